@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+// What the correction scheduler needs of its window. The desktop program's main
+// window implements it with its controls and a Qt timer; the command line with its
+// own loop; tests with a recorder.
+class SchedulerWindow {
+public:
+    virtual ~SchedulerWindow() = default;
+
+    virtual void SetTimeLine(const std::string& text) = 0;
+    virtual void SetStatusLine(const std::string& text) = 0;
+    virtual void SetAutoCorrectCaption(const std::string& text) = 0;
+    virtual void EnableControl(int id, bool enable) = 0;  // ids of ControlIds.h
+    // Timer 2: calls OnIntervalTimer every periodMs until disarmed. Periods are at
+    // most one day; the scheduler counts longer intervals in steps.
+    virtual void ArmIntervalTimer(int periodMs) = 0;
+    virtual void DisarmIntervalTimer() = 0;
+    // A warning box with the warning icon and an OK button; texts are string numbers.
+    virtual void ShowWarning(int textId, int captionId) = 0;
+    // Sets the interval text to "10" and gives the interval edit the focus.
+    virtual void ResetIntervalText() = 0;
+    virtual void SaveSettings() = 0;
+};
+
+// The two ways a correction goes out.
+class CorrectionSender {
+public:
+    virtual ~CorrectionSender() = default;
+    virtual void SendBroadcastTime() = 0;
+    virtual void StartIpPass() = 0;
+    virtual bool PassUnderWay() const = 0;  // the correcting list is not empty
+};

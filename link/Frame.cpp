@@ -1,0 +1,58 @@
+#include "link/Frame.h"
+
+#include "link/Crc16.h"
+#include "link/LinkCodes.h"
+
+namespace {
+
+std::uint16_t ReadLe16(const FrameBuffer& buffer, int offset) {
+    return static_cast<std::uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
+}
+
+void WriteLe16(FrameBuffer& buffer, int offset, std::uint16_t value) {
+    buffer[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    buffer[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+int BuildFrame(FrameBuffer& buffer, const std::uint8_t* data, int length, std::uint16_t source,
+               std::uint16_t destination) {
+    if (data == nullptr || length < 1 || length > kMaxPayload) {
+        return 0;
+    }
+    buffer.fill(0xCA);
+    buffer[0] = buffer[1] = buffer[2] = buffer[3] = 0xAC;
+    WriteLe16(buffer, 4, destination);
+    WriteLe16(buffer, 6, source);
+    WriteLe16(buffer, 8, static_cast<std::uint16_t>(length));
+    WriteLe16(buffer, 10, 0x000A);
+    for (int i = 0; i < length; ++i) {
+        buffer[kPayloadOffset + i] = data[i];
+    }
+    const std::uint16_t crc = CalcCrc16(buffer.data() + 4, static_cast<std::size_t>(length) + 8);
+    buffer[kPayloadOffset + length] = static_cast<std::uint8_t>(crc >> 8);
+    buffer[kPayloadOffset + length + 1] = static_cast<std::uint8_t>(crc & 0xFF);
+    buffer[kPayloadOffset + length + 2] = 0xCA;
+    return length + kFrameEnvelope;
+}
+
+int CheckFrame(const FrameBuffer& buffer, int capacity) {
+    if (buffer[0] != 0xAC || buffer[1] != 0xAC || buffer[2] != 0xAC || buffer[3] != 0xAC) {
+        return kReadNoStartMarker;
+    }
+    const int length = ReadLe16(buffer, 8);
+    if (length == 0 || length > capacity || length > kMaxPayload) {
+        return kReadBadLength;
+    }
+    const std::uint16_t crc = CalcCrc16(buffer.data() + 4, static_cast<std::size_t>(length) + 8);
+    if (buffer[kPayloadOffset + length] != (crc >> 8) ||
+        buffer[kPayloadOffset + length + 1] != (crc & 0xFF)) {
+        return kReadBadCrc;
+    }
+    return length;
+}
+
+std::uint16_t FrameDestination(const FrameBuffer& buffer) { return ReadLe16(buffer, 4); }
+std::uint16_t FrameSource(const FrameBuffer& buffer) { return ReadLe16(buffer, 6); }
+std::uint16_t FrameLength(const FrameBuffer& buffer) { return ReadLe16(buffer, 8); }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The envelope every transport uses:
+//   AC AC AC AC | destination (LE16) | source (LE16) | length N (LE16) | 0A 00 |
+//   payload (N) | CRC-16/MODBUS over offsets 4..11+N, high byte first | CA
+constexpr int kFrameEnvelope = 15;
+constexpr int kMaxPayload = 1033;
+constexpr int kFrameBufferSize = kFrameEnvelope + kMaxPayload;  // 1048
+constexpr std::uint16_t kPcAddress = 0x8000;
+constexpr std::uint16_t kUdpCardAddress = 0xFFFE;
+
+using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize>;
+
+// Fills the whole buffer with 0xCA, writes the frame from its start and returns
+// the frame length N+15; returns 0 and builds nothing when data is null or the
+// length is not in 1..1033.
+int BuildFrame(FrameBuffer& buffer, const std::uint8_t* data, int length, std::uint16_t source,
+               std::uint16_t destination);
+
+// Checks a received frame that lies at the start of a zero-padded buffer, as the
+// UDP reader does: the start marker (-12), the length field against the capacity
+// and 1033 (-13), then the CRC (-14). Returns the payload length N on success; the
+// payload is then at offset 12.
+int CheckFrame(const FrameBuffer& buffer, int capacity);
+
+// Field accessors of a frame in a buffer.
+std::uint16_t FrameDestination(const FrameBuffer& buffer);
+std::uint16_t FrameSource(const FrameBuffer& buffer);
+std::uint16_t FrameLength(const FrameBuffer& buffer);
+constexpr int kPayloadOffset = 12;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The operating system's IPv4 datagram sockets, as a seam: CPortUDP and everything
+// above it talk to the network only through this, so a test can stand in for the
+// network and for a card. Addresses are IPv4 in network byte order, ports in host
+// byte order.
+class SocketApi {
+public:
+    enum class Option { Broadcast, ReceiveTimeoutMs, SendTimeoutMs, ReceiveBuffer, SendBuffer };
+
+    virtual ~SocketApi() = default;
+
+    // A new IPv4 UDP socket, or -1.
+    virtual int Open() = 0;
+    virtual bool SetOption(int socket, Option option, int value) = 0;
+    virtual bool Bind(int socket, std::uint32_t address, std::uint16_t port) = 0;
+    // Bytes sent, or -1.
+    virtual long SendTo(int socket, const std::uint8_t* data, std::size_t length,
+                        std::uint32_t address, std::uint16_t port) = 0;
+    // Receives one datagram; returns its length and the sender's address, or -1 on an
+    // error or time-out. A datagram larger than the capacity is an error.
+    virtual long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
+                             std::uint32_t* from) = 0;
+    virtual void Close(int socket) = 0;
+
+    // The real sockets of the operating system.
+    static SocketApi& Posix();
+};
