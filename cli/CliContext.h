@@ -35,11 +35,17 @@ private:
     std::optional<std::string> m_error;
 };
 
+class CardStore;
+
 struct CliContext {
     std::string settingsPath;
     std::ostream& out;
     std::ostream& err;
 };
+
+// Loads the card list of the settings file; on a bad card address prints the load
+// failure message to standard error and goes on with an empty list.
+void LoadCardStore(CliContext& context, CardStore& store);
 
 // A usage error: prints "lumochron-cli: MESSAGE" and returns kExitUsage.
 int UsageError(CliContext& context, const std::string& message);
