@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "res/StringTable.h"
+
+namespace {
+
+class LocaleTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        unsetenv("LANG");
+    }
+};
+
+TEST_F(LocaleTest, FollowsTheFirstLocaleVariableThatIsSet) {
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, Language::English},
+        {nullptr, nullptr, "zh_CN.UTF-8", Language::Chinese},
+        {nullptr, nullptr, "zh_TW.UTF-8", Language::Chinese},
+        {nullptr, nullptr, "en_GB.UTF-8", Language::English},
+        {nullptr, nullptr, "C", Language::English},
+        {nullptr, "zh_CN.UTF-8", "en_US.UTF-8", Language::Chinese},
+        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", Language::English},
+        {"", nullptr, "zh_SG", Language::Chinese},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        if (c.lcAll)
+            setenv("LC_ALL", c.lcAll, 1);
+        if (c.lcMessages)
+            setenv("LC_MESSAGES", c.lcMessages, 1);
+        if (c.lang)
+            setenv("LANG", c.lang, 1);
+        EXPECT_EQ(LanguageFromEnvironment(), c.expected)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+}
+
+TEST(StringTable, AnswersByNumberInEitherLanguage) {
+    EXPECT_EQ(LoadResString(121, Language::English), "No control card found");
+    EXPECT_EQ(LoadResString(121, Language::Chinese), "没有查找到控制卡");
+    EXPECT_EQ(LoadResString(521, Language::English),
+              "Status: Correcting－%d Succeed－%d Failed－%d");
+    EXPECT_EQ(LoadResString(574, Language::Chinese), "加载失败，配置文件信息有误%s");
+}
+
+TEST(StringTable, UnknownNumberGivesEmptyText) {
+    EXPECT_EQ(LoadResString(109, Language::English), "");
+    EXPECT_EQ(LoadResString(0, Language::Chinese), "");
+    EXPECT_EQ(LoadResString(99999, Language::English), "");
+}
+
+TEST(StringTable, EveryNumberTheProgramUsesHasBothTexts) {
+    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303,
+                        389, 468, 469, 486, 487, 488, 490, 491, 515, 516, 520, 521,
+                        522, 523, 524, 539, 540, 541, 542, 558, 559, 563, 564, 565,
+                        566, 567, 568, 569, 570, 571, 573, 574, 575, 576};
+    for (int id : used) {
+        EXPECT_FALSE(LoadResString(id, Language::English).empty()) << id;
+        EXPECT_FALSE(LoadResString(id, Language::Chinese).empty()) << id;
+    }
+}
+
+TEST(StringTable, SetLanguageOverridesTheLocale) {
+    setenv("LANG", "zh_CN.UTF-8", 1);
+    SetLanguage(Language::English);
+    EXPECT_EQ(LoadResString(119), "Tip");
+    SetLanguage(Language::Chinese);
+    EXPECT_EQ(LoadResString(119), "提示");
+    unsetenv("LANG");
+}
+
+}  // namespace
