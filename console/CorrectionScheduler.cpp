@@ -1,0 +1,144 @@
+#include "console/CorrectionScheduler.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/ConsoleText.h"
+#include "console/ControlIds.h"
+#include "res/StringTable.h"
+
+namespace {
+
+constexpr std::int64_t kSecondsPerUnit[] = {1, 60, 3600, 86400};  // S, M, H, D
+constexpr int kUnitCount = 4;
+
+// The interval text in seconds, as atol reads it, times the unit; 0 without a unit.
+// Numbers too large for 64 bits saturate instead of wrapping, and every interval
+// above the longest accepted one becomes that one.
+std::int64_t IntervalSeconds(const std::string& text, int unitIndex) {
+    if (unitIndex < 0 || unitIndex >= kUnitCount) {
+        return 0;
+    }
+    const long long count = std::strtoll(text.c_str(), nullptr, 10);
+    if (count <= 0) {
+        return count;
+    }
+    const std::int64_t perUnit = kSecondsPerUnit[unitIndex];
+    if (count > CorrectionScheduler::kMaxIntervalSeconds / perUnit) {
+        return CorrectionScheduler::kMaxIntervalSeconds;
+    }
+    return count * perUnit;
+}
+
+// The longest whole number of seconds, at most one timer period, that divides the
+// interval, so that the steps add up to the interval exactly.
+std::int64_t StepSeconds(std::int64_t seconds) {
+    std::int64_t step = std::min(seconds, CorrectionScheduler::kMaxStepSeconds);
+    while (seconds % step != 0) {
+        --step;
+    }
+    return step;
+}
+
+constexpr int kControlsOfEnable[] = {kIntervalEdit,      kUnitBox,          kAutoStartBox,
+                                     kFindCardButton,    kTimingTestButton, kModeBox,
+                                     kViewResultsButton, kCardListButton};
+
+}  // namespace
+
+CorrectionScheduler::CorrectionScheduler(SchedulerWindow& window, CorrectionSender& sender,
+                                         const Clock& clock)
+    : m_window(window), m_sender(sender), m_clock(clock) {}
+
+void CorrectionScheduler::OnTick() {
+    const std::tm now = m_clock.LocalNow();
+    if (bRunning) {
+        --nCountdown;
+        m_window.SetTimeLine(FormatResString(522, TimeText(now, "%X ").c_str(),
+                                             static_cast<std::int32_t>(nCountdown)));
+    } else {
+        m_window.SetTimeLine(FormatResString(523, TimeText(now, "%X").c_str()));
+    }
+}
+
+void CorrectionScheduler::OnIntervalTimer() {
+    if (--m_stepsLeft > 0) {
+        return;
+    }
+    m_stepsLeft = m_stepsPerInterval;
+    nCountdown = nReload;
+    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? 565 : 567));
+    Correct();
+}
+
+void CorrectionScheduler::Correct() {
+    if (CorrectMode == 0) {
+        m_sender.SendBroadcastTime();
+    } else if (CorrectMode == 1) {
+        m_sender.StartIpPass();
+    }
+}
+
+void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int unitIndex) {
+    if (bRunning) {
+        m_window.SetAutoCorrectCaption(LoadResString(568));
+        EnableControls(true);
+        m_window.DisarmIntervalTimer();
+        bRunning = false;
+        m_window.SetStatusLine(LoadResString(569));
+        return;
+    }
+    if (intervalText.empty()) {
+        return;
+    }
+    const std::int64_t seconds = IntervalSeconds(intervalText, unitIndex);
+    if (seconds < 10) {
+        m_window.ShowWarning(524, 118);
+        m_window.ResetIntervalText();
+        return;
+    }
+    m_window.SetAutoCorrectCaption(LoadResString(570));
+    EnableControls(false);
+    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? 571 : 567));
+    const std::int64_t step = StepSeconds(seconds);
+    m_stepsPerInterval = seconds / step;
+    m_stepsLeft = m_stepsPerInterval;
+    m_window.ArmIntervalTimer(static_cast<int>(step * 1000));
+    bRunning = true;
+    nReload = seconds + 1;
+    nCountdown = seconds + 1;
+    m_window.SaveSettings();
+}
+
+void CorrectionScheduler::OnTimingTest() {
+    if (CorrectMode == 0) {
+        m_window.SetStatusLine(LoadResString(565));
+        m_sender.SendBroadcastTime();
+    } else if (CorrectMode == 1) {
+        if (m_sender.PassUnderWay()) {
+            m_window.ShowWarning(566, 119);
+            return;
+        }
+        m_window.SetStatusLine(LoadResString(567));
+        m_sender.StartIpPass();
+    }
+}
+
+void CorrectionScheduler::OnModeChange(int modeIndex) {
+    CorrectMode = modeIndex;
+    m_window.EnableControl(kCardListButton, CorrectMode != 0);
+    m_window.EnableControl(kViewResultsButton, CorrectMode != 0);
+}
+
+void CorrectionScheduler::EnableControls(bool enable) {
+    for (int id : kControlsOfEnable) {
+        m_window.EnableControl(id, enable);
+    }
+    if (enable) {
+        OnModeChange(CorrectMode);
+    }
+}
+
+std::string CorrectionScheduler::InitialTimeLine() const {
+    return LoadResString(122) + TimeText(m_clock.LocalNow(), "%X ") + LoadResString(570);
+}

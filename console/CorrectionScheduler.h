@@ -36,8 +36,21 @@ public:
     int Timer = 0;
     int CorrectMode = 0;
 
+    // The longest interval accepted; a longer one is cut to it. Its countdown
+    // (interval + 1) still fits the signed 32-bit number the time line shows, and at
+    // about 68 years it lies beyond any run of the program, so nothing is lost.
+    static constexpr std::int64_t kMaxIntervalSeconds = 2147483646;
+    // The longest period timer 2 is armed with; longer intervals are counted in steps.
+    static constexpr std::int64_t kMaxStepSeconds = 86400;
+
 private:
+    void Correct();
+
     SchedulerWindow& m_window;
     CorrectionSender& m_sender;
     const Clock& m_clock;
+    // Timer 2 periods that make up one interval, and those left until the next
+    // correction.
+    std::int64_t m_stepsPerInterval = 1;
+    std::int64_t m_stepsLeft = 1;
 };

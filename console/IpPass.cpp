@@ -1,0 +1,136 @@
+#include "console/IpPass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "console/ConsoleText.h"
+#include "link/LinkCodes.h"
+#include "link/PortUDP.h"
+#include "link/Protocol.h"
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr std::size_t kWorkerStackSize = 64 * 1024;
+
+CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
+    CPortUDP port(*param.sockets);
+    opened = port.Open(param.ipAddress.data(), kCardUdpPort, false);
+    if (!opened) {
+        return kOutcomeFailed;
+    }
+    std::uint8_t reply[2] = {};
+    int result = kTransactNoAttempt;
+    for (int attempt = 0; attempt < kAttempts && result < 0; ++attempt) {
+        // Each attempt carries the time of its own sending: a body made before a
+        // silent 500 ms would set the card behind.
+        const auto body = BuildSetTimeBody(param.clock->LocalNow());
+        result = port.Write(body.data(), static_cast<int>(body.size()))
+                     ? port.Read(reply, sizeof reply)
+                     : kTransactSendFailed;
+    }
+    const bool acknowledged = result == 2 && reply[0] == CMD_SET_TIME && reply[1] == 0x00;
+    return acknowledged ? kOutcomeSucceeded : kOutcomeFailed;
+}
+
+}  // namespace
+
+void* CorrectionWorker(void* raw) {
+    std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));
+    bool opened = false;
+    const CorrectOutcome outcome = CorrectCard(*param, opened);
+    param->queue->Post({param->card, outcome});
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(opened ? 0 : 1));
+}
+
+IpPass::IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
+               SocketApi& sockets, const Clock& clock, ThreadStarter startThread)
+    : m_store(store),
+      m_statusLine(std::move(statusLine)),
+      m_queue(std::make_shared<ResultQueue>(std::move(notify))),
+      m_sockets(sockets),
+      m_clock(clock),
+      m_startThread(startThread) {}
+
+IpPass::~IpPass() {
+    m_queue->Close();
+}
+
+void IpPass::StartIpPass() {
+    if (PassUnderWay()) {
+        return;
+    }
+    m_store.Correcting().clear();
+    m_store.Succeeded().clear();
+    m_store.Failed().clear();
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        m_store.Correcting().push_back({m_store.IdAt(i), m_store.At(i).Ip()});
+    }
+    OnCorrectResult(0, kOutcomeCountsOnly);
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes,
+                              std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
+    int budgetMs = kThreadRetryBudgetMs;
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        auto* param = new WorkerParam{m_queue, m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets,
+                                      &m_clock};
+        if (!Launch(param, attributes, budgetMs)) {
+            // The card is not lost: it counts as failed, like a card that cannot be
+            // reached, so the pass still ends.
+            m_queue->Post({param->card, kOutcomeFailed});
+            delete param;
+        }
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+// Starts the worker; when the system refuses a thread (too many running), waits for
+// earlier workers to end, with growing pauses, while the pass's budget lasts.
+bool IpPass::Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs) {
+    int pauseMs = 1;
+    for (;;) {
+        pthread_t thread;
+        if (m_startThread(&thread, &attributes, CorrectionWorker, param) == 0) {
+            return true;
+        }
+        if (budgetMs <= 0) {
+            return false;
+        }
+        const int waitMs = std::min(pauseMs, budgetMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        budgetMs -= waitMs;
+        pauseMs = std::min(pauseMs * 2, 100);
+    }
+}
+
+void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
+    std::vector<StatusEntry>& correcting = m_store.Correcting();
+    if (outcome != kOutcomeCountsOnly) {
+        StatusEntry entry{card, {}};
+        auto it = std::find_if(correcting.begin(), correcting.end(),
+                               [card](const StatusEntry& e) { return e.id == card; });
+        if (it != correcting.end()) {
+            entry = std::move(*it);
+            correcting.erase(it);
+        }
+        if (outcome == kOutcomeSucceeded) {
+            m_store.Succeeded().push_back(std::move(entry));
+        } else if (outcome == kOutcomeFailed) {
+            m_store.Failed().push_back(std::move(entry));
+        }
+    }
+    m_statusLine(FormatResString(521, static_cast<int>(correcting.size()),
+                                 static_cast<int>(m_store.Succeeded().size()),
+                                 static_cast<int>(m_store.Failed().size())));
+}
+
+void IpPass::HandleResults() {
+    while (const std::optional<CorrectResult> result = m_queue->TryTake()) {
+        OnCorrectResult(result->card, result->outcome);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "console/ResultQueue.h"
+#include "link/Clock.h"
+#include "link/SocketApi.h"
+
+// pthread_create's signature; a test passes one that refuses.
+using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+// What one correction worker needs, all of it its own: the card's identity and a copy
+// of its address, never a reference into the card store.
+struct WorkerParam {
+    std::shared_ptr<ResultQueue> queue;
+    CardId card = 0;
+    std::array<char, 16> ipAddress{};
+    SocketApi* sockets = nullptr;
+    const Clock* clock = nullptr;
+};
+
+// The thread routine of one card. Takes ownership of its WorkerParam, sets the
+// card's clock over its own unbound UDP port (port 5005, 3 attempts, 500 ms reply
+// wait, acknowledgement 07 00), closes the port and posts the outcome as its last
+// act. Exit code 1 when the port could not be opened, else 0; nobody reads it.
+void* CorrectionWorker(void* param);
+
+// The IP mode correction pass over the card store: one detached worker thread per
+// card, results handled on the owner's thread in the order they arrive, the three
+// counts shown with string 521.
+class IpPass {
+public:
+    using StatusLine = std::function<void(const std::string&)>;
+
+    // notify: called on a worker's thread after each result it posts; the owner's
+    // event loop then calls HandleResults on its own thread.
+    IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
+           SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
+           ThreadStarter startThread = pthread_create);
+    // Results of workers still running are dropped from now on.
+    ~IpPass();
+    IpPass(const IpPass&) = delete;
+    IpPass& operator=(const IpPass&) = delete;
+
+    // Starts a pass unless one is under way.
+    void StartIpPass();
+    // The handler of one result (kOutcomeCountsOnly: only show the counts).
+    void OnCorrectResult(CardId card, CorrectOutcome outcome);
+    // Handles every result waiting, in arrival order.
+    void HandleResults();
+    bool PassUnderWay() const { return !m_store.Correcting().empty(); }
+    // For an owner that waits on the queue itself (ResultQueue::WaitTake).
+    ResultQueue& Results() { return *m_queue; }
+
+    // How long one pass may spend waiting to retry thread creation, in all.
+    static constexpr int kThreadRetryBudgetMs = 2000;
+
+private:
+    bool Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs);
+
+    CardStore& m_store;
+    StatusLine m_statusLine;
+    std::shared_ptr<ResultQueue> m_queue;
+    SocketApi& m_sockets;
+    const Clock& m_clock;
+    ThreadStarter m_startThread;
+};

@@ -1,0 +1,12 @@
+#include "console/LanCorrections.h"
+
+#include "link/LedCard.h"
+#include "link/PortUDP.h"
+
+void SendBroadcastTime(SocketApi& sockets, const Clock& clock) {
+    CLedCard card(sockets, clock);
+    card.m_attempts = 3;
+    if (card.OpenNet(nullptr, kCardUdpPort, false, true)) {
+        card.SendTime();
+    }
+}

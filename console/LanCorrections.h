@@ -1,0 +1,29 @@
+#pragma once
+
+#include "console/IpPass.h"
+#include "console/SchedulerWindow.h"
+#include "link/Clock.h"
+#include "link/SocketApi.h"
+
+// One broadcast correction: a card object with 3 attempts opens a broadcasting
+// port bound to the PC's address at 5005, sends the set-time body once the socket
+// accepts it, and is destroyed. The outcome is not shown.
+void SendBroadcastTime(SocketApi& sockets = SocketApi::Posix(),
+                       const Clock& clock = Clock::System());
+
+// The two ways a correction goes out on the LAN: broadcast, and the IP pass.
+class LanCorrections : public CorrectionSender {
+public:
+    explicit LanCorrections(IpPass& pass, SocketApi& sockets = SocketApi::Posix(),
+                            const Clock& clock = Clock::System())
+        : m_pass(pass), m_sockets(sockets), m_clock(clock) {}
+
+    void SendBroadcastTime() override { ::SendBroadcastTime(m_sockets, m_clock); }
+    void StartIpPass() override { m_pass.StartIpPass(); }
+    bool PassUnderWay() const override { return m_pass.PassUnderWay(); }
+
+private:
+    IpPass& m_pass;
+    SocketApi& m_sockets;
+    const Clock& m_clock;
+};
