@@ -1,0 +1,167 @@
+#include "sim/CardSpec.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+constexpr std::uint64_t kMaxRange = 65536;
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        const std::size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(at + 1);
+    }
+}
+
+// A whole decimal number, or hexadecimal with 0x, not above max.
+std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t max) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || at != end || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::uint32_t> ParseAddress(std::string_view text) {
+    in_addr address{};
+    if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) {
+        return std::nullopt;
+    }
+    return address.s_addr;
+}
+
+// The first three parts of the address with .1.
+std::uint32_t DefaultGateway(std::uint32_t ip) {
+    return htonl((ntohl(ip) & 0xFFFFFF00u) | 1u);
+}
+
+bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::string& error) {
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos) {
+        error = "expected key=value, got \"" + std::string(item) + "\"";
+        return false;
+    }
+    const std::string_view key = item.substr(0, equals);
+    const std::string_view value = item.substr(equals + 1);
+    const auto bad = [&] {
+        error = "bad value for " + std::string(key) + ": \"" + std::string(value) + "\"";
+        return false;
+    };
+    if (key == "type" || key == "addr") {
+        const auto number = ParseNumber(value, 0xFFFF);
+        if (!number) {
+            return bad();
+        }
+        (key == "type" ? card.typeCode : card.cardAddress) = static_cast<std::uint16_t>(*number);
+    } else if (key == "port") {
+        const auto number = ParseNumber(value, 0xFFFF);
+        if (!number || *number == 0) {
+            return bad();
+        }
+        card.port = static_cast<std::uint16_t>(*number);
+    } else if (key == "baud") {
+        const auto number = ParseNumber(value, 0xFF);
+        if (!number) {
+            return bad();
+        }
+        card.baudFlag = static_cast<std::uint8_t>(*number);
+    } else if (key == "mask" || key == "gateway") {
+        const auto address = ParseAddress(value);
+        if (!address) {
+            return bad();
+        }
+        (key == "mask" ? card.mask : card.gateway) = *address;
+        gatewayGiven = gatewayGiven || key == "gateway";
+    } else if (key == "mode") {
+        if (value == "ok") {
+            card.mode = CardMode::Ok;
+        } else if (value == "silent") {
+            card.mode = CardMode::Silent;
+        } else if (value == "refuse") {
+            card.mode = CardMode::Refuse;
+        } else if (value == "badcrc") {
+            card.mode = CardMode::BadCrc;
+        } else if (value.substr(0, 5) == "drop:") {
+            const auto count = ParseNumber(value.substr(5), 1000000000);
+            if (!count) {
+                return bad();
+            }
+            card.mode = CardMode::Drop;
+            card.dropCount = static_cast<int>(*count);
+        } else {
+            return bad();
+        }
+    } else {
+        error = "unknown key \"" + std::string(key) + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<SimCard>> ParseCardSpec(const std::string& kind,
+                                                  const std::vector<std::string>& texts,
+                                                  std::string& error) {
+    const bool range = kind == "range";
+    if (texts.size() != (range ? 2u : 1u)) {
+        error = range ? "--range takes FIRST-IP COUNT[,key=value...]"
+                      : "--card takes IP[,key=value...]";
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> items = Split(texts.back(), ',');
+    const auto first = ParseAddress(range ? std::string_view(texts[0]) : items[0]);
+    if (!first) {
+        error = "bad card address \"" + std::string(range ? texts[0] : items[0]) + "\"";
+        return std::nullopt;
+    }
+    std::uint64_t count = 1;
+    if (range) {
+        const auto number = ParseNumber(items[0], kMaxRange);
+        if (!number || *number == 0 || ntohl(*first) + *number - 1 > 0xFFFFFFFEu) {
+            error = "bad range count \"" + std::string(items[0]) + "\"";
+            return std::nullopt;
+        }
+        count = *number;
+    }
+
+    SimCard model;
+    model.mask = htonl(0xFFFFFF00u);
+    bool gatewayGiven = false;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (!ApplyKey(model, items[i], gatewayGiven, error)) {
+            return std::nullopt;
+        }
+    }
+    std::vector<SimCard> cards(count, model);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        cards[i].ip = htonl(ntohl(*first) + static_cast<std::uint32_t>(i));
+        if (!gatewayGiven) {
+            cards[i].gateway = DefaultGateway(cards[i].ip);
+        }
+    }
+    return cards;
+}
+
+std::string AddressText(std::uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value{};
+    value.s_addr = address;
+    inet_ntop(AF_INET, &value, text, sizeof text);
+    return text;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How a simulated card behaves towards requests.
+enum class CardMode { Ok, Silent, Refuse, BadCrc, Drop };
+
+// One simulated card: its network parameters as the query reports them, and its
+// behaviour. Addresses are IPv4 in network byte order.
+struct SimCard {
+    std::uint32_t ip = 0;
+    std::uint16_t port = 5005;
+    std::uint32_t mask = 0;
+    std::uint32_t gateway = 0;
+    std::uint16_t typeCode = 0x0005;
+    std::uint16_t cardAddress = 1;
+    std::uint8_t baudFlag = 1;
+    CardMode mode = CardMode::Ok;
+    int dropCount = 0;  // requests still to ignore in CardMode::Drop
+};
+
+// The cards of one "--card IP[,key=value...]" (kind "card", one text) or
+// "--range FIRST-IP COUNT[,key=value...]" (kind "range", two texts). On a malformed
+// spec returns nothing and sets error to a one-line message.
+std::optional<std::vector<SimCard>> ParseCardSpec(const std::string& kind,
+                                                  const std::vector<std::string>& texts,
+                                                  std::string& error);
+
+// "10.78.0.1" from an address in network byte order.
+std::string AddressText(std::uint32_t address);

@@ -1,0 +1,169 @@
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/CardSpec.h"
+#include "sim/RequestLog.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp =
+    R"(usage: lumochron-sim [--log FILE] [--ready FILE] [--duration SECONDS] CARDS...
+
+Simulates LED display control cards on this host: each card answers the
+handshake (00), the query (01, also by broadcast), set-network (03; the card then
+answers at its new address and port) and set-time (07; no reply to a broadcast)
+at its own IPv4 address and UDP port.
+
+cards (any number, in any mix; cards answer a broadcast in this order):
+  --card IP[,key=value...]          one card
+  --range FIRST-IP COUNT[,key=value...]
+                                    COUNT cards at consecutive addresses
+keys:
+  type=CODE     card type code, decimal or 0x hex (default 0x0005)
+  port=N        UDP port (default 5005)
+  mask=A        subnet mask (default 255.255.255.0)
+  gateway=A     gateway (default the first three parts of the IP with .1)
+  addr=N        card address (default 1)
+  baud=N        baud flag, 0 = 9600, other = 57600 (default 1)
+  mode=M        ok (default), silent (never answers), refuse (status 01 in
+                every reply), badcrc (replies with a corrupted CRC), drop:K
+                (ignores its first K requests, then answers)
+
+options:
+  --log FILE        one JSON line per request a card received, flushed at once:
+                    {"t":1718000000.123456,"card":"10.78.0.1","broadcast":false,
+                     "cmd":7,"payload":"072024051713450906",
+                     "time":"2024-05-17 13:45:09","weekday":6}
+                    ("time" and "weekday" for set-time only; a datagram that is
+                    no valid frame logs "cmd":null,"error":"bad frame","bytes":N)
+  --ready FILE      written (with the process id) once every socket is bound
+  --duration SECONDS
+                    end after that many seconds (default: run until SIGTERM or
+                    SIGINT)
+  --help            this text
+
+The card addresses must be local to this host (for example a route
+"local 10.78.0.0/16 dev lo"). Exit codes: 0 done, 1 failure, 2 usage error.
+)";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "lumochron-sim: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+bool WriteReadyFile(const std::string& path) {
+    const std::string partial = path + ".part";
+    {
+        std::ofstream file(partial, std::ios::trunc);
+        file << getpid() << "\n";
+        if (!file.flush()) {
+            return false;
+        }
+    }
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    std::string logPath;
+    std::string readyPath;
+    std::optional<double> duration;
+    std::vector<SimCard> cards;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::string& word = words[at];
+        if (word == "--help") {
+            std::fputs(kHelp, stdout);
+            return kExitOk;
+        }
+        const std::size_t values = word == "--range" ? 2 : 1;
+        if (word != "--log" && word != "--ready" && word != "--duration" && word != "--card" &&
+            word != "--range") {
+            return Usage("unknown argument " + word + " (see --help)");
+        }
+        if (at + values >= words.size()) {
+            return Usage(word + " needs " + (values == 2 ? "two values" : "a value"));
+        }
+        const std::vector<std::string> texts(words.begin() + at + 1,
+                                             words.begin() + at + 1 + values);
+        at += values;
+        if (word == "--log") {
+            logPath = texts[0];
+        } else if (word == "--ready") {
+            readyPath = texts[0];
+        } else if (word == "--duration") {
+            double seconds = 0;
+            const char* end = texts[0].data() + texts[0].size();
+            const auto [stop, error] = std::from_chars(texts[0].data(), end, seconds);
+            if (error != std::errc() || stop != end || !(seconds > 0) || seconds > 1e7) {
+                return Usage("--duration takes a positive number of seconds");
+            }
+            duration = seconds;
+        } else {
+            std::string error;
+            auto parsed = ParseCardSpec(word.substr(2), texts, error);
+            if (!parsed) {
+                return Usage(word + " " + texts.back() + ": " + error);
+            }
+            cards.insert(cards.end(), parsed->begin(), parsed->end());
+        }
+    }
+    if (cards.empty()) {
+        return Usage("no card given (see --help)");
+    }
+
+    // SIGTERM and SIGINT end the event loop through a signalfd.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        std::perror("lumochron-sim: signalfd");
+        return kExitFailure;
+    }
+
+    RequestLog log;
+    if (!logPath.empty() && !log.Open(logPath)) {
+        std::fprintf(stderr, "lumochron-sim: cannot write %s\n", logPath.c_str());
+        return kExitFailure;
+    }
+    CardSimulator simulator(std::move(cards), log);
+    std::string error;
+    if (!simulator.Bind(error)) {
+        std::fprintf(stderr, "lumochron-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (duration) {
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(*duration));
+    }
+    if (!readyPath.empty() && !WriteReadyFile(readyPath)) {
+        std::fprintf(stderr, "lumochron-sim: cannot write %s\n", readyPath.c_str());
+        return kExitFailure;
+    }
+    if (!simulator.Run(signalFd, deadline)) {
+        std::perror("lumochron-sim: event loop");
+        return kExitFailure;
+    }
+    close(signalFd);
+    return kExitOk;
+}

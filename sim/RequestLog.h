@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// One JSON line per request a card received, written and flushed at once so that
+// a reader can follow the file live:
+//   {"t":1718000000.123456,"card":"10.78.0.1","broadcast":false,"cmd":7,
+//    "payload":"072024051713450906","time":"2024-05-17 13:45:09","weekday":6}
+// "time" and "weekday" appear for a well-formed set-time body only. A datagram that
+// is no valid frame gives "cmd":null, "error":"bad frame" and its size in "bytes".
+class RequestLog {
+public:
+    RequestLog() = default;
+    ~RequestLog();
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
+
+    // Opens (truncates) the file; false when it cannot be written.
+    bool Open(const std::string& path);
+
+    // arrivalUs: Unix time in microseconds. payload: the frame's payload.
+    void Request(std::int64_t arrivalUs, std::uint32_t card, bool broadcast,
+                 const std::uint8_t* payload, int length);
+    void BadFrame(std::int64_t arrivalUs, std::uint32_t card, bool broadcast, long bytes);
+
+private:
+    void Begin(std::int64_t arrivalUs, std::uint32_t card, bool broadcast);
+
+    std::FILE* m_file = nullptr;
+};

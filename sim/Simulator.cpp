@@ -1,0 +1,340 @@
+#include "sim/Simulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "link/Protocol.h"
+
+namespace {
+
+constexpr int kSocketBuffer = 8 * 1024 * 1024;
+constexpr int kSendWaitMs = 100;
+constexpr std::uint8_t kStatusOk = 0x00;
+constexpr std::uint8_t kStatusRefused = 0x01;
+
+std::array<std::uint8_t, 4> Quad(std::uint32_t address) {
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &address, 4);
+    return bytes;
+}
+
+std::uint32_t FromQuad(const std::array<std::uint8_t, 4>& bytes) {
+    std::uint32_t address = 0;
+    std::memcpy(&address, bytes.data(), 4);
+    return address;
+}
+
+NetParam CardNetParam(const SimCard& card) {
+    NetParam parameters;
+    parameters.ipAddress = Quad(card.ip);
+    parameters.udpPort = card.port;
+    parameters.subnetMask = Quad(card.mask);
+    parameters.gateway = Quad(card.gateway);
+    parameters.cardAddress = card.cardAddress;
+    parameters.baudFlag = card.baudFlag;
+    return parameters;
+}
+
+// A large buffer, past the system limit when we are allowed to.
+void WidenBuffer(int socket, int forceOption, int option) {
+    if (setsockopt(socket, SOL_SOCKET, forceOption, &kSocketBuffer, sizeof kSocketBuffer) != 0) {
+        setsockopt(socket, SOL_SOCKET, option, &kSocketBuffer, sizeof kSocketBuffer);
+    }
+}
+
+}  // namespace
+
+CardSimulator::CardSimulator(std::vector<SimCard> cards, RequestLog& log)
+    : m_cards(std::move(cards)), m_log(log) {}
+
+CardSimulator::~CardSimulator() {
+    for (auto& [port, entry] : m_ports) {
+        close(entry.socket);
+    }
+    if (m_epoll >= 0) {
+        close(m_epoll);
+    }
+}
+
+bool CardSimulator::OpenPort(std::uint16_t port, std::string& error) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    WidenBuffer(fd, SO_RCVBUFFORCE, SO_RCVBUF);
+    WidenBuffer(fd, SO_SNDBUFFORCE, SO_SNDBUF);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = port;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        error = std::string("epoll_ctl: ") + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    m_ports[port].socket = fd;
+    return true;
+}
+
+bool CardSimulator::Bind(std::string& error) {
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0) {
+        error = std::string("epoll_create1: ") + std::strerror(errno);
+        return false;
+    }
+    m_byAddress.reserve(m_cards.size());
+    for (std::size_t i = 0; i < m_cards.size(); ++i) {
+        const SimCard& card = m_cards[i];
+        if (!m_byAddress.emplace(Key(card.ip, card.port), i).second) {
+            error = "two cards at " + AddressText(card.ip) + " port " + std::to_string(card.port);
+            return false;
+        }
+        if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {
+            return false;
+        }
+        m_ports[card.port].cards.push_back(i);
+    }
+    return true;
+}
+
+bool CardSimulator::Run(int signalFd,
+                        std::optional<std::chrono::steady_clock::time_point> deadline) {
+    epoll_event signalEvent{};
+    signalEvent.events = EPOLLIN;
+    signalEvent.data.u64 = ~std::uint64_t{0};
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, signalFd, &signalEvent) != 0) {
+        return false;
+    }
+    epoll_event events[16];
+    while (true) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return true;
+            }
+            timeoutMs = static_cast<int>(std::min<long long>(left.count(), 60000));
+        }
+        const int count = epoll_wait(m_epoll, events, 16, timeoutMs);
+        if (count < 0 && errno != EINTR) {
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (events[i].data.u64 == ~std::uint64_t{0}) {
+                return true;
+            }
+            Drain(static_cast<std::uint16_t>(events[i].data.u64));
+        }
+    }
+}
+
+void CardSimulator::Drain(std::uint16_t port) {
+    const int fd = m_ports[port].socket;
+    // Room for one byte more than the largest frame, to notice oversize datagrams.
+    std::uint8_t datagram[kFrameBufferSize + 1];
+    alignas(cmsghdr) char control[256];
+    while (true) {
+        sockaddr_in sender{};
+        iovec part{datagram, sizeof datagram};
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        // With MSG_TRUNC the result is the datagram's real size, also when it did not fit.
+        const long length = recvmsg(fd, &message, MSG_TRUNC);
+        if (length < 0) {
+            return;  // EAGAIN: drained; anything else: nothing more to read now
+        }
+        std::uint32_t destination = 0;
+        std::int64_t arrivalUs = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info{};
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                destination = info.ipi_addr.s_addr;
+            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMP) {
+                timeval stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                arrivalUs = std::int64_t{stamp.tv_sec} * 1000000 + stamp.tv_usec;
+            }
+        }
+        if (arrivalUs == 0) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            arrivalUs = std::int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+        }
+        Receive(port, datagram, length, destination, sender, arrivalUs);
+    }
+}
+
+void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, long length,
+                            std::uint32_t destination, const sockaddr_in& sender,
+                            std::int64_t arrivalUs) {
+    std::vector<std::size_t> targets;
+    bool broadcast = false;
+    if (const auto it = m_byAddress.find(Key(destination, port)); it != m_byAddress.end()) {
+        targets.push_back(it->second);
+    } else {
+        broadcast = true;
+        for (std::size_t index : m_ports[port].cards) {
+            const SimCard& card = m_cards[index];
+            if (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask)) {
+                targets.push_back(index);
+            }
+        }
+    }
+    if (targets.empty()) {
+        return;
+    }
+
+    FrameBuffer frame{};
+    int payloadLength = -1;
+    if (length > 0 && length <= kFrameBufferSize) {
+        std::memcpy(frame.data(), datagram, static_cast<std::size_t>(length));
+        payloadLength = CheckFrame(frame, kMaxPayload);
+    }
+    for (std::size_t index : targets) {
+        if (payloadLength <= 0) {
+            m_log.BadFrame(arrivalUs, m_cards[index].ip, broadcast, length);
+            continue;
+        }
+        m_log.Request(arrivalUs, m_cards[index].ip, broadcast, frame.data() + kPayloadOffset,
+                      payloadLength);
+        Serve(index, broadcast, frame, payloadLength, sender);
+    }
+}
+
+void CardSimulator::Serve(std::size_t index, bool broadcast, const FrameBuffer& frame,
+                          int payloadLength, const sockaddr_in& sender) {
+    SimCard& card = m_cards[index];
+    if (card.mode == CardMode::Silent) {
+        return;
+    }
+    if (card.mode == CardMode::Drop && card.dropCount > 0) {
+        --card.dropCount;
+        return;
+    }
+    const std::uint8_t* body = frame.data() + kPayloadOffset;
+    const std::uint8_t command = body[0];
+    const std::uint8_t status = card.mode == CardMode::Refuse ? kStatusRefused : kStatusOk;
+    switch (command) {
+        case CMD_HANDSHAKE: {
+            const std::uint8_t reply[2] = {CMD_HANDSHAKE, status};
+            Reply(card, reply, 2, sender);
+            break;
+        }
+        case CMD_QUERY: {
+            std::uint8_t reply[kQueryReplySize] = {CMD_QUERY, status,
+                                                   static_cast<std::uint8_t>(card.typeCode),
+                                                   static_cast<std::uint8_t>(card.typeCode >> 8)};
+            const auto parameters = CardNetParam(card).Encode();
+            std::memcpy(reply + 2 + 15, parameters.data(), parameters.size());
+            Reply(card, reply, kQueryReplySize, sender);
+            break;
+        }
+        case CMD_SET_NET: {
+            const bool wellFormed = payloadLength == 1 + 17;
+            const std::uint8_t reply[2] = {CMD_SET_NET, wellFormed ? status : kStatusRefused};
+            Reply(card, reply, 2, sender);
+            if (wellFormed && status == kStatusOk) {
+                const NetParam parameters = NetParam::Decode(body + 1);
+                card.mask = FromQuad(parameters.subnetMask);
+                card.gateway = FromQuad(parameters.gateway);
+                card.cardAddress = parameters.cardAddress;
+                card.baudFlag = parameters.baudFlag;
+                MoveCard(index, FromQuad(parameters.ipAddress), parameters.udpPort);
+            }
+            break;
+        }
+        case CMD_SET_TIME: {
+            if (!broadcast) {
+                const bool wellFormed = payloadLength == kSetTimeBodySize;
+                const std::uint8_t reply[2] = {CMD_SET_TIME, wellFormed ? status : kStatusRefused};
+                Reply(card, reply, 2, sender);
+            }
+            break;
+        }
+        default:
+            break;  // cards ignore commands they do not know
+    }
+}
+
+void CardSimulator::Reply(const SimCard& card, const std::uint8_t* body, int length,
+                          const sockaddr_in& sender) {
+    FrameBuffer frame;
+    const int frameLength = BuildFrame(frame, body, length, card.cardAddress, kPcAddress);
+    if (card.mode == CardMode::BadCrc) {
+        frame[kPayloadOffset + length + 1] ^= 0xFF;
+    }
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    iovec part{frame.data(), static_cast<std::size_t>(frameLength)};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in*>(&sender);
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = card.ip;
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+
+    const int fd = m_ports[card.port].socket;
+    if (sendmsg(fd, &message, 0) < 0 && errno == EAGAIN) {
+        pollfd writable{fd, POLLOUT, 0};
+        if (poll(&writable, 1, kSendWaitMs) == 1) {
+            sendmsg(fd, &message, 0);
+        }
+    }
+}
+
+void CardSimulator::MoveCard(std::size_t index, std::uint32_t ip, std::uint16_t port) {
+    SimCard& card = m_cards[index];
+    if (ip == card.ip && port == card.port) {
+        return;
+    }
+    m_byAddress.erase(Key(card.ip, card.port));
+    if (port != card.port) {
+        std::string error;
+        if (m_ports.count(port) == 0 && !OpenPort(port, error)) {
+            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", AddressText(ip).c_str(),
+                         error.c_str());
+        }
+        auto& old = m_ports[card.port].cards;
+        old.erase(std::find(old.begin(), old.end(), index));
+        m_ports[port].cards.push_back(index);
+    }
+    card.ip = ip;
+    card.port = port;
+    m_byAddress[Key(ip, port)] = index;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "link/Frame.h"
+#include "sim/CardSpec.h"
+#include "sim/RequestLog.h"
+
+// Plays any number of cards on one host. One socket per distinct UDP port, bound to
+// the wildcard address, learns each datagram's destination (IP_PKTINFO): a card's own
+// address, or a broadcast address that every card on that port receives. Replies
+// leave from the card's address to the sender's address and port.
+class CardSimulator {
+public:
+    CardSimulator(std::vector<SimCard> cards, RequestLog& log);
+    ~CardSimulator();
+    CardSimulator(const CardSimulator&) = delete;
+    CardSimulator& operator=(const CardSimulator&) = delete;
+
+    // Binds a socket for every port the cards use; false with a message on failure.
+    bool Bind(std::string& error);
+
+    // Serves requests until signalFd (a signalfd) becomes readable or the deadline
+    // passes. False on a failure of the event loop.
+    bool Run(int signalFd, std::optional<std::chrono::steady_clock::time_point> deadline);
+
+private:
+    struct PortSocket {
+        int socket = -1;
+        std::vector<std::size_t> cards;  // in the order the cards were given
+    };
+
+    static std::uint64_t Key(std::uint32_t ip, std::uint16_t port) {
+        return (static_cast<std::uint64_t>(ip) << 16) | port;
+    }
+
+    bool OpenPort(std::uint16_t port, std::string& error);
+    void Drain(std::uint16_t port);
+    void Receive(std::uint16_t port, const std::uint8_t* datagram, long length,
+                 std::uint32_t destination, const struct sockaddr_in& sender,
+                 std::int64_t arrivalUs);
+    void Serve(std::size_t index, bool broadcast, const FrameBuffer& frame, int payloadLength,
+               const struct sockaddr_in& sender);
+    void Reply(const SimCard& card, const std::uint8_t* body, int length,
+               const struct sockaddr_in& sender);
+    void MoveCard(std::size_t index, std::uint32_t ip, std::uint16_t port);
+
+    std::vector<SimCard> m_cards;
+    RequestLog& m_log;
+    std::unordered_map<std::uint16_t, PortSocket> m_ports;
+    std::unordered_map<std::uint64_t, std::size_t> m_byAddress;
+    int m_epoll = -1;
+};
