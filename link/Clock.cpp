@@ -1,0 +1,20 @@
+#include "link/Clock.h"
+
+namespace {
+
+class SystemClock : public Clock {
+public:
+    std::tm LocalNow() const override {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local;
+    }
+};
+
+}  // namespace
+
+const Clock& Clock::System() {
+    static const SystemClock clock;
+    return clock;
+}

@@ -1,0 +1,99 @@
+#include "link/PortUDP.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include "link/LinkCodes.h"
+#include "link/LocalIp.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 500;
+constexpr int kSocketBufferSize = 2048;
+constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFF;
+
+}  // namespace
+
+CPortUDP::CPortUDP(SocketApi& sockets) : m_sockets(sockets) {}
+
+CPortUDP::~CPortUDP() {
+    Close();
+}
+
+bool CPortUDP::Open(const char* address, std::uint16_t port, bool bind) {
+    Close();
+    m_socket = m_sockets.Open();
+    if (m_socket < 0) {
+        return false;
+    }
+    m_destinationPort = port;
+    m_destinationAddress = address != nullptr ? inet_addr(address) : kBroadcastAddress;
+    if (address == nullptr && !m_sockets.SetOption(m_socket, SocketApi::Option::Broadcast, 1)) {
+        return false;
+    }
+    if (bind) {
+        m_localAddress = GetLocalIp();
+        if (!m_sockets.Bind(m_socket, m_localAddress, port)) {
+            return false;
+        }
+    }
+    return m_sockets.SetOption(m_socket, SocketApi::Option::ReceiveTimeoutMs, kTimeoutMs) &&
+           m_sockets.SetOption(m_socket, SocketApi::Option::SendTimeoutMs, kTimeoutMs) &&
+           m_sockets.SetOption(m_socket, SocketApi::Option::ReceiveBuffer, kSocketBufferSize) &&
+           m_sockets.SetOption(m_socket, SocketApi::Option::SendBuffer, kSocketBufferSize);
+}
+
+bool CPortUDP::SetReceiveBuffer(int bytes) {
+    if (!IsOpen()) {
+        return false;
+    }
+    // The plain option is capped by the system; the forced one is not, but needs rights.
+    return m_sockets.SetOption(m_socket, SocketApi::Option::ReceiveBufferForce, bytes) ||
+           m_sockets.SetOption(m_socket, SocketApi::Option::ReceiveBuffer, bytes);
+}
+
+bool CPortUDP::Write(const std::uint8_t* data, int length) {
+    if (!IsOpen() || data == nullptr) {
+        return false;
+    }
+    const int frameLength = BuildFrame(data, length, kPcAddress, kUdpCardAddress);
+    if (frameLength == 0) {
+        return false;
+    }
+    return m_sockets.SendTo(m_socket, m_frame.data(), static_cast<std::size_t>(frameLength),
+                            m_destinationAddress, m_destinationPort) == frameLength;
+}
+
+int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
+    if (!IsOpen() || buffer == nullptr) {
+        return kReadNotOpen;
+    }
+    for (;;) {
+        // Zeroed for every datagram, so that the CRC check fails on a short one.
+        m_frame.fill(0);
+        std::uint32_t from = 0;
+        const long received =
+            m_sockets.ReceiveFrom(m_socket, m_frame.data(), m_frame.size(), &from);
+        if (received <= 0) {
+            return kReadNoDatagram;
+        }
+        // Our own broadcast, come back to us.
+        if (m_localAddress == 0 || from != m_localAddress) {
+            break;
+        }
+    }
+    const int length = CheckFrame(m_frame, capacity);
+    if (length < 0) {
+        return length;
+    }
+    std::copy_n(m_frame.begin() + kPayloadOffset, length, buffer);
+    return length;
+}
+
+void CPortUDP::Close() {
+    if (IsOpen()) {
+        m_sockets.Close(m_socket);
+        m_socket = -1;
+    }
+}

@@ -9,7 +9,16 @@
 // byte order.
 class SocketApi {
 public:
-    enum class Option { Broadcast, ReceiveTimeoutMs, SendTimeoutMs, ReceiveBuffer, SendBuffer };
+    // ReceiveBufferForce sets the receive buffer past the system's cap on it; it needs
+    // the right to administer the network and fails without it.
+    enum class Option {
+        Broadcast,
+        ReceiveTimeoutMs,
+        SendTimeoutMs,
+        ReceiveBuffer,
+        SendBuffer,
+        ReceiveBufferForce
+    };
 
     virtual ~SocketApi() = default;
 
