@@ -1,0 +1,130 @@
+#include "link/LedCard.h"
+
+#include <algorithm>
+
+#include "link/CardModel.h"
+#include "link/LinkCodes.h"
+#include "link/PortUDP.h"
+
+namespace {
+
+// Room for the answers of a few thousand cards arriving at once: each small
+// datagram is charged at its kernel size, about a kilobyte or more.
+constexpr int kDiscoveryReceiveBuffer = 8 * 1024 * 1024;
+
+bool IsReply(const std::uint8_t* reply, int length, std::uint8_t command) {
+    return length >= 2 && reply[0] == command && reply[1] == 0x00;
+}
+
+CardNetInfo RecordOf(const std::uint8_t* reply, int length) {
+    CardNetInfo info;
+    std::copy(reply + 2, reply + length, info.bytes.begin());
+    return info;
+}
+
+}  // namespace
+
+CLedCard::CLedCard(SocketApi& sockets, const Clock& clock) : m_sockets(sockets), m_clock(clock) {}
+
+CLedCard::~CLedCard() = default;
+
+bool CLedCard::OpenNet(const char* address, std::uint16_t port, bool handshake, bool bind) {
+    Close();
+    auto udp = std::make_unique<CPortUDP>(m_sockets);
+    CPortUDP& opened = *udp;
+    // Attached even when opening fails, until Close or destruction.
+    m_port = std::move(udp);
+    if (!opened.Open(address, port, bind)) {
+        return false;
+    }
+    return !handshake || Handshake();
+}
+
+void CLedCard::Close() {
+    m_port.reset();
+}
+
+int CLedCard::Transact(const std::uint8_t* request, int length, std::uint8_t* reply, int capacity) {
+    if (!m_port || !m_port->IsOpen()) {
+        return kTransactNoPort;
+    }
+    if (request == nullptr) {
+        return kTransactNoRequest;
+    }
+    int result = kTransactNoAttempt;
+    for (int attempt = 0; attempt < m_attempts; ++attempt) {
+        if (!m_port->Write(request, length)) {
+            result = kTransactSendFailed;
+            continue;
+        }
+        if (reply == nullptr || capacity == 0) {
+            return 0;
+        }
+        result = m_port->Read(reply, capacity);
+        if (result >= 0) {
+            return result;
+        }
+    }
+    return result;
+}
+
+bool CLedCard::Handshake() {
+    const std::uint8_t request = CMD_HANDSHAKE;
+    std::uint8_t reply[2] = {};
+    return IsReply(reply, Transact(&request, 1, reply, sizeof reply), CMD_HANDSHAKE);
+}
+
+bool CLedCard::SendTime() {
+    const auto body = BuildSetTimeBody(m_clock.LocalNow());
+    if (!m_port || !m_port->IsOpen()) {
+        return false;
+    }
+    for (int attempt = 0; attempt < m_attempts; ++attempt) {
+        if (m_port->Write(body.data(), kSetTimeBodySize)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CLedCard::FindCards(std::vector<CardNetInfo>& list) {
+    if (!m_port || !m_port->IsOpen() || m_port->GetPortType() != 1) {
+        return false;
+    }
+    // The answers of every card on the segment arrive in one burst; a small buffer
+    // drops most of them. When the system refuses, discovery goes on with what it has.
+    if (auto* udp = dynamic_cast<CPortUDP*>(m_port.get())) {
+        udp->SetReceiveBuffer(kDiscoveryReceiveBuffer);
+    }
+    const std::uint8_t request = CMD_QUERY;
+    if (Transact(&request, 1, nullptr, 0) < 0) {
+        return false;
+    }
+    std::uint8_t reply[kQueryReplySize] = {};
+    for (int length = m_port->Read(reply, sizeof reply); length > 0;
+         length = m_port->Read(reply, sizeof reply)) {
+        if (!IsReply(reply, length, CMD_QUERY)) {
+            return false;
+        }
+        list.push_back(RecordOf(reply, length));
+    }
+    return true;
+}
+
+bool CLedCard::SetNetParam(const NetParam& parameters) {
+    const std::uint8_t query = CMD_QUERY;
+    std::uint8_t identity[kQueryReplySize] = {};
+    const int length = Transact(&query, 1, identity, sizeof identity);
+    if (!IsReply(identity, length, CMD_QUERY)) {
+        return false;
+    }
+    if (GetCardFamily(RecordOf(identity, length).TypeCode()) != m_expectedFamily) {
+        return false;
+    }
+    std::uint8_t request[1 + 17];
+    request[0] = CMD_SET_NET;
+    const auto encoded = parameters.Encode();
+    std::copy(encoded.begin(), encoded.end(), request + 1);
+    std::uint8_t reply[2] = {};
+    return IsReply(reply, Transact(request, sizeof request, reply, sizeof reply), CMD_SET_NET);
+}
