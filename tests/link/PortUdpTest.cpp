@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <string>
+#include <thread>
 
 #include "link/LinkCodes.h"
 #include "link/LocalIp.h"
@@ -273,6 +276,40 @@ TEST_F(PortUdpTest, HostileDatagramsNeverOverrun) {
             ASSERT_EQ(buffer[i], 0xEE) << "round " << round << ": wrote past the payload";
         }
     }
+}
+
+// Each correction worker owns a port on its own thread; every port must get the
+// answer of its own card.
+TEST(PortUdpThreads, PortsOnSeveralThreadsGetTheirOwnReplies) {
+    FakeSocketApi sockets;
+    sockets.SetResponder([](const FakeSocketApi::Sent& sent) {
+        const auto* ip = reinterpret_cast<const std::uint8_t*>(&sent.address);
+        return std::vector<FakeSocketApi::Datagram>{{FrameOf({0x07, ip[3]}), sent.address}};
+    });
+    constexpr int kCards = 32;
+    constexpr int kRounds = 50;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> workers;
+    for (int card = 1; card <= kCards; ++card) {
+        workers.emplace_back([&sockets, &mismatches, card] {
+            const std::string address = "10.78.0." + std::to_string(card);
+            for (int round = 0; round < kRounds; ++round) {
+                CPortUDP port(sockets);
+                const std::uint8_t request = 0x07;
+                std::uint8_t reply[2] = {};
+                if (!port.Open(address.c_str(), kCardUdpPort, false) || !port.Write(&request, 1) ||
+                    port.Read(reply, 2) != 2 || reply[1] != card) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(sockets.SentDatagrams().size(), static_cast<std::size_t>(kCards * kRounds));
+    EXPECT_EQ(sockets.OpenSocketCount(), 0);
 }
 
 }  // namespace
