@@ -1,0 +1,442 @@
+#include "console/IpPass.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/CorrectionScheduler.h"
+#include "console/LanCorrections.h"
+#include "link/Frame.h"
+#include "link/LocalIp.h"
+#include "link/PortUDP.h"
+#include "res/StringTable.h"
+#include "tests/console/ConsoleDoubles.h"
+#include "tests/support/FakeSocketApi.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::uint32_t Address(const std::string& text) {
+    in_addr address{};
+    inet_pton(AF_INET, text.c_str(), &address);
+    return address.s_addr;
+}
+
+// A card's reply as it comes over UDP: its payload in a frame to the PC.
+std::vector<std::uint8_t> ReplyFrame(std::vector<std::uint8_t> payload) {
+    FrameBuffer frame{};
+    const int length = BuildFrame(frame, payload.data(), static_cast<int>(payload.size()),
+                                  kUdpCardAddress, kPcAddress);
+    return {frame.begin(), frame.begin() + length};
+}
+
+std::vector<std::uint8_t> Payload(const FakeSocketApi::Sent& sent) {
+    return {sent.bytes.begin() + kPayloadOffset, sent.bytes.end() - 3};
+}
+
+// Counts the worker threads still running, so that a test can wait for them all.
+std::atomic<int> gWorkersRunning{0};
+std::atomic<int> gRefusals{0};  // thread creations still to refuse
+
+void* CountedWorker(void* param) {
+    void* exitCode = CorrectionWorker(param);
+    --gWorkersRunning;
+    return exitCode;
+}
+
+int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(void*),
+                 void* param) {
+    if (gRefusals > 0) {
+        --gRefusals;
+        return EAGAIN;
+    }
+    ++gWorkersRunning;
+    const int error = pthread_create(thread, attributes, CountedWorker, param);
+    if (error != 0) {
+        --gWorkersRunning;
+    }
+    return error;
+}
+
+void WaitForWorkers() {
+    for (int i = 0; i < 1000 && gWorkersRunning > 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(gWorkersRunning, 0) << "workers still running";
+}
+
+// How the cards of a test answer, by address; a card not listed stays silent.
+class Cards {
+public:
+    void Answer(const std::string& address, std::vector<std::uint8_t> payload) {
+        std::lock_guard lock(m_mutex);
+        m_answers[Address(address)] = std::move(payload);
+    }
+    // Holds every answer back until Release.
+    void Hold() { m_held = true; }
+    void Release() { m_release.set_value(); }
+
+    FakeSocketApi::Responder Responder() {
+        return [this](const FakeSocketApi::Sent& sent) {
+            if (m_held) {
+                m_released.wait_for(10s);
+            }
+            std::lock_guard lock(m_mutex);
+            std::vector<FakeSocketApi::Datagram> replies;
+            auto it = m_answers.find(sent.address);
+            if (it != m_answers.end()) {
+                replies.push_back({ReplyFrame(it->second), sent.address});
+            }
+            return replies;
+        };
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_answers;
+    std::atomic<bool> m_held{false};
+    std::promise<void> m_release;
+    std::shared_future<void> m_released{m_release.get_future().share()};
+};
+
+const std::vector<std::uint8_t> kAck = {0x07, 0x00};
+
+class IpPassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLanguage(Language::English);
+        gRefusals = 0;
+        sockets.SetResponder(cards.Responder());
+    }
+    void TearDown() override {
+        WaitForWorkers();
+        std::filesystem::remove_all(directory);
+    }
+
+    void AddCard(const std::string& address, int netPort = 5005) {
+        ScreenInfo record;
+        record.CardType = 21;
+        record.CommunicationMode = 1;
+        record.NetPort = netPort;
+        record.SetIp(address);
+        store->AppendCard(record);
+    }
+
+    // Handles results as they arrive until the pass is over.
+    void RunPass() {
+        pass->StartIpPass();
+        while (pass->PassUnderWay()) {
+            const std::optional<CorrectResult> result = pass->Results().WaitTake(10s);
+            ASSERT_TRUE(result) << "a card was lost";
+            pass->OnCorrectResult(result->card, result->outcome);
+        }
+    }
+
+    static std::string Counts(int correcting, int succeeded, int failed) {
+        return "Status: Correcting－" + std::to_string(correcting) + " Succeed－" +
+               std::to_string(succeeded) + " Failed－" + std::to_string(failed);
+    }
+
+    std::vector<FakeSocketApi::Sent> SentTo(const std::string& address) const {
+        std::vector<FakeSocketApi::Sent> sent;
+        for (const auto& datagram : sockets.SentDatagrams()) {
+            if (datagram.address == Address(address)) {
+                sent.push_back(datagram);
+            }
+        }
+        return sent;
+    }
+
+    std::filesystem::path directory = [] {
+        char pattern[] = "/tmp/ippass-XXXXXX";
+        return std::filesystem::path(mkdtemp(pattern));
+    }();
+    FakeSocketApi sockets;
+    Cards cards;
+    TestClock clock;
+    std::vector<std::string> statusLines;
+    std::unique_ptr<CardStore> store = std::make_unique<CardStore>(directory / "Set.ini");
+    std::unique_ptr<IpPass> pass = std::make_unique<IpPass>(
+        *store, [this](const std::string& text) { statusLines.push_back(text); },
+        std::function<void()>{}, sockets, clock, CountedStart);
+};
+
+TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
+    for (const char* address : {"10.78.0.1", "10.78.0.2", "10.78.0.3"}) {
+        AddCard(address);
+        cards.Answer(address, kAck);
+    }
+    RunPass();
+
+    EXPECT_EQ(statusLines, (std::vector<std::string>{Counts(3, 0, 0), Counts(2, 1, 0),
+                                                     Counts(1, 2, 0), Counts(0, 3, 0)}));
+    EXPECT_EQ(store->Succeeded().size(), 3u);
+    EXPECT_TRUE(store->Failed().empty());
+    EXPECT_EQ(sockets.OpenSocketCount(), 0);
+}
+
+struct CardCase {
+    const char* name;
+    std::vector<std::uint8_t> answer;  // empty: silent
+    int sends;
+    bool succeeded;
+};
+
+class CardAnswerTest : public IpPassTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(CardAnswerTest, OutcomeAndNumberOfSends) {
+    AddCard("10.78.0.9");
+    if (!GetParam().answer.empty()) {
+        cards.Answer("10.78.0.9", GetParam().answer);
+    }
+    RunPass();
+
+    EXPECT_EQ(static_cast<int>(SentTo("10.78.0.9").size()), GetParam().sends);
+    EXPECT_EQ(store->Succeeded().size(), GetParam().succeeded ? 1u : 0u);
+    EXPECT_EQ(store->Failed().size(), GetParam().succeeded ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IpPass, CardAnswerTest,
+    ::testing::Values(CardCase{"acknowledges", {0x07, 0x00}, 1, true},
+                      CardCase{"silent", {}, 3, false}, CardCase{"refuses", {0x07, 0x01}, 1, false},
+                      CardCase{"answers another command", {0x03, 0x00}, 1, false},
+                      CardCase{"answers one byte", {0x07}, 1, false},
+                      CardCase{"answers too long", {0x07, 0x00, 0x00}, 3, false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(IpPassTest, AnUnopenablePortOrFailingSendsFailTheCard) {
+    AddCard("10.78.0.9");
+    cards.Answer("10.78.0.9", kAck);
+    sockets.FailOpen(true);
+    RunPass();
+    EXPECT_EQ(store->Failed().size(), 1u);
+    EXPECT_TRUE(sockets.SentDatagrams().empty());
+
+    sockets.FailOpen(false);
+    sockets.FailSends(-1);
+    RunPass();
+    EXPECT_EQ(store->Failed().size(), 1u);
+    EXPECT_TRUE(store->Succeeded().empty());
+}
+
+TEST_F(IpPassTest, SendsToPort5005FromAnUnboundSocketWhateverTheNetPort) {
+    AddCard("10.78.0.7", 6000);
+    cards.Answer("10.78.0.7", kAck);
+    RunPass();
+
+    const auto sent = SentTo("10.78.0.7");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].port, 5005);
+    EXPECT_EQ(Payload(sent[0]),
+              (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x13, 0x45, 0x09, 0x06}));
+    for (const auto& socket : sockets.Sockets()) {
+        EXPECT_FALSE(socket.bound);
+        EXPECT_EQ(socket.options.count(SocketApi::Option::Broadcast), 0u);
+    }
+}
+
+TEST_F(IpPassTest, TwoRecordsWithOneAddressGiveTwoResults) {
+    AddCard("10.78.0.5");
+    AddCard("10.78.0.5");
+    cards.Answer("10.78.0.5", kAck);
+    RunPass();
+
+    ASSERT_EQ(store->Succeeded().size(), 2u);
+    EXPECT_NE(store->Succeeded()[0].id, store->Succeeded()[1].id);
+    for (const StatusEntry& entry : store->Succeeded()) {
+        EXPECT_TRUE(entry.id == store->IdAt(0) || entry.id == store->IdAt(1));
+        EXPECT_EQ(entry.ipAddress, "10.78.0.5");
+    }
+}
+
+// A retry goes out half a second or more after the first attempt: each attempt
+// carries the time of its own sending.
+TEST_F(IpPassTest, EachAttemptCarriesTheClockAtItsSending) {
+    AddCard("10.78.0.9");
+    sockets.SetResponder([this](const FakeSocketApi::Sent&) {
+        clock.Advance(1);
+        return std::vector<FakeSocketApi::Datagram>{};
+    });
+    RunPass();
+
+    const auto sent = SentTo("10.78.0.9");
+    ASSERT_EQ(sent.size(), 3u);
+    const std::uint8_t seconds[] = {0x09, 0x10, 0x11};  // BCD
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(Payload(sent[attempt])[7], seconds[attempt]) << "attempt " << attempt;
+    }
+}
+
+TEST_F(IpPassTest, EmptyCardListShowsZerosAndIsOverAtOnce) {
+    pass->StartIpPass();
+    EXPECT_EQ(statusLines, std::vector<std::string>{Counts(0, 0, 0)});
+    EXPECT_FALSE(pass->PassUnderWay());
+}
+
+TEST_F(IpPassTest, NoSecondPassWhileOneIsUnderWay) {
+    AddCard("10.78.0.1");
+    cards.Answer("10.78.0.1", kAck);
+    cards.Hold();
+    pass->StartIpPass();
+    pass->StartIpPass();
+    EXPECT_EQ(statusLines.size(), 1u);
+    cards.Release();
+    WaitForWorkers();
+    pass->HandleResults();
+    EXPECT_EQ(SentTo("10.78.0.1").size(), 1u);
+    EXPECT_EQ(statusLines.back(), Counts(0, 1, 0));
+}
+
+TEST_F(IpPassTest, RemovingACardDuringThePassKeepsItsResult) {
+    for (const char* address : {"10.78.0.1", "10.78.0.2", "10.78.0.3"}) {
+        AddCard(address);
+        cards.Answer(address, kAck);
+    }
+    const CardId removed = store->IdAt(1);
+    cards.Hold();
+    pass->StartIpPass();
+    store->RemoveCard(1);
+    AddCard("10.78.0.4");
+    cards.Release();
+    WaitForWorkers();
+    pass->HandleResults();
+
+    EXPECT_FALSE(pass->PassUnderWay());
+    ASSERT_EQ(store->Succeeded().size(), 3u);
+    const auto& succeeded = store->Succeeded();
+    auto it = std::find_if(succeeded.begin(), succeeded.end(),
+                           [removed](const StatusEntry& e) { return e.id == removed; });
+    ASSERT_NE(it, succeeded.end());
+    EXPECT_EQ(it->ipAddress, "10.78.0.2");
+    EXPECT_TRUE(SentTo("10.78.0.4").empty());
+}
+
+// Stopping automatic correction leaves the workers running; their results still
+// count, after the stop's status line.
+TEST_F(IpPassTest, StoppingDuringAPassKeepsCountingLateResults) {
+    AddCard("10.78.0.1");
+    AddCard("10.78.0.2");
+    cards.Answer("10.78.0.1", kAck);
+    RecordingWindow window;
+    LanCorrections sender(*pass, sockets, clock);
+    CorrectionScheduler scheduler(window, sender, clock);
+    scheduler.OnModeChange(1);
+    scheduler.OnAutoCorrect("10", 0);
+    cards.Hold();
+    scheduler.OnIntervalTimer();
+    scheduler.OnAutoCorrect("10", 0);
+    EXPECT_EQ(window.statusLine, LoadResString(569));
+    scheduler.OnTimingTest();
+    EXPECT_EQ(window.calls.back(), "warning 566 119");
+
+    cards.Release();
+    WaitForWorkers();
+    pass->HandleResults();
+    EXPECT_FALSE(pass->PassUnderWay());
+    EXPECT_EQ(statusLines.back(), Counts(0, 1, 1));
+}
+
+// Results of workers that outlive the pass's owner and its card store are dropped;
+// nothing they hold refers to either.
+TEST_F(IpPassTest, DestroyingTheOwnerWhileWorkersRun) {
+    for (const char* address : {"10.78.0.1", "10.78.0.2", "10.78.0.3"}) {
+        AddCard(address);
+        cards.Answer(address, kAck);
+    }
+    std::atomic<int> notified{0};
+    pass = std::make_unique<IpPass>(
+        *store, [this](const std::string& text) { statusLines.push_back(text); },
+        [&notified] { ++notified; }, sockets, clock, CountedStart);
+    cards.Hold();
+    pass->StartIpPass();
+    pass.reset();
+    store.reset();
+    const std::size_t shown = statusLines.size();
+    cards.Release();
+    WaitForWorkers();
+
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(statusLines.size(), shown);
+    EXPECT_EQ(SentTo("10.78.0.3").size(), 1u);
+}
+
+TEST_F(IpPassTest, RefusedThreadsAreRetriedSoNoCardIsLost) {
+    for (const char* address : {"10.78.0.1", "10.78.0.2", "10.78.0.3"}) {
+        AddCard(address);
+        cards.Answer(address, kAck);
+    }
+    gRefusals = 5;
+    RunPass();
+    EXPECT_EQ(store->Succeeded().size(), 3u);
+}
+
+TEST_F(IpPassTest, CardsWithoutAThreadCountAsFailedAndThePassEnds) {
+    AddCard("10.78.0.1");
+    AddCard("10.78.0.2");
+    cards.Answer("10.78.0.1", kAck);
+    gRefusals = 1000000;
+    RunPass();
+    EXPECT_EQ(statusLines.back(), Counts(0, 0, 2));
+    EXPECT_TRUE(sockets.SentDatagrams().empty());
+    gRefusals = 0;
+}
+
+TEST(ResultQueueTest, KeepsArrivalOrderNotifiesEachPostAndDropsAfterClose) {
+    int notified = 0;
+    ResultQueue queue([&notified] { ++notified; });
+    queue.Post({1, kOutcomeFailed});
+    queue.Post({2, kOutcomeSucceeded});
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(queue.TryTake()->card, 1u);
+    EXPECT_EQ(queue.WaitTake(0ms)->card, 2u);
+    EXPECT_FALSE(queue.TryTake());
+
+    queue.Post({3, kOutcomeFailed});
+    queue.Close();
+    queue.Post({4, kOutcomeFailed});
+    EXPECT_FALSE(queue.TryTake());
+    EXPECT_EQ(notified, 3);
+}
+
+TEST(BroadcastTest, SendsTheTimeOnceToEveryCardFromPort5005OfThePc) {
+    FakeSocketApi sockets;
+    TestClock clock;
+    SetLocalIpOverride(Address("10.77.0.1"));
+    SendBroadcastTime(sockets, clock);
+
+    const auto sent = sockets.SentDatagrams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, Address("255.255.255.255"));
+    EXPECT_EQ(sent[0].port, 5005);
+    EXPECT_EQ(Payload(sent[0]),
+              (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x13, 0x45, 0x09, 0x06}));
+    const auto socket = sockets.Sockets().at(0);
+    EXPECT_TRUE(socket.bound);
+    EXPECT_EQ(socket.bindAddress, Address("10.77.0.1"));
+    EXPECT_EQ(socket.bindPort, 5005);
+    EXPECT_TRUE(socket.closed);
+
+    FakeSocketApi refusing;
+    refusing.FailBind(true);
+    SendBroadcastTime(refusing, clock);
+    EXPECT_TRUE(refusing.SentDatagrams().empty());
+    SetLocalIpOverride(0);
+}
+
+}  // namespace
