@@ -1,0 +1,95 @@
+#include "cardlist/CardStore.h"
+
+#include <algorithm>
+
+#include "cardlist/IniFile.h"
+#include "cardlist/IpAddress.h"
+
+namespace {
+
+constexpr const char* kInit = "INIT";
+constexpr std::size_t kIpBufferSize = 16;
+
+std::string CardSection(std::size_t number) {
+    return "Screen" + std::to_string(number);
+}
+
+// Writes a record into its card section, in the order CardType, CommunicationMode,
+// NetPort, IpAddress.
+bool WriteCard(IniFile& file, std::size_t index, const ScreenInfo& record) {
+    std::string section = CardSection(index + 1);
+    return file.WriteInt(section, "CardType", record.CardType) &&
+           file.WriteInt(section, "CommunicationMode", record.CommunicationMode) &&
+           file.WriteInt(section, "NetPort", record.NetPort) &&
+           file.WriteString(section, "IpAddress", record.Ip());
+}
+
+}  // namespace
+
+CardStore::CardStore(std::string settingsPath) : m_path(std::move(settingsPath)) {}
+
+std::optional<std::string> CardStore::LoadCardList() {
+    m_records.clear();
+    // A file that cannot be read loads as a missing one: every key at its default.
+    IniFile file = IniFile::Read(m_path).value_or(IniFile());
+    std::int32_t count = file.GetInt(kInit, "nCount", 0);
+    for (std::int32_t number = 1; number <= count; ++number) {
+        std::string section = CardSection(static_cast<std::size_t>(number));
+        ScreenInfo record;
+        record.SetIp(file.GetString(section, "IpAddress", "", kIpBufferSize));
+        if (!IsValidIpAddress(record.Ip())) {
+            m_records.clear();
+            return record.Ip();
+        }
+        record.CardType = file.GetInt(section, "CardType", 1);
+        record.NetPort = file.GetInt(section, "NetPort", 5005);
+        record.CommunicationMode = file.GetInt(section, "CommunicationMode", 1);
+        m_records.push_back({m_nextId++, record});
+    }
+    return std::nullopt;
+}
+
+bool CardStore::AppendCard(const ScreenInfo& record) {
+    m_records.push_back({m_nextId++, record});
+    const std::size_t count = m_records.size();
+    return UpdateIniFile(m_path, [&](IniFile& file) {
+        return file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count)) &&
+               WriteCard(file, count - 1, record);
+    });
+}
+
+bool CardStore::RemoveCard(std::size_t index) {
+    if (index >= m_records.size()) {
+        return false;
+    }
+    m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(index));
+    // The section of the former last card stays in the file, beyond nCount.
+    return UpdateIniFile(m_path, [&](IniFile& file) {
+        if (!file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(m_records.size()))) {
+            return false;
+        }
+        for (std::size_t i = 0; i < m_records.size(); ++i) {
+            if (!WriteCard(file, i, m_records[i].info)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool CardStore::SaveCard(std::size_t index) {
+    if (index >= m_records.size()) {
+        return false;
+    }
+    return UpdateIniFile(
+        m_path, [&](IniFile& file) { return WriteCard(file, index, m_records[index].info); });
+}
+
+std::optional<std::size_t> CardStore::IndexOf(CardId id) const {
+    auto it = std::find_if(m_records.begin(), m_records.end(),
+                           [id](const Record& record) { return record.id == id; });
+    if (it == m_records.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - m_records.begin());
+}

@@ -1,0 +1,356 @@
+#include "cardlist/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\x1a";
+constexpr std::string_view kLineBreaks = "\r\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view TrimLeft(std::string_view text) {
+    std::size_t start = text.find_first_not_of(kBlanks);
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string_view TrimRight(std::string_view text) {
+    std::size_t end = text.find_last_not_of(kBlanks);
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view Trim(std::string_view text) {
+    return TrimRight(TrimLeft(text));
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// The first line ending of a run of CR/LF: CR LF, or a single CR or LF.
+std::string FirstEnding(std::string_view run) {
+    return std::string(run.substr(0, run.starts_with("\r\n") ? 2 : 1));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string ParentDirectory(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void MakeParentDirectories(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Opens and locks the temporary file that a new version of the settings file is
+// written to. The lock is what makes writers take turns: a writer that got the lock
+// on a file that has meanwhile been renamed over the settings file tries again.
+// A temporary file left behind by a killed writer is simply taken over.
+int LockTemporaryFile(const std::string& tempPath) {
+    bool madeDirectories = false;
+    for (;;) {
+        int fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == ENOENT && !madeDirectories) {
+                MakeParentDirectories(tempPath);
+                madeDirectories = true;
+                continue;
+            }
+            return -1;
+        }
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat opened {};
+        struct stat named {};
+        if (locked == 0 && fstat(fd, &opened) == 0 && stat(tempPath.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            return fd;
+        }
+        close(fd);
+        if (locked != 0) {
+            return -1;
+        }
+    }
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string_view text) {
+    if (text.starts_with(kUtf8Bom)) {
+        m_bom = kUtf8Bom;
+        text.remove_prefix(kUtf8Bom.size());
+    }
+    while (!text.empty()) {
+        std::size_t end = text.find_first_of(kLineBreaks);
+        if (end == std::string_view::npos) {
+            m_lines.push_back(MakeLine(std::string(text), ""));
+            break;
+        }
+        std::size_t next = text.find_first_not_of(kLineBreaks, end);
+        if (next == std::string_view::npos) {
+            next = text.size();
+        }
+        m_lines.push_back(
+            MakeLine(std::string(text.substr(0, end)), std::string(text.substr(end, next - end))));
+        text.remove_prefix(next);
+    }
+}
+
+std::optional<IniFile> IniFile::Read(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? std::optional<IniFile>(IniFile()) : std::nullopt;
+    }
+    FileDescriptor file(fd);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return IniFile(text);
+}
+
+IniFile::Line IniFile::MakeLine(std::string text, std::string eol) {
+    Line line;
+    line.text = std::move(text);
+    line.eol = std::move(eol);
+    std::string_view trimmed = Trim(line.text);
+    if (trimmed.starts_with('[')) {
+        std::size_t close = trimmed.rfind(']');
+        if (close != std::string_view::npos) {
+            line.kind = Kind::Section;
+            line.name = Lower(Trim(trimmed.substr(1, close - 1)));
+            return line;
+        }
+    }
+    if (!trimmed.starts_with(';')) {
+        std::size_t equals = trimmed.find('=');
+        if (equals != std::string_view::npos) {
+            line.kind = Kind::Key;
+            line.name = Lower(TrimRight(trimmed.substr(0, equals)));
+        }
+    }
+    return line;
+}
+
+std::optional<std::size_t> IniFile::FindSection(std::string_view lowerSection) const {
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Kind::Section && m_lines[i].name == lowerSection) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::FindKey(std::size_t sectionLine,
+                                            std::string_view lowerKey) const {
+    for (std::size_t i = sectionLine + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section;
+         ++i) {
+        if (m_lines[i].kind == Kind::Key && m_lines[i].name == lowerKey) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> IniFile::Value(std::string_view section,
+                                               std::string_view key) const {
+    std::optional<std::size_t> sectionLine = FindSection(Lower(section));
+    if (!sectionLine) {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> keyLine = FindKey(*sectionLine, Lower(key));
+    if (!keyLine) {
+        return std::nullopt;
+    }
+    std::string_view trimmed = Trim(m_lines[*keyLine].text);
+    std::string_view value = TrimLeft(trimmed.substr(trimmed.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue, std::size_t bufferSize) const {
+    if (bufferSize == 0) {
+        return {};
+    }
+    std::string_view value = Value(section, key).value_or(defaultValue);
+    return std::string(value.substr(0, bufferSize - 1));
+}
+
+std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
+                             std::int32_t defaultValue) const {
+    std::optional<std::string_view> value = Value(section, key);
+    if (!value || value->empty()) {
+        return defaultValue;
+    }
+    std::string_view text = *value;
+    while (text.starts_with(' ') || text.starts_with('\t')) {
+        text.remove_prefix(1);
+    }
+    bool negative = false;
+    if (text.starts_with('-') || text.starts_with('+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::uint32_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        number = number * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) {
+        number = 0u - number;
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    for (std::string_view part : {section, key, value}) {
+        if (part.find_first_of(kLineBreaks) != std::string_view::npos) {
+            return false;
+        }
+    }
+    std::optional<std::size_t> sectionLine = FindSection(Lower(section));
+    if (!sectionLine) {
+        Append("[" + std::string(section) + "]");
+        Append(std::string(key) + "=" + std::string(value));
+        return true;
+    }
+    std::string lowerKey = Lower(key);
+    if (std::optional<std::size_t> keyLine = FindKey(*sectionLine, lowerKey)) {
+        Line& line = m_lines[*keyLine];
+        std::string_view trimmed = TrimLeft(line.text);
+        std::string name(TrimRight(trimmed.substr(0, trimmed.find('='))));
+        line = MakeLine(name + "=" + std::string(value), std::move(line.eol));
+        return true;
+    }
+    std::size_t last = *sectionLine;
+    for (std::size_t i = last + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+        if (m_lines[i].kind == Kind::Key) {
+            last = i;
+        }
+    }
+    InsertAfter(last, std::string(key) + "=" + std::string(value));
+    return true;
+}
+
+bool IniFile::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+std::string IniFile::Text() const {
+    std::string text = m_bom;
+    for (const Line& line : m_lines) {
+        text += line.text;
+        text += line.eol;
+    }
+    return text;
+}
+
+void IniFile::InsertAfter(std::size_t at, std::string text) {
+    std::string eol = m_lines[at].eol.empty() ? Newline() : m_lines[at].eol;
+    m_lines[at].eol = FirstEnding(eol);
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                   MakeLine(std::move(text), std::move(eol)));
+}
+
+void IniFile::Append(std::string text) {
+    if (!m_lines.empty() && m_lines.back().eol.empty()) {
+        m_lines.back().eol = Newline();
+    }
+    m_lines.push_back(MakeLine(std::move(text), Newline()));
+}
+
+std::string IniFile::Newline() const {
+    for (const Line& line : m_lines) {
+        if (!line.eol.empty()) {
+            return FirstEnding(line.eol);
+        }
+    }
+    return "\r\n";
+}
+
+bool UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit) {
+    const std::string tempPath = path + ".tmp";
+    FileDescriptor temp(LockTemporaryFile(tempPath));
+    if (temp.Get() < 0) {
+        return false;
+    }
+    std::optional<IniFile> file = IniFile::Read(path);
+    bool written = false;
+    if (file && edit(*file)) {
+        struct stat old {};
+        written = ftruncate(temp.Get(), 0) == 0 && WriteAll(temp.Get(), file->Text()) &&
+                  (stat(path.c_str(), &old) != 0 || fchmod(temp.Get(), old.st_mode & 07777) == 0) &&
+                  fsync(temp.Get()) == 0 && rename(tempPath.c_str(), path.c_str()) == 0;
+    }
+    if (!written) {
+        unlink(tempPath.c_str());
+        return false;
+    }
+    FileDescriptor directory(
+        open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return directory.Get() >= 0 && fsync(directory.Get()) == 0;
+}

@@ -1,0 +1,57 @@
+#include "cardlist/ModuleDir.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::string ExecutablePath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string ConfigHome() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        return configHome;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : "";
+    }
+    return std::string(home) + "/.config";
+}
+
+}  // namespace
+
+std::string GetModuleDir() {
+    static const std::string directory = [] {
+        std::string path = ExecutablePath();
+        std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }();
+    return directory;
+}
+
+std::string DefaultSettingsPath() {
+    const std::string directory = GetModuleDir();
+    const std::string besideExecutable = directory + "/Set.ini";
+    if (!directory.empty() &&
+        (access(besideExecutable.c_str(), F_OK) == 0 || access(directory.c_str(), W_OK) == 0)) {
+        return besideExecutable;
+    }
+    return ConfigHome() + "/lumochron/Set.ini";
+}

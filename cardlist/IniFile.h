@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An INI file in the form the Windows private-profile functions read and write, held
+// as its lines so that a rewrite keeps every line it does not change byte for byte.
+//
+// Lines end at any run of CR and/or LF; each line is trimmed of blanks, tabs and ^Z
+// before it is looked at. "[name]" opens a section (the name runs to the last ']'),
+// "name=value" is a key, a line starting with ';' is a comment. Section and key names
+// match without regard to ASCII case, and the first of duplicate sections or keys is
+// the one read and written. Values are bytes.
+class IniFile {
+public:
+    // An empty file.
+    IniFile() = default;
+    explicit IniFile(std::string_view text);
+
+    // The file at path; an empty file when there is none. Nothing when it exists but
+    // cannot be read.
+    static std::optional<IniFile> Read(const std::string& path);
+
+    // The value as a text, one pair of surrounding quotes removed, cut to
+    // bufferSize - 1 bytes as a buffer of that size would hold it; the default (cut
+    // the same way) when the section or key is missing.
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, std::size_t bufferSize) const;
+
+    // The value's leading decimal number (after blanks and an optional sign), taken
+    // modulo 2^32; 0 when it has no digits; the default when the key is missing or
+    // its value is empty.
+    std::int32_t GetInt(std::string_view section, std::string_view key,
+                        std::int32_t defaultValue) const;
+
+    // Sets key=value: in place where the key stands, else as a new line after the
+    // section's last key, else in a new section at the end of the file. False (and
+    // nothing changed) when a name or the value holds a line break.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInt(std::string_view section, std::string_view key, std::int32_t value);
+
+    // The whole file as it would be written.
+    std::string Text() const;
+
+private:
+    enum class Kind { Other, Section, Key };
+    struct Line {
+        std::string text;  // the bytes of the line, without its ending
+        std::string eol;   // the run of CR/LF that ends it; empty on a last line without one
+        Kind kind = Kind::Other;
+        std::string name;  // section or key name, lower-cased for matching
+    };
+
+    static Line MakeLine(std::string text, std::string eol);
+    // Index of the first section line of that name, or of its first key line.
+    std::optional<std::size_t> FindSection(std::string_view lowerSection) const;
+    std::optional<std::size_t> FindKey(std::size_t sectionLine, std::string_view lowerKey) const;
+    std::optional<std::string_view> Value(std::string_view section, std::string_view key) const;
+    // Inserts a line after line `at`; the new line takes over the blank lines that
+    // followed it.
+    void InsertAfter(std::size_t at, std::string text);
+    void Append(std::string text);
+    std::string Newline() const;
+
+    std::string m_bom;  // a UTF-8 byte-order mark in front of the first line
+    std::vector<Line> m_lines;
+};
+
+// One change of an INI file: reads the file as it is now, lets `edit` change it, and
+// unless `edit` answers false replaces the file once, atomically (a temporary file beside it,
+// flushed to disk, renamed over the old one, which keeps its permissions). Missing parent
+// directories are created. Writers of the same file take turns, so none loses another's change.
+// False when the edit was refused or the file could not be read or written; the file
+// is then as it was.
+bool UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit);
