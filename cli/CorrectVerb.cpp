@@ -1,0 +1,205 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/StartupSettings.h"
+#include "cli/CliContext.h"
+#include "console/ConsoleText.h"
+#include "console/CorrectionScheduler.h"
+#include "console/IpPass.h"
+#include "console/LanCorrections.h"
+#include "link/Clock.h"
+#include "res/StringTable.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Each worker of a pass holds a socket; lift the soft limit of open files to the
+// hard one so that a long card list does not run out of them.
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::string Timestamp() {
+    char text[32];
+    const std::tm now = Clock::System().LocalNow();
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &now);
+    return std::string(text, length);
+}
+
+int CorrectIp(CliContext& context) {
+    RaiseFileLimit();
+    CardStore store(context.settingsPath);
+    LoadCardStore(context, store);
+    std::string counts;
+    IpPass pass(store, [&counts](const std::string& text) { counts = text; }, {});
+    pass.StartIpPass();
+    while (pass.PassUnderWay()) {
+        // Every worker posts its result within a few seconds.
+        const std::optional<CorrectResult> result = pass.Results().WaitTake(1s);
+        if (!result) {
+            continue;
+        }
+        pass.OnCorrectResult(result->card, result->outcome);
+        const bool succeeded = result->outcome == kOutcomeSucceeded;
+        const StatusEntry& entry = succeeded ? store.Succeeded().back() : store.Failed().back();
+        context.out << entry.ipAddress << (succeeded ? " succeeded" : " failed") << std::endl;
+    }
+    context.out << counts << std::endl;
+    return store.Failed().empty() ? kExitOk : kExitCardsFailed;
+}
+
+// The scheduler's window for the service: timer 2 as a deadline of the loop, the
+// status line printed with a timestamp, the rest of the window absent.
+class ServiceWindow : public SchedulerWindow {
+public:
+    explicit ServiceWindow(std::ostream& out) : m_out(out) {}
+
+    void SetTimeLine(const std::string&) override {}
+    void SetStatusLine(const std::string& text) override {
+        m_out << Timestamp() << " " << text << std::endl;
+    }
+    void SetAutoCorrectCaption(const std::string&) override {}
+    void EnableControl(int, bool) override {}
+    void ArmIntervalTimer(int periodMs) override {
+        period = std::chrono::milliseconds(periodMs);
+        due = std::chrono::steady_clock::now() + period;
+    }
+    void DisarmIntervalTimer() override { due.reset(); }
+    void ShowWarning(int textId, int) override { warning = textId; }
+    void ResetIntervalText() override {}
+    // The service only reads [INIT]; the desktop program owns those keys.
+    void SaveSettings() override {}
+
+    std::optional<SteadyTime> due;
+    std::chrono::milliseconds period{0};
+    std::optional<int> warning;
+
+private:
+    std::ostream& m_out;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+int RunCorrect(CliContext& context, VerbArgs args) {
+    const std::vector<std::string> words = args.Positionals();
+    if (args.UsageError()) {
+        return UsageError(context, *args.UsageError());
+    }
+    if (words.size() == 1 && words[0] == "broadcast") {
+        SendBroadcastTime();
+        return kExitOk;
+    }
+    if (words.size() == 1 && words[0] == "ip") {
+        return CorrectIp(context);
+    }
+    return UsageError(context, "correct takes broadcast or ip");
+}
+
+int RunService(CliContext& context, VerbArgs args) {
+    if (!args.Positionals().empty() || args.UsageError()) {
+        return UsageError(context, args.UsageError().value_or("run takes no arguments"));
+    }
+    // SIGINT and SIGTERM are taken by the loop; workers inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
+    const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (signalFd.get() < 0 || resultFd.get() < 0) {
+        context.err << "lumochron-cli: cannot set up the service loop" << std::endl;
+        return kExitFailure;
+    }
+    RaiseFileLimit();
+
+    const StartupSettings settings = LoadStartupSettings(context.settingsPath);
+    CardStore store(context.settingsPath);
+    LoadCardStore(context, store);
+    ServiceWindow window(context.out);
+    std::optional<IpPass> pass;
+    pass.emplace(
+        store,
+        [&](const std::string& counts) {
+            if (!pass->PassUnderWay()) {
+                window.SetStatusLine(counts);
+            }
+        },
+        [fd = resultFd.get()] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+        });
+    LanCorrections sender(*pass);
+    CorrectionScheduler scheduler(window, sender, Clock::System());
+
+    scheduler.OnModeChange(
+        settings.CorrectMode == 0 || settings.CorrectMode == 1 ? settings.CorrectMode : -1);
+    const int unit = settings.nSel >= 0 && settings.nSel <= 3 ? settings.nSel : -1;
+    scheduler.OnAutoCorrect(std::to_string(settings.Timer), unit);
+    if (window.warning) {
+        context.err << LoadResString(*window.warning) << std::endl;
+        return kExitFailure;
+    }
+
+    SteadyTime nextTick = std::chrono::steady_clock::now() + 1s;
+    for (;;) {
+        const SteadyTime now = std::chrono::steady_clock::now();
+        if (now >= nextTick) {
+            scheduler.OnTick();
+            nextTick += 1s;
+        }
+        if (window.due && now >= *window.due) {
+            *window.due += window.period;
+            scheduler.OnIntervalTimer();
+        }
+        const SteadyTime wake = window.due ? std::min(nextTick, *window.due) : nextTick;
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(wake - std::chrono::steady_clock::now());
+        pollfd fds[] = {{signalFd.get(), POLLIN, 0}, {resultFd.get(), POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
+            continue;  // EINTR
+        }
+        if (fds[0].revents & POLLIN) {
+            return kExitOk;
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t posted = 0;
+            [[maybe_unused]] const ssize_t read = ::read(resultFd.get(), &posted, sizeof posted);
+            pass->HandleResults();
+        }
+    }
+}
