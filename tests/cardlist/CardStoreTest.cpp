@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/IniFile.h"
+#include "cardlist/StartupSettings.h"
+#include "tests/cardlist/TempDir.h"
+
+namespace {
+
+ScreenInfo Card(int type, const char* ip, int port = 5005) {
+    ScreenInfo record;
+    record.CardType = type;
+    record.CommunicationMode = 1;
+    record.NetPort = port;
+    record.SetIp(ip);
+    return record;
+}
+
+const char* const kThreeCards =
+    "[INIT]\r\nnCount=3\r\n"
+    "[Screen1]\r\nCardType=21\r\nCommunicationMode=1\r\nNetPort=5005\r\nIpAddress=10.0.0.1\r\n"
+    "[Screen2]\r\nCardType=22\r\nCommunicationMode=1\r\nNetPort=5006\r\nIpAddress=10.0.0.2\r\n"
+    "[Screen3]\r\nCardType=31\r\nCommunicationMode=1\r\nNetPort=5007\r\nIpAddress=10.0.0.3\r\n";
+
+class CardStoreTest : public testing::Test {
+protected:
+    std::string Load(const std::string& text) {
+        WriteBytes(path, text);
+        std::optional<std::string> bad = store.LoadCardList();
+        return bad ? "bad:" + *bad : "ok";
+    }
+
+    TempDir dir;
+    std::string path = dir.File("Set.ini");
+    CardStore store{path};
+};
+
+TEST_F(CardStoreTest, MissingFileLoadsEmptyWithoutMessageAndWritesNothing) {
+    EXPECT_EQ(store.LoadCardList(), std::nullopt);
+    EXPECT_EQ(store.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    StartupSettings settings = LoadStartupSettings(path);
+    EXPECT_EQ(settings.bStart, 0);
+    EXPECT_EQ(settings.nSel, 0);
+    EXPECT_EQ(settings.Timer, 0);
+    EXPECT_EQ(settings.CorrectMode, 0);
+}
+
+struct LoadFailureCase {
+    const char* name;
+    std::string file;
+    std::string message;  // the address text the failure reports
+};
+
+class CardStoreLoadFailureTest : public testing::TestWithParam<LoadFailureCase> {};
+
+TEST_P(CardStoreLoadFailureTest, EmptiesTheStoreAndReportsTheAddress) {
+    TempDir dir;
+    const std::string path = dir.File("Set.ini");
+    WriteBytes(path, GetParam().file);
+    CardStore store(path);
+    EXPECT_EQ(store.LoadCardList(), GetParam().message);
+    EXPECT_EQ(store.Count(), 0u);
+    EXPECT_EQ(ReadBytes(path), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardStoreLoadFailureTest,
+    testing::Values(LoadFailureCase{"MissingSection",
+                                    "[INIT]\nnCount=3\n[Screen1]\nIpAddress=10.0.0.1\n"
+                                    "[Screen3]\nIpAddress=10.0.0.3\n",
+                                    ""},
+                    LoadFailureCase{"BadAddress",
+                                    "[INIT]\nnCount=2\n[Screen1]\nIpAddress=10.0.0.1\n"
+                                    "[Screen2]\nIpAddress=300.1.1.1\n",
+                                    "300.1.1.1"},
+                    LoadFailureCase{"MissingKey", "[INIT]\nnCount=1\n[Screen1]\nCardType=21\n", ""},
+                    LoadFailureCase{
+                        "NoCommentAfterAddress",
+                        "[INIT]\nnCount=1\n[Screen1]\nIpAddress=192.168.1.1 ; card one\n",
+                        "192.168.1.1 ; c"}),
+    [](const testing::TestParamInfo<LoadFailureCase>& info) { return info.param.name; });
+
+TEST_F(CardStoreTest, LoadsRecordsWithDefaultsForMissingKeys) {
+    ASSERT_EQ(Load("[INIT]\nnCount=2\n"
+                   "[Screen1]\nIpAddress=192.168.1.10\n"
+                   "[Screen2]\nCardType=33\nNetPort=70000\nCommunicationMode=0\n"
+                   "IpAddress=192.168.100.2555\n"),
+              "ok");
+    ASSERT_EQ(store.Count(), 2u);
+    EXPECT_EQ(store.At(0).CardType, 1);
+    EXPECT_EQ(store.At(0).CommunicationMode, 1);
+    EXPECT_EQ(store.At(0).NetPort, 5005);
+    EXPECT_EQ(store.At(0).SerialInterface, 0);
+    EXPECT_EQ(store.At(0).BaudIndex, 0);
+    EXPECT_EQ(store.At(0).Ip(), "192.168.1.10");
+    EXPECT_EQ(store.At(1).CardType, 33);
+    EXPECT_EQ(store.At(1).CommunicationMode, 0);
+    EXPECT_EQ(store.At(1).NetPort, 70000);
+    EXPECT_EQ(store.At(1).Ip(), "192.168.100.255");
+}
+
+TEST_F(CardStoreTest, ZeroOrNegativeCountLoadsNothing) {
+    for (const char* count : {"0", "-1", "-2147483648", ""}) {
+        EXPECT_EQ(
+            Load(std::string("[INIT]\nnCount=") + count + "\n[Screen1]\nIpAddress=10.0.0.1\n"),
+            "ok");
+        EXPECT_EQ(store.Count(), 0u) << count;
+    }
+}
+
+TEST_F(CardStoreTest, AppendWritesOnlyTheCountAndTheNewSection) {
+    const std::string twoCards =
+        "[INIT]\r\nnCount=2\r\n"
+        "[Screen1]\r\nCardType=21\r\nCommunicationMode=1\r\nNetPort=5005\r\nIpAddress=10.0.0.1\r\n"
+        "[Screen2]\r\nCardType=22\r\nCommunicationMode=1\r\nNetPort=5006\r\nIpAddress=10.0.0.2\r\n"
+        "[Screen3]\r\nCardType=23\r\nCommunicationMode=1\r\nNetPort=1\r\nIpAddress=10.9.9.9\r\n";
+    ASSERT_EQ(Load(twoCards), "ok");
+    ASSERT_EQ(store.Count(), 2u);
+    ASSERT_TRUE(store.AppendCard(Card(31, "10.0.0.3", 6000)));
+    std::string expected = twoCards;
+    expected.replace(expected.find("nCount=2"), 8, "nCount=3");
+    expected.replace(expected.find("CardType=23"), 11, "CardType=31");
+    expected.replace(expected.find("NetPort=1\r"), 9, "NetPort=6000");
+    expected.replace(expected.find("10.9.9.9"), 8, "10.0.0.3");
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST_F(CardStoreTest, FirstAppendCreatesTheFile) {
+    ASSERT_EQ(store.LoadCardList(), std::nullopt);
+    ASSERT_TRUE(store.AppendCard(Card(21, "192.168.1.100")));
+    EXPECT_EQ(ReadBytes(path),
+              "[INIT]\r\nnCount=1\r\n[Screen1]\r\nCardType=21\r\nCommunicationMode=1\r\n"
+              "NetPort=5005\r\nIpAddress=192.168.1.100\r\n");
+}
+
+TEST_F(CardStoreTest, RemoveLeavesTheFormerLastSectionBehind) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    ASSERT_TRUE(store.RemoveCard(1));
+    ASSERT_EQ(store.Count(), 2u);
+    EXPECT_EQ(store.At(1).Ip(), "10.0.0.3");
+
+    IniFile file = *IniFile::Read(path);
+    EXPECT_EQ(file.GetInt("INIT", "nCount", -1), 2);
+    EXPECT_EQ(file.GetString("Screen1", "IpAddress", "", 16), "10.0.0.1");
+    for (const char* section : {"Screen2", "Screen3"}) {
+        EXPECT_EQ(file.GetInt(section, "CardType", 0), 31) << section;
+        EXPECT_EQ(file.GetInt(section, "NetPort", 0), 5007) << section;
+        EXPECT_EQ(file.GetString(section, "IpAddress", "", 16), "10.0.0.3") << section;
+    }
+    CardStore reloaded(path);
+    EXPECT_EQ(reloaded.LoadCardList(), std::nullopt);
+    EXPECT_EQ(reloaded.Count(), 2u);
+}
+
+TEST_F(CardStoreTest, RemoveAndSaveRefuseAnIndexOutOfRange) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    EXPECT_FALSE(store.RemoveCard(3));
+    EXPECT_FALSE(store.SaveCard(3));
+    EXPECT_EQ(store.Count(), 3u);
+    EXPECT_EQ(ReadBytes(path), kThreeCards);
+}
+
+TEST_F(CardStoreTest, SaveWritesOneSectionAndNotTheCount) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    store.At(1).SetIp("10.0.0.22");
+    store.At(1).NetPort = 70000;
+    ASSERT_TRUE(store.SaveCard(1));
+    std::string expected = kThreeCards;
+    expected.replace(expected.find("NetPort=5006"), 12, "NetPort=70000");
+    expected.replace(expected.find("10.0.0.2\r"), 8, "10.0.0.22");
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST_F(CardStoreTest, StoreOperationsKeepOtherProcessesEdits) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    ASSERT_TRUE(SaveStartupSettings(path, {1, 2, 0, 1}, "007"));
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.4")));
+    StartupSettings settings = LoadStartupSettings(path);
+    EXPECT_EQ(settings.bStart, 1);
+    EXPECT_EQ(settings.nSel, 2);
+    EXPECT_EQ(settings.CorrectMode, 1);
+    EXPECT_EQ(settings.Timer, 7);
+    EXPECT_EQ(IniFile::Read(path)->GetString("INIT", "Timer", "", 16), "007");
+}
+
+TEST_F(CardStoreTest, StartupKeysAreWrittenInOrderWithTheTimerText) {
+    ASSERT_TRUE(SaveStartupSettings(path, {1, 3, 99, 1}, ""));
+    EXPECT_EQ(ReadBytes(path), "[INIT]\r\nbStart=1\r\nnSel=3\r\nCorrectMode=1\r\nTimer=\r\n");
+    EXPECT_EQ(LoadStartupSettings(path).Timer, 0);
+}
+
+TEST_F(CardStoreTest, IdentitiesFollowTheRecordsAndAreNeverReused) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    const CardId first = store.IdAt(0);
+    const CardId second = store.IdAt(1);
+    const CardId third = store.IdAt(2);
+    ASSERT_TRUE(store.RemoveCard(1));
+    EXPECT_EQ(store.IndexOf(second), std::nullopt);
+    EXPECT_EQ(store.IndexOf(first), 0u);
+    EXPECT_EQ(store.IndexOf(third), 1u);
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.2")));
+    EXPECT_NE(store.IdAt(2), first);
+    EXPECT_NE(store.IdAt(2), second);
+    EXPECT_NE(store.IdAt(2), third);
+    EXPECT_EQ(store.IndexOf(store.IdAt(2)), 2u);
+}
+
+TEST_F(CardStoreTest, StatusListsAreLeftAloneByStoreChanges) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    store.Correcting().push_back({store.IdAt(1), store.At(1).Ip()});
+    store.Succeeded().push_back({store.IdAt(0), store.At(0).Ip()});
+    ASSERT_TRUE(store.RemoveCard(1));
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.9")));
+    ASSERT_EQ(store.Correcting().size(), 1u);
+    EXPECT_EQ(store.Correcting()[0].ipAddress, "10.0.0.2");
+    EXPECT_EQ(store.IndexOf(store.Correcting()[0].id), std::nullopt);
+    EXPECT_EQ(store.Succeeded().size(), 1u);
+}
+
+// A Set.ini as a Windows program leaves it: CRLF, a lower-case section name, blanks
+// around '=', comments, and a comment in GBK.
+TEST_F(CardStoreTest, WindowsFileLoadsAndAppendKeepsEveryUntouchedLine) {
+    const std::string before =
+        "; Lumochron\r\n"
+        "[init]\r\n"
+        "bStart=0\r\n"
+        "NCount = 2\r\n"
+        "\r\n"
+        "; \xD6\xD0\xCE\xC4 \xBF\xA8\r\n"
+        "[Screen1]\r\n"
+        "CardType=21\r\n"
+        "CommunicationMode=1\r\n"
+        "NetPort=5005\r\n"
+        "IpAddress=192.168.1.10\r\n"
+        "[SCREEN2]\r\n"
+        "IpAddress = 192.168.1.11\r\n"
+        "CardType = 31\r\n";
+    ASSERT_EQ(Load(before), "ok");
+    ASSERT_EQ(store.Count(), 2u);
+    EXPECT_EQ(store.At(1).Ip(), "192.168.1.11");
+    EXPECT_EQ(store.At(1).CardType, 31);
+
+    ASSERT_TRUE(store.AppendCard(Card(22, "192.168.1.12")));
+    std::string expected = before;
+    expected.replace(expected.find("NCount = 2"), 10, "NCount=3");
+    expected +=
+        "[Screen3]\r\nCardType=22\r\nCommunicationMode=1\r\nNetPort=5005\r\n"
+        "IpAddress=192.168.1.12\r\n";
+    EXPECT_EQ(ReadBytes(path), expected);
+
+    CardStore reloaded(path);
+    EXPECT_EQ(reloaded.LoadCardList(), std::nullopt);
+    EXPECT_EQ(reloaded.Count(), 3u);
+}
+
+TEST_F(CardStoreTest, AfterALoadFailureTheNextAppendOverwritesScreen1) {
+    ASSERT_EQ(Load("[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\nNetPort=1\r\n"
+                   "[Screen2]\r\nIpAddress=300.1.1.1\r\n"),
+              "bad:300.1.1.1");
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.5")));
+    EXPECT_EQ(ReadBytes(path),
+              "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=10.0.0.5\r\nNetPort=5005\r\n"
+              "CardType=21\r\nCommunicationMode=1\r\n"
+              "[Screen2]\r\nIpAddress=300.1.1.1\r\n");
+}
+
+}  // namespace

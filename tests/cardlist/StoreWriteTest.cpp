@@ -1,0 +1,107 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/IniFile.h"
+#include "cardlist/StartupSettings.h"
+#include "tests/cardlist/TempDir.h"
+
+namespace {
+
+// Checks that the file is a whole one: every card section the writer ever made
+// (sections are never deleted) has all four keys, the last line is complete, and
+// the card list loads.
+void ExpectWholeFile(const std::string& path, int& sectionsSeen) {
+    std::string text = ReadBytes(path);
+    ASSERT_TRUE(text.ends_with("\r\n")) << "cut off: ..." << text.substr(text.size() - 40);
+    IniFile file(text);
+    int sections = 0;
+    while (file.GetString("Screen" + std::to_string(sections + 1), "IpAddress", "", 16) != "") {
+        ++sections;
+    }
+    ASSERT_GE(sections, sectionsSeen) << "card sections were lost";
+    sectionsSeen = sections;
+    for (int number = 1; number <= sections; ++number) {
+        std::string section = "Screen" + std::to_string(number);
+        for (const char* key : {"CardType", "CommunicationMode", "NetPort"}) {
+            ASSERT_NE(file.GetInt(section, key, -1), -1) << section << " " << key;
+        }
+    }
+    CardStore store(path);
+    ASSERT_EQ(store.LoadCardList(), std::nullopt);
+    ASSERT_EQ(static_cast<std::int32_t>(store.Count()), file.GetInt("INIT", "nCount", 0));
+}
+
+TEST(StoreWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
+    TempDir dir;
+    const std::string path = dir.File("Set.ini");
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 40000);
+    int sectionsSeen = 0;
+    std::set<std::string> versions;
+
+    for (int kill = 0; kill < 200; ++kill) {
+        char* const argv[] = {const_cast<char*>(STORE_WRITER_PATH), const_cast<char*>(path.c_str()),
+                              nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, STORE_WRITER_PATH, nullptr, nullptr, argv, environ), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFEXITED(status)) << "writer ended by itself with " << WEXITSTATUS(status);
+
+        if (std::filesystem::exists(path)) {
+            ExpectWholeFile(path, sectionsSeen);
+            if (HasFatalFailure()) {
+                return;
+            }
+            versions.insert(ReadBytes(path));
+        }
+        // At most the one temporary file a killed writer left; the next writer takes
+        // it over, so they never pile up.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name == "Set.ini" || name == "Set.ini.tmp") << name;
+        }
+    }
+    // The kills hit writers at work, not only ones still starting up.
+    EXPECT_GT(versions.size(), 10u);
+    std::cout << "[          ] " << versions.size() << " file versions seen, " << sectionsSeen
+              << " card sections\n";
+}
+
+TEST(StoreWriteTest, ConcurrentWritersLoseNoChange) {
+    TempDir dir;
+    const std::string path = dir.File("Set.ini");
+    constexpr int kRounds = 100;
+    std::thread settingsWriter([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            EXPECT_TRUE(SaveStartupSettings(path, {1, 1, 0, 1}, std::to_string(round)));
+        }
+    });
+    CardStore store(path);
+    for (int round = 1; round <= kRounds; ++round) {
+        ScreenInfo record;
+        record.SetIp("10.78.0." + std::to_string(round));
+        EXPECT_TRUE(store.AppendCard(record));
+    }
+    settingsWriter.join();
+
+    CardStore reloaded(path);
+    ASSERT_EQ(reloaded.LoadCardList(), std::nullopt);
+    EXPECT_EQ(reloaded.Count(), static_cast<std::size_t>(kRounds));
+    EXPECT_EQ(LoadStartupSettings(path).Timer, kRounds);
+}
+
+}  // namespace
