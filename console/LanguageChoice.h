@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "res/StringTable.h"
+
+// The interface language the user chose in the language menu. It is kept as one word
+// in Language.ini beside the settings file and takes effect at the next start.
+enum class LanguageChoice {
+    Auto,  // follow the locale
+    SimplifiedChinese,
+    English,
+};
+
+// Language.ini in the directory of the settings file.
+std::string LanguageFilePath(const std::string& settingsPath);
+
+// The stored choice; Auto when the file is missing or holds no known word.
+LanguageChoice LoadLanguageChoice(const std::string& languagePath);
+
+// False when the file cannot be written.
+bool SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice);
+
+// The table's language for a choice; Auto follows the locale.
+Language LanguageFor(LanguageChoice choice);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "console/CorrectionScheduler.h"
+#include "console/IpPass.h"
+#include "console/LanguageChoice.h"
+#include "console/SchedulerWindow.h"
+#include "console/TrayIcon.h"
+
+class MessageBoxes;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// Makes the two ways a correction goes out, given the window's IP pass.
+using CorrectionSenderFactory = std::function<std::unique_ptr<CorrectionSender>(IpPass& pass)>;
+
+// What the main window is built with: the program passes the real ones, tests fakes.
+struct MainDialogSetup {
+    std::string settingsPath;
+    MessageBoxes* boxes = nullptr;
+    CorrectionSenderFactory makeSender;
+    // The executable that the autostart entry starts.
+    std::string executablePath;
+    // Starts the program anew; runs when a language was chosen and the window closes.
+    std::function<void()> relaunch;
+};
+
+// The main window, dialog 104: the interval, the mode, the two status lines and the
+// buttons, the scheduler behind them, the results of IP mode and the tray icon.
+class CMainDialog : public QDialog, public SchedulerWindow {
+    Q_OBJECT
+public:
+    // Loads the card store (a bad card address shows message 574 before any window
+    // exists), reads [INIT] and builds the window. The start-up commands run from the
+    // event loop.
+    explicit CMainDialog(MainDialogSetup setup);
+    ~CMainDialog() override;
+
+    // SchedulerWindow
+    void SetTimeLine(const std::string& text) override;
+    void SetStatusLine(const std::string& text) override;
+    void SetAutoCorrectCaption(const std::string& text) override;
+    void EnableControl(int id, bool enable) override;
+    void ArmIntervalTimer(int periodMs) override;
+    void DisarmIntervalTimer() override;
+    void ShowWarning(int textId, int captionId) override;
+    void ResetIntervalText() override;
+    void SaveSettings() override;
+
+    // Esc, the close box and the system menu all end here: saves [INIT] and closes.
+    void reject() override;
+
+    void OnAutoCorrect();
+    void OnTimingTest();
+    void OnAutoStart();
+    void OnFindCard();
+    void OnCardList();
+    void OnModeChange(int index);
+    // Handles every result the workers of IP mode have posted.
+    void OnCorrectResult();
+    // Command 32774: brings the window back from the tray, or hides it.
+    void OnShowHide();
+    // Menu 111: stores the choice and starts the program again in that language.
+    void OnLanguage(LanguageChoice choice);
+
+    CorrectionScheduler& Scheduler() { return *m_scheduler; }
+    CTrayIcon& Tray() { return m_tray; }
+    CardStore& Store() { return m_store; }
+    QMenu& LanguageMenu() { return *m_languageMenu; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void LoadSettings();
+    void BuildControls();
+    void OnInitDialog();
+    void FitToItems(QComboBox* box);
+
+    MainDialogSetup m_setup;
+    MessageBoxes& m_boxes;
+    CardStore m_store;
+    std::unique_ptr<IpPass> m_pass;
+    std::unique_ptr<CorrectionSender> m_sender;
+    std::unique_ptr<CorrectionScheduler> m_scheduler;
+    int bStart = 0;
+
+    QLineEdit* m_timeLine = nullptr;
+    QComboBox* m_unitBox = nullptr;
+    QComboBox* m_modeBox = nullptr;
+    QLineEdit* m_statusLine = nullptr;
+    QCheckBox* m_autoStartBox = nullptr;
+    QLineEdit* m_intervalEdit = nullptr;
+    QPushButton* m_autoCorrectButton = nullptr;
+    std::map<int, QWidget*> m_controls;
+    QMenu* m_contextMenu = nullptr;   // menu 111's popup "设置"
+    QMenu* m_languageMenu = nullptr;  // its "语言"
+
+    CTrayIcon m_tray;
+    QTimer m_clockTimer;     // timer 1
+    QTimer m_intervalTimer;  // timer 2
+    bool m_relaunch = false;
+};

@@ -1,0 +1,41 @@
+#include "console/TempaApp.h"
+
+#include <QProcess>
+#include <cstdlib>
+
+#include "cardlist/ModuleDir.h"
+#include "console/Autostart.h"
+#include "console/LanCorrections.h"
+#include "console/LanguageChoice.h"
+#include "console/MainDialog.h"
+#include "console/MessageBoxes.h"
+#include "console/TrayIcon.h"
+#include "res/StringTable.h"
+
+CTempaApp::CTempaApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // The program ends with its main window, not with the last window closed: a
+    // message box before the main window, or the window hidden in the tray, is no end.
+    setQuitOnLastWindowClosed(false);
+}
+
+std::string CTempaApp::SettingsPath() {
+    const char* path = std::getenv("LUMOCHRON_CONFIG");
+    return path != nullptr && path[0] != '\0' ? std::string(path) : DefaultSettingsPath();
+}
+
+bool CTempaApp::InitInstance() {
+    const std::string settingsPath = SettingsPath();
+    SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(settingsPath))));
+    setWindowIcon(ProgramIcon());
+
+    MainDialogSetup setup;
+    setup.settingsPath = settingsPath;
+    setup.boxes = &MessageBoxes::Screen();
+    setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
+    setup.executablePath = ExecutablePath();
+    setup.relaunch = [] { QProcess::startDetached(applicationFilePath(), {}); };
+
+    CMainDialog dialog(std::move(setup));
+    dialog.exec();
+    return false;
+}
