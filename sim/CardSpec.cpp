@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -156,6 +157,18 @@ std::optional<std::vector<SimCard>> ParseCardSpec(const std::string& kind,
         }
     }
     return cards;
+}
+
+bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error) {
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(cards.size());
+    for (const SimCard& card : cards) {
+        if (!seen.insert((std::uint64_t{card.ip} << 16) | card.port).second) {
+            error = "two cards at " + AddressText(card.ip) + " port " + std::to_string(card.port);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string AddressText(std::uint32_t address) {

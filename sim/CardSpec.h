@@ -29,5 +29,8 @@ std::optional<std::vector<SimCard>> ParseCardSpec(const std::string& kind,
                                                   const std::vector<std::string>& texts,
                                                   std::string& error);
 
+// False with a message when two cards share an address and port.
+bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error);
+
 // "10.78.0.1" from an address in network byte order.
 std::string AddressText(std::uint32_t address);

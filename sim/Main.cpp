@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     if (cards.empty()) {
         return Usage("no card given (see --help)");
     }
+    if (std::string error; !CheckDistinct(cards, error)) {
+        return Usage(error);
+    }
 
     // SIGTERM and SIGINT end the event loop through a signalfd.
     sigset_t stopSignals;

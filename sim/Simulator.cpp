@@ -107,10 +107,7 @@ bool CardSimulator::Bind(std::string& error) {
     m_byAddress.reserve(m_cards.size());
     for (std::size_t i = 0; i < m_cards.size(); ++i) {
         const SimCard& card = m_cards[i];
-        if (!m_byAddress.emplace(Key(card.ip, card.port), i).second) {
-            error = "two cards at " + AddressText(card.ip) + " port " + std::to_string(card.port);
-            return false;
-        }
+        m_byAddress.emplace(Key(card.ip, card.port), i);
         if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {
             return false;
         }

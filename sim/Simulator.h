@@ -17,6 +17,7 @@
 // leave from the card's address to the sender's address and port.
 class CardSimulator {
 public:
+    // The cards must be at distinct addresses and ports (CheckDistinct).
     CardSimulator(std::vector<SimCard> cards, RequestLog& log);
     ~CardSimulator();
     CardSimulator(const CardSimulator&) = delete;

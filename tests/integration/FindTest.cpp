@@ -1,0 +1,128 @@
+#include <arpa/inet.h>
+
+#include <set>
+#include <sstream>
+
+#include "discovery/MacAddress.h"
+#include "tests/integration/LanTest.h"
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+namespace {
+
+class FindTest : public LanTest {};
+
+// The values of "key": in the JSON rows, in order.
+std::vector<std::string> JsonValues(const std::string& json, const std::string& key) {
+    std::vector<std::string> values;
+    const std::string marker = "\"" + key + "\": ";
+    for (std::size_t at = json.find(marker); at != std::string::npos;
+         at = json.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        const std::size_t end =
+            json[start] == '"' ? json.find('"', start + 1) + 1 : json.find_first_of(",}", start);
+        values.push_back(json.substr(start, end - start));
+    }
+    return values;
+}
+
+TEST_F(FindTest, ListsCardsInAnswerOrderWithTheirCells) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.3", "--card", "10.78.0.1,type=0x140,addr=7,baud=0",
+                            "--card", "10.78.2.9,type=0x0004"}));
+
+    const CommandResult table = Cli({"find"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 4u) << table.out;
+    EXPECT_EQ(lines[0].rfind("Index  IP address  MAC  Port  Type", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("Card address  Baud"), std::string::npos) << lines[0];
+    // Columns line up: every row has its IP address where the title has it.
+    const std::size_t ipColumn = lines[0].find("IP address");
+    EXPECT_EQ(lines[1].find("10.78.0.3"), ipColumn);
+    EXPECT_EQ(lines[2].find("10.78.0.1"), ipColumn);
+    EXPECT_EQ(lines[3].find("10.78.2.9"), ipColumn);
+    EXPECT_EQ(lines[1].rfind("0 ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("2 ", 0), 0u);
+
+    const CommandResult json = Cli({"find", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(JsonValues(json.out, "index"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(JsonValues(json.out, "ip"),
+              (std::vector<std::string>{"\"10.78.0.3\"", "\"10.78.0.1\"", "\"10.78.2.9\""}));
+    EXPECT_EQ(JsonValues(json.out, "port"), (std::vector<std::string>{"5005", "5005", "5005"}));
+    EXPECT_EQ(JsonValues(json.out, "type"),
+              (std::vector<std::string>{"\"LM2100-1 Serial+Network\"", "\"LM3200-1 \"",
+                                        "\"LM2100-1 +Network\""}));
+    EXPECT_EQ(JsonValues(json.out, "cardAddress"), (std::vector<std::string>{"1", "7", "1"}));
+    EXPECT_EQ(JsonValues(json.out, "baud"), (std::vector<std::string>{"57600", "9600", "57600"}));
+
+    // Each find broadcast the query once, and every card received it.
+    const std::vector<SimRequest> queries = RequestsOf(1, 6);
+    ASSERT_EQ(queries.size(), 6u);
+    for (const SimRequest& query : queries) {
+        EXPECT_TRUE(query.broadcast);
+        EXPECT_EQ(query.payload, "01");
+    }
+}
+
+TEST_F(FindTest, ListsTwoThousandCards) {
+    ASSERT_TRUE(StartCards({"--range", "10.78.0.1", "2000"}));
+
+    const CommandResult result = Cli({"find", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> ips = JsonValues(result.out, "ip");
+    ASSERT_EQ(ips.size(), 2000u);
+    EXPECT_EQ(std::set<std::string>(ips.begin(), ips.end()).size(), 2000u);
+    EXPECT_EQ(ips.front(), "\"10.78.0.1\"");
+    EXPECT_EQ(ips.back(), "\"10.78.7.208\"");
+}
+
+// A LAN where no card answers properly gives the message and exit code 3.
+TEST_F(FindTest, NoCardGivesMessageAndExit3) {
+    for (const char* mode : {"silent", "badcrc", "refuse"}) {
+        SCOPED_TRACE(mode);
+        sim.Stop();
+        ASSERT_TRUE(StartCards({"--card", std::string("10.78.0.1,mode=") + mode}));
+        const CommandResult result = Cli({"find"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.err, "No control card found\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(RequestsOf(1, 1).size(), 1u);
+    }
+}
+
+TEST_F(FindTest, UsageErrorsExit2) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"find", "10.78.0.1"}, {"find", "--all"}}) {
+        const CommandResult result = Cli(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    }
+}
+
+// The kernel has resolved the link address of the cards' side by the time the
+// answers are in; an address nobody asked for has no entry.
+TEST_F(FindTest, MacOfResolvedNeighbourAndNothingForOthers) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1"}));
+    ASSERT_EQ(Cli({"find"}).exitCode, 0);
+
+    const CommandResult peer = RunCommand(
+        {"ip", "netns", "exec", std::getenv("LUMO_CARDS_NS"), "cat", "/sys/class/net/lan0/address"},
+        std::chrono::seconds(10));
+    ASSERT_EQ(peer.exitCode, 0);
+    std::string expected = peer.out.substr(0, 17);
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](char c) { return c == ':' ? '-' : static_cast<char>(std::toupper(c)); });
+
+    EXPECT_EQ(GetMacByIp(inet_addr("10.77.0.2")), expected);
+    EXPECT_EQ(GetMacByIp(inet_addr("10.77.0.99")), "");
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "tests/integration/SimProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the child to end, at most until the deadline; its exit code, or -1 when it
+// was killed by a signal, or nothing while it still runs.
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int& exitCode) {
+    while (true) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno == ECHILD)) {
+            exitCode = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void EndChild(pid_t pid) {
+    int exitCode = 0;
+    kill(pid, SIGTERM);
+    if (!WaitUntil(pid, Clock::now() + std::chrono::seconds(3), exitCode)) {
+        kill(pid, SIGKILL);
+        WaitUntil(pid, Clock::now() + std::chrono::seconds(3), exitCode);
+    }
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The text after "key": up to the next comma or closing brace, quotes removed.
+bool Field(const std::string& line, const std::string& key, std::string& value) {
+    const std::string marker = "\"" + key + "\":";
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) {
+        return false;
+    }
+    std::size_t start = at + marker.size();
+    std::size_t end = 0;
+    if (start < line.size() && line[start] == '"') {
+        ++start;
+        end = line.find('"', start);
+    } else {
+        end = line.find_first_of(",}", start);
+    }
+    if (end == std::string::npos) {
+        return false;
+    }
+    value = line.substr(start, end - start);
+    return true;
+}
+
+}  // namespace
+
+SimProcess::~SimProcess() {
+    Stop();
+}
+
+bool SimProcess::Start(const std::vector<std::string>& cardArguments, std::string& error) {
+    const char* cardsNamespace = std::getenv("LUMO_CARDS_NS");
+    if (cardsNamespace == nullptr || *cardsNamespace == '\0') {
+        error = "LUMO_CARDS_NS is not set: run this test through scripts/with-vlan";
+        return false;
+    }
+    char pattern[] = "/tmp/lumo-sim-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        error = "cannot make a temporary directory";
+        return false;
+    }
+    m_directory = pattern;
+    m_logPath = m_directory + "/requests.jsonl";
+    const std::string readyPath = m_directory + "/ready";
+    const std::string errorPath = m_directory + "/stderr";
+
+    std::vector<std::string> command = {"ip",    "netns",   "exec",    cardsNamespace, SimProgram(),
+                                        "--log", m_logPath, "--ready", readyPath};
+    command.insert(command.end(), cardArguments.begin(), cardArguments.end());
+    m_pid = fork();
+    if (m_pid == 0) {
+        const int errorFile = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errorFile, STDERR_FILENO);
+        Exec(command);
+    }
+    if (m_pid < 0) {
+        error = "fork failed";
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(readyPath)) {
+        int exitCode = 0;
+        if (WaitUntil(m_pid, Clock::now(), exitCode)) {
+            m_pid = -1;
+            error =
+                "lumochron-sim ended with " + std::to_string(exitCode) + ": " + ReadFile(errorPath);
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            error = "lumochron-sim did not get ready within 10 s";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void SimProcess::Stop() {
+    if (m_pid > 0) {
+        EndChild(m_pid);
+        m_pid = -1;
+    }
+    if (!m_directory.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
+        m_directory.clear();
+    }
+}
+
+std::vector<SimRequest> SimProcess::Requests() const {
+    std::vector<SimRequest> requests;
+    std::ifstream file(m_logPath);
+    std::string line;
+    // A line without its newline is still being written.
+    while (std::getline(file, line) && !file.eof()) {
+        SimRequest request;
+        if (ParseSimRequest(line, request)) {
+            requests.push_back(request);
+        }
+    }
+    return requests;
+}
+
+std::vector<SimRequest> SimProcess::WaitForRequests(std::size_t count,
+                                                    std::chrono::milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        std::vector<SimRequest> requests = Requests();
+        if (requests.size() >= count || Clock::now() >= deadline) {
+            return requests;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool ParseSimRequest(const std::string& line, SimRequest& request) {
+    std::string value;
+    if (!Field(line, "t", value)) {
+        return false;
+    }
+    request.time = std::strtod(value.c_str(), nullptr);
+    if (!Field(line, "card", request.card) || !Field(line, "broadcast", value)) {
+        return false;
+    }
+    request.broadcast = value == "true";
+    if (!Field(line, "cmd", value)) {
+        return false;
+    }
+    request.command = value == "null" ? -1 : std::atoi(value.c_str());
+    Field(line, "payload", request.payload);
+    Field(line, "time", request.setTime);
+    if (Field(line, "weekday", value)) {
+        request.weekday = std::atoi(value.c_str());
+    }
+    return true;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& command,
+                         std::chrono::milliseconds timeout) {
+    CommandResult result;
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        return result;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        Exec(command);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (pid < 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return result;
+    }
+    const auto deadline = Clock::now() + timeout;
+    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd >= 0 && streams[i].revents != 0) {
+                char buffer[65536];
+                const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    texts[i]->append(buffer, static_cast<std::size_t>(got));
+                } else {
+                    close(streams[i].fd);
+                    streams[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+    }
+    for (pollfd& stream : streams) {
+        if (stream.fd >= 0) {
+            close(stream.fd);
+        }
+    }
+    int exitCode = -1;
+    if (!WaitUntil(pid, deadline + std::chrono::seconds(1), exitCode)) {
+        kill(pid, SIGKILL);
+        WaitUntil(pid, Clock::now() + std::chrono::seconds(3), exitCode);
+        result.timedOut = true;
+    }
+    result.exitCode = result.timedOut ? -1 : exitCode;
+    return result;
+}
+
+CommandResult RunCli(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
+    std::vector<std::string> command = {CliProgram()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command, timeout);
+}
+
+std::string SimProgram() {
+    return LUMO_SIM_PROGRAM;
+}
+std::string CliProgram() {
+    return LUMO_CLI_PROGRAM;
+}
