@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/Protocol.h"
+
+constexpr int kDiscoveryColumns = 7;
+
+// String numbers of the column titles of the discovery list: Index, IP address, MAC,
+// Port, Type, Card address, Baud.
+constexpr std::array<int, kDiscoveryColumns> kDiscoveryColumnTitles = {558, 541, 559, 542,
+                                                                       389, 540, 539};
+
+// String number of the message when no card answers the query.
+constexpr int kMsgNoCardFound = 121;
+
+using DiscoveryRow = std::array<std::string, kDiscoveryColumns>;
+
+// The column titles in the current language.
+DiscoveryRow DiscoveryColumnTitles();
+
+// "192.168.1.100" from the address a card reported.
+std::string CardIpText(const CardNetInfo& info);
+
+// The cell texts of list row index for the card that reported info; the MAC cell
+// comes from GetMacByIp.
+DiscoveryRow MakeDiscoveryRow(int index, const CardNetInfo& info);
+DiscoveryRow MakeDiscoveryRow(int index, const CardNetInfo& info, const std::string& mac);

@@ -1,0 +1,51 @@
+#include "discovery/HardParamForm.h"
+
+#include "cardlist/IpAddress.h"
+#include "link/CardModel.h"
+#include "link/LedCard.h"
+
+namespace {
+
+std::string DefaultGateway(const std::string& ip) {
+    const std::size_t dot = ip.rfind('.');
+    return (dot == std::string::npos ? std::string() : ip.substr(0, dot)) + ".1";
+}
+
+}  // namespace
+
+HardParamForm::HardParamForm(std::int32_t typeCode, std::string currentIp)
+    : newIp(currentIp),
+      gateway(DefaultGateway(currentIp)),
+      m_typeCode(typeCode),
+      m_currentIp(std::move(currentIp)) {}
+
+int HardParamForm::Set(CLedCard& card) const {
+    const auto ipBytes = IpAddressBytes(newIp);
+    if (!IsValidIpAddress(newIp) || !ipBytes) {
+        return kMsgIpAddressError;
+    }
+    const auto maskBytes = IpAddressBytes(subnetMask);
+    if (!IsValidIpAddress(subnetMask) || !maskBytes) {
+        return kMsgSubnetMaskError;
+    }
+    const auto gatewayBytes = IpAddressBytes(gateway);
+    if (!IsValidIpAddress(gateway) || !gatewayBytes) {
+        return kMsgGatewayError;
+    }
+
+    card.m_expectedFamily = GetCardFamily(static_cast<std::uint16_t>(m_typeCode & 0xFFFF));
+    if (!card.OpenNet(m_currentIp.c_str(), kHardParamPort, true, true)) {
+        card.Close();
+        return kMsgConnectionFailed;
+    }
+    NetParam parameters;
+    parameters.ipAddress = *ipBytes;
+    parameters.udpPort = static_cast<std::uint16_t>(port);
+    parameters.subnetMask = *maskBytes;
+    parameters.gateway = *gatewayBytes;
+    parameters.cardAddress = 1;
+    parameters.baudFlag = 1;
+    const bool set = card.SetNetParam(parameters);
+    card.Close();
+    return set ? kMsgSetHardParamOk : kMsgSetHardParamError;
+}

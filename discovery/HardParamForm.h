@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CLedCard;
+
+// String numbers of the outcomes of HardParamForm::Set.
+constexpr int kMsgConnectionFailed = 120;
+constexpr int kMsgIpAddressError = 486;
+constexpr int kMsgSubnetMaskError = 487;
+constexpr int kMsgGatewayError = 488;
+constexpr int kMsgSetHardParamOk = 490;
+constexpr int kMsgSetHardParamError = 491;
+
+constexpr std::uint16_t kHardParamPort = 5005;
+
+// The fields of the network parameter dialog and what its Set button does, without
+// the window: the card found at currentIp (with typeCode) gets the new address, mask
+// and gateway.
+class HardParamForm {
+public:
+    // Defaults: the new address is the current one, mask 255.255.255.0, gateway the
+    // current address up to its last "." with ".1" (only ".1" without a "."), port 5005.
+    HardParamForm(std::int32_t typeCode, std::string currentIp);
+
+    // Checks the three address texts, reaches the card at its current address with
+    // the handshake and sends the parameters over the given card object, which it
+    // closes again. The string number of the outcome: 486, 487, 488 (first failing
+    // check), 120 (no link), 490 (set) or 491 (not set).
+    int Set(CLedCard& card) const;
+
+    std::int32_t TypeCode() const { return m_typeCode; }
+    const std::string& CurrentIp() const { return m_currentIp; }
+
+    std::string newIp;
+    std::string subnetMask = "255.255.255.0";
+    std::string gateway;
+    int port = kHardParamPort;
+
+private:
+    std::int32_t m_typeCode;
+    std::string m_currentIp;
+};
