@@ -76,6 +76,7 @@ public:
     CorrectionScheduler& Scheduler() { return *m_scheduler; }
     CTrayIcon& Tray() { return m_tray; }
     CardStore& Store() { return m_store; }
+    IpPass& Pass() { return *m_pass; }
     QMenu& LanguageMenu() { return *m_languageMenu; }
 
 protected:

@@ -1,0 +1,366 @@
+// The main window driven through its real widgets on the offscreen platform; the tray
+// case with a notification area runs under Xvfb with trayer (run-with-tray).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "cardlist/StartupSettings.h"
+#include "console/Autostart.h"
+#include "console/ConsoleText.h"
+#include "console/LaterDialog.h"
+#include "console/MainDialog.h"
+#include "console/MessageBoxes.h"
+#include "res/StringTable.h"
+
+namespace {
+
+struct Box {
+    QWidget* owner;
+    QString caption;
+    QString text;
+};
+
+// Answers every box at once and keeps what it showed.
+class RecordedBoxes : public MessageBoxes {
+public:
+    void Warning(QWidget* owner, const QString& caption, const QString& text) override {
+        shown.push_back({owner, caption, text});
+    }
+    std::vector<Box> shown;
+};
+
+// Counts the corrections instead of sending them.
+class CountingSender : public CorrectionSender {
+public:
+    void SendBroadcastTime() override { ++broadcasts; }
+    void StartIpPass() override { ++passes; }
+    bool PassUnderWay() const override { return false; }
+    int broadcasts = 0;
+    int passes = 0;
+};
+
+}  // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordedBoxes m_boxes;
+    CountingSender* m_sender = nullptr;
+    int m_relaunches = 0;
+
+    QString SettingsPath() const { return m_dir->filePath(QStringLiteral("Set.ini")); }
+    // Where the window believes the program lives; the blank makes the entry quote it.
+    std::string Executable() const {
+        return m_dir->filePath(QStringLiteral("Lumo Tools/lumochron")).toStdString();
+    }
+    std::string EntryPath() const { return AutostartEntryPath(Executable()); }
+
+    void WriteSettings(const char* text) {
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray ReadSettings() const {
+        QFile file(SettingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<CMainDialog> MakeDialog() {
+        MainDialogSetup setup;
+        setup.settingsPath = SettingsPath().toStdString();
+        setup.boxes = &m_boxes;
+        setup.makeSender = [this](IpPass&) {
+            auto sender = std::make_unique<CountingSender>();
+            m_sender = sender.get();
+            return sender;
+        };
+        setup.executablePath = Executable();
+        setup.relaunch = [this] { ++m_relaunches; };
+        auto dialog = std::make_unique<CMainDialog>(std::move(setup));
+        // The start-up commands are posted; let them run.
+        QCoreApplication::processEvents();
+        return dialog;
+    }
+
+    template <typename T>
+    static T* Control(CMainDialog& dialog, const char* name) {
+        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+
+private slots:
+    void initTestCase() { SetLanguage(Language::English); }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+        m_boxes.shown.clear();
+        m_relaunches = 0;
+    }
+
+    void firstStartWithoutSettings() {
+        auto dialog = MakeDialog();
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1010")->text(), QStringLiteral("0"));
+        QCOMPARE(Control<QComboBox>(*dialog, "combo1011")->currentText(), QStringLiteral("S"));
+        QCOMPARE(Control<QComboBox>(*dialog, "combo1017")->currentIndex(), 0);
+        QVERIFY(!Control<QPushButton>(*dialog, "button1015")->isEnabled());
+        QVERIFY(!Control<QPushButton>(*dialog, "button1016")->isEnabled());
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1013")->text(),
+                 QStringLiteral("Status:Correct Stopping"));
+        QVERIFY(Control<QLineEdit>(*dialog, "edit1013")->isReadOnly());
+        QVERIFY(Control<QLineEdit>(*dialog, "edit1009")->text().startsWith("Current Time："));
+        QVERIFY(!Control<QCheckBox>(*dialog, "check1006")->isChecked());
+        QVERIFY(!dialog->Scheduler().bRunning);
+        QVERIFY(m_boxes.shown.empty());
+        QVERIFY(!QFile::exists(QString::fromStdString(EntryPath())));
+    }
+
+    void startsFromSettingsInIpMode() {
+        WriteSettings("[INIT]\nbStart=1\nnSel=1\nTimer=5\nCorrectMode=1\n");
+        auto dialog = MakeDialog();
+        QVERIFY(dialog->Scheduler().bRunning);
+        QCOMPARE(dialog->Scheduler().nReload, 301);
+        QCOMPARE(dialog->Scheduler().CorrectMode, 1);
+        QVERIFY(Control<QCheckBox>(*dialog, "check1006")->isChecked());
+        QVERIFY(!Control<QCheckBox>(*dialog, "check1006")->isEnabled());
+        QCOMPARE(Control<QPushButton>(*dialog, "button1012")->text(),
+                 QStringLiteral("Stop Correct"));
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1013")->text(),
+                 QString::fromStdString(LoadResString(567)));
+        QVERIFY(m_boxes.shown.empty());
+
+        QFile entry(QString::fromStdString(EntryPath()));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY2(text.contains("\nExec=\"" + QByteArray::fromStdString(Executable()) + "\"\n"),
+                 text.constData());
+        // Nothing goes out at the start; the first correction waits for the interval.
+        QCOMPARE(m_sender->passes + m_sender->broadcasts, 0);
+    }
+
+    void shortIntervalAtStartWarns() {
+        WriteSettings("[INIT]\nbStart=1\nnSel=0\nTimer=5\nCorrectMode=0\n");
+        auto dialog = MakeDialog();
+        QVERIFY(QFile::exists(QString::fromStdString(EntryPath())));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("Correct time interval shall not be less than 10 seconds"));
+        QCOMPARE(m_boxes.shown[0].owner, dialog.get());
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1010")->text(), QStringLiteral("10"));
+        QVERIFY(!dialog->Scheduler().bRunning);
+    }
+
+    void runningThenClosingStoresStart() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        Control<QLineEdit>(*dialog, "edit1010")->setText(QStringLiteral("12"));
+        QTest::mouseClick(Control<QPushButton>(*dialog, "button1012"), Qt::LeftButton);
+        QVERIFY(dialog->Scheduler().bRunning);
+        dialog->close();
+        const StartupSettings saved = LoadStartupSettings(SettingsPath().toStdString());
+        QCOMPARE(saved.bStart, 1);
+        QCOMPARE(saved.Timer, 12);
+    }
+
+    void intervalTextIsStoredAsTyped() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QLineEdit* interval = Control<QLineEdit>(*dialog, "edit1010");
+        interval->clear();
+        QTest::keyClicks(interval, QStringLiteral("0a07"));  // digits only
+        QCOMPARE(interval->text(), QStringLiteral("007"));
+        dialog->close();
+        QVERIFY2(ReadSettings().contains("Timer=007"), ReadSettings().constData());
+        QCOMPARE(LoadStartupSettings(SettingsPath().toStdString()).Timer, 7);
+    }
+
+    void closingSaves_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void closingSaves() {
+        QFETCH(bool, escape);
+        WriteSettings("[INIT]\nbStart=0\nnSel=2\nTimer=3\nCorrectMode=1\n");
+        auto dialog = MakeDialog();
+        dialog->show();
+        Control<QComboBox>(*dialog, "combo1011")->setCurrentIndex(3);
+        Control<QComboBox>(*dialog, "combo1017")->setCurrentIndex(0);
+        Control<QLineEdit>(*dialog, "edit1010")->setText(QStringLiteral("4"));
+        if (escape) {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        } else {
+            dialog->close();
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        const StartupSettings saved = LoadStartupSettings(SettingsPath().toStdString());
+        QCOMPARE(saved.bStart, 0);
+        QCOMPARE(saved.nSel, 3);
+        QCOMPARE(saved.CorrectMode, 0);
+        QCOMPARE(saved.Timer, 4);
+        QVERIFY(m_boxes.shown.empty());
+    }
+
+    void autoStartBoxWritesAndRemovesEntry() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QCheckBox* box = Control<QCheckBox>(*dialog, "check1006");
+        const QString entry = QString::fromStdString(EntryPath());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QVERIFY(box->isChecked());
+            QVERIFY(QFile::exists(entry));
+            QTest::mouseClick(box, Qt::LeftButton);
+            QVERIFY(!box->isChecked());
+            QVERIFY(!QFile::exists(entry));
+        }
+        QVERIFY(m_boxes.shown.empty());
+    }
+
+    void unwritableEntryShowsMessage() {
+        // A file where the configuration directory should be.
+        QFile blocker(m_dir->filePath(QStringLiteral("config")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto dialog = MakeDialog();
+        dialog->show();
+        QCheckBox* box = Control<QCheckBox>(*dialog, "check1006");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());  // the handler never changes the box
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].caption, ProgramName());
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("System parameter error, can not start with the system"));
+        // Clearing it again shows nothing.
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+    }
+
+    void badCardAddressShowsMessageWithoutOwner() {
+        WriteSettings("[INIT]\nnCount=1\n[Screen1]\nIpAddress=300.1.1.1\n");
+        auto dialog = MakeDialog();
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].owner, nullptr);
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("Failed to load, configuration file information error300.1.1.1"));
+        QCOMPARE(dialog->Store().Count(), std::size_t{0});
+    }
+
+    void languageChoiceRelaunchesAfterSaving() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(!Control<QAction>(*dialog, "menu40009")->isEnabled());
+        Control<QAction>(*dialog, "menu40010")->trigger();
+        QCOMPARE(m_relaunches, 1);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(ReadSettings().contains("bStart=0"));
+        QFile language(m_dir->filePath(QStringLiteral("Language.ini")));
+        QVERIFY(language.open(QIODevice::ReadOnly));
+        QCOMPARE(language.readAll().trimmed(), QByteArray("en"));
+    }
+
+    void resultsArriveWhileAnotherDialogIsOpen() {
+        WriteSettings("[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.78.0.5\n");
+        auto dialog = MakeDialog();
+        dialog->show();
+        QCOMPARE(dialog->Store().Count(), std::size_t{1});
+        // A pass under way for the one card; its worker's result comes from another thread.
+        const CardId card = dialog->Store().IdAt(0);
+        dialog->Store().Correcting().push_back({card, "10.78.0.5"});
+        QString statusInside;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            auto* open = dialog->findChild<LaterDialog*>();
+            QVERIFY(open != nullptr && open->isVisible());
+            std::thread([&] { dialog->Pass().Results().Post({card, kOutcomeSucceeded}); }).join();
+            QTimer::singleShot(100, open, [&, open] {
+                statusInside = Control<QLineEdit>(*dialog, "edit1013")->text();
+                open->accept();
+            });
+        });
+        QTest::mouseClick(Control<QPushButton>(*dialog, "button1007"), Qt::LeftButton);
+        QCOMPARE(statusInside, QString::fromStdString(FormatResString(521, 0, 1, 0)));
+        QCOMPARE(dialog->Store().Succeeded().size(), std::size_t{1});
+    }
+
+    void minimiseWithoutNotificationArea() {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QSKIP("a notification area exists here");
+        }
+        auto dialog = MakeDialog();
+        dialog->show();
+        dialog->setWindowState(Qt::WindowMinimized);
+        QVERIFY(dialog->isVisible());  // nothing could show it again once hidden
+        QVERIFY(!dialog->Tray().IsShown());
+    }
+
+    void trayActions() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            QSKIP("no notification area (runs under run-with-tray)");
+        }
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        CTrayIcon& tray = dialog->Tray();
+        QCOMPARE(tray.Tip(), QStringLiteral("广播校时软件"));
+        QMenu& menu = tray.Menu();
+        QCOMPARE(menu.defaultAction()->text(), QStringLiteral("Lumo校时软件"));
+        QCOMPARE(menu.actions().size(), 3);
+        QVERIFY(menu.actions()[1]->isSeparator());
+        QCOMPARE(menu.actions()[2]->text(), QStringLiteral("退出程序"));
+        QVERIFY(!menu.actions()[2]->isEnabled());
+
+        auto trayWidget = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (QByteArray(widget->metaObject()->className()) == "QSystemTrayIconSys") {
+                    return widget;
+                }
+            }
+            return static_cast<QWidget*>(nullptr);
+        };
+        auto minimise = [&] {
+            dialog->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(!dialog->isVisible());
+            QVERIFY(tray.IsShown());
+            QTRY_VERIFY(trayWidget() != nullptr && trayWidget()->isVisible());
+        };
+
+        // Double click on the icon.
+        minimise();
+        QTest::mouseDClick(trayWidget(), Qt::LeftButton);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(!tray.IsShown());
+        QCOMPARE(dialog->focusWidget(), Control<QPushButton>(*dialog, "button1012"));
+
+        // The menu of the right button, its first item.
+        minimise();
+        QTest::mousePress(trayWidget(), Qt::RightButton);
+        QTest::mouseRelease(trayWidget(), Qt::RightButton);
+        QTRY_VERIFY(menu.isVisible());
+        QTest::mouseClick(&menu, Qt::LeftButton, {},
+                          menu.actionGeometry(menu.actions()[0]).center());
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(!tray.IsShown());
+    }
+};
+
+QTEST_MAIN(MainDialogTest)
+#include "MainDialogTest.moc"
