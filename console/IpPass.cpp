@@ -115,8 +115,12 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
         auto it = std::find_if(correcting.begin(), correcting.end(),
                                [card](const StatusEntry& e) { return e.id == card; });
         if (it != correcting.end()) {
+            // A card is on the list once per pass and the list is read as a set, so
+            // the last entry may take its place: no shifting of thousands of entries
+            // for each result.
             entry = std::move(*it);
-            correcting.erase(it);
+            *it = std::move(correcting.back());
+            correcting.pop_back();
         }
         if (outcome == kOutcomeSucceeded) {
             m_store.Succeeded().push_back(std::move(entry));
