@@ -313,9 +313,10 @@ private slots:
     }
 
     void trayActions() {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!qEnvironmentVariableIsSet("LUMO_EXPECT_TRAY")) {
             QSKIP("no notification area (runs under run-with-tray)");
         }
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         auto dialog = MakeDialog();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
