@@ -141,6 +141,11 @@ IniFile::IniFile(std::string_view text) {
             MakeLine(std::string(text.substr(0, end)), std::string(text.substr(end, next - end))));
         text.remove_prefix(next);
     }
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Kind::Section) {
+            m_sections.emplace(m_lines[i].name, i);
+        }
+    }
 }
 
 std::optional<IniFile> IniFile::Read(const std::string& path) {
@@ -191,12 +196,11 @@ IniFile::Line IniFile::MakeLine(std::string text, std::string eol) {
 }
 
 std::optional<std::size_t> IniFile::FindSection(std::string_view lowerSection) const {
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Kind::Section && m_lines[i].name == lowerSection) {
-            return i;
-        }
+    auto it = m_sections.find(std::string(lowerSection));
+    if (it == m_sections.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::size_t> IniFile::FindKey(std::size_t sectionLine,
@@ -274,7 +278,10 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     }
     std::optional<std::size_t> sectionLine = FindSection(Lower(section));
     if (!sectionLine) {
-        Append("[" + std::string(section) + "]");
+        std::string header(1, '[');
+        header.append(section).push_back(']');
+        Append(std::move(header));
+        m_sections.emplace(m_lines.back().name, m_lines.size() - 1);
         Append(std::string(key) + "=" + std::string(value));
         return true;
     }
@@ -312,6 +319,11 @@ std::string IniFile::Text() const {
 void IniFile::InsertAfter(std::size_t at, std::string text) {
     std::string eol = m_lines[at].eol.empty() ? Newline() : m_lines[at].eol;
     m_lines[at].eol = FirstEnding(eol);
+    for (auto& [name, line] : m_sections) {
+        if (line > at) {
+            ++line;
+        }
+    }
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                    MakeLine(std::move(text), std::move(eol)));
 }

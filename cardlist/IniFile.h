@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // An INI file in the form the Windows private-profile functions read and write, held
@@ -69,6 +70,8 @@ private:
 
     std::string m_bom;  // a UTF-8 byte-order mark in front of the first line
     std::vector<Line> m_lines;
+    // Line of the first section of each (lower-cased) name.
+    std::unordered_map<std::string, std::size_t> m_sections;
 };
 
 // One change of an INI file: reads the file as it is now, lets `edit` change it, and

@@ -1,0 +1,128 @@
+// Removing the first card of a store of 1,000: the store's one replacement of the file
+// against the same change made as 4,001 single-key writes, each reading the file and
+// replacing it. Prints both times, their ratio, whether the files came out the same
+// and how many times each replaced the file.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/IniFile.h"
+
+namespace {
+
+constexpr int kCards = 1000;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string StoreOfCards(int count) {
+    IniFile file;
+    file.WriteInt("INIT", "nCount", count);
+    for (int number = 1; number <= count; ++number) {
+        std::string section = "Screen" + std::to_string(number);
+        file.WriteInt(section, "CardType", 21 + number % 3);
+        file.WriteInt(section, "CommunicationMode", 1);
+        file.WriteInt(section, "NetPort", 5005 + number % 7);
+        file.WriteString(
+            section, "IpAddress",
+            "10.78." + std::to_string(number / 250) + "." + std::to_string(number % 250));
+    }
+    return file.Text();
+}
+
+// Counts the renames onto a file name in a directory while it is watched.
+class ReplacementCounter {
+public:
+    explicit ReplacementCounter(const std::string& directory) : m_fd(inotify_init1(IN_NONBLOCK)) {
+        // Watching both ends of a rename keeps the kernel from folding successive
+        // renames into one event.
+        inotify_add_watch(m_fd, directory.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~ReplacementCounter() { close(m_fd); }
+    int Take() {
+        int count = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                count += (event->mask & IN_MOVED_TO) != 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+};
+
+double Seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "store_bench-XXXXXX").string();
+    const std::string directory = mkdtemp(pattern.data());
+    const std::string storePath = directory + "/Store.ini";
+    const std::string referencePath = directory + "/Reference.ini";
+    const std::string initial = StoreOfCards(kCards);
+    std::ofstream(storePath, std::ios::binary) << initial;
+    std::ofstream(referencePath, std::ios::binary) << initial;
+    ReplacementCounter counter(directory);
+
+    CardStore store(storePath);
+    if (store.LoadCardList() || store.Count() != kCards) {
+        std::fprintf(stderr, "store_bench: the store did not load\n");
+        return 1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    bool removed = store.RemoveCard(0);
+    const double storeSeconds = Seconds(std::chrono::steady_clock::now() - start);
+    const int storeReplacements = counter.Take();
+
+    // The same change as single writes: nCount, then the four keys of every card left.
+    CardStore reference(referencePath);
+    reference.LoadCardList();
+    int writes = 0;
+    auto write = [&](const std::string& section, const char* key, const std::string& value) {
+        ++writes;
+        return UpdateIniFile(referencePath,
+                             [&](IniFile& file) { return file.WriteString(section, key, value); });
+    };
+    start = std::chrono::steady_clock::now();
+    bool written = write("INIT", "nCount", std::to_string(kCards - 1));
+    for (std::size_t i = 1; i < reference.Count(); ++i) {
+        const ScreenInfo& record = reference.At(i);
+        const std::string section = "Screen" + std::to_string(i);
+        written = write(section, "CardType", std::to_string(record.CardType)) &&
+                  write(section, "CommunicationMode", std::to_string(record.CommunicationMode)) &&
+                  write(section, "NetPort", std::to_string(record.NetPort)) &&
+                  write(section, "IpAddress", record.Ip()) && written;
+    }
+    const double referenceSeconds = Seconds(std::chrono::steady_clock::now() - start);
+    const int referenceReplacements = counter.Take();
+
+    const bool same = removed && written && ReadBytes(storePath) == ReadBytes(referencePath);
+    std::printf("store of %d cards, file of %zu bytes, in %s\n", kCards, initial.size(),
+                directory.c_str());
+    std::printf("RemoveCard(0):        %10.3f ms, %d replacement(s) of the file\n",
+                storeSeconds * 1e3, storeReplacements);
+    std::printf("%d single writes:   %10.3f ms, %d replacement(s) of the file\n", writes,
+                referenceSeconds * 1e3, referenceReplacements);
+    std::printf("ratio single writes / RemoveCard: %.1f\n", referenceSeconds / storeSeconds);
+    std::printf("resulting files the same: %s\n", same ? "yes" : "NO");
+    std::filesystem::remove_all(directory);
+    return same ? 0 : 1;
+}
