@@ -96,6 +96,10 @@ struct RefusedInterval {
     int unit;
 };
 
+void PrintTo(const RefusedInterval& interval, std::ostream* out) {
+    *out << '"' << interval.text << "\" unit " << interval.unit;
+}
+
 class RefusedIntervalTest : public SchedulerTest,
                             public ::testing::WithParamInterface<RefusedInterval> {};
 
@@ -122,6 +126,10 @@ struct AcceptedInterval {
     int unit;
     long long seconds;  // the interval that results
 };
+
+void PrintTo(const AcceptedInterval& interval, std::ostream* out) {
+    *out << '"' << interval.text << "\" unit " << interval.unit;
+}
 
 class AcceptedIntervalTest : public SchedulerTest,
                              public ::testing::WithParamInterface<AcceptedInterval> {};
@@ -226,6 +234,10 @@ struct TimingTestCase {
     int broadcasts;
     int passes;
 };
+
+void PrintTo(const TimingTestCase& test, std::ostream* out) {
+    *out << "mode " << test.mode << (test.underWay ? " under way" : "");
+}
 
 class TimingTest : public SchedulerTest, public ::testing::WithParamInterface<TimingTestCase> {};
 

@@ -193,6 +193,10 @@ struct CardCase {
     bool succeeded;
 };
 
+void PrintTo(const CardCase& card, std::ostream* out) {
+    *out << card.name;
+}
+
 class CardAnswerTest : public IpPassTest, public ::testing::WithParamInterface<CardCase> {};
 
 TEST_P(CardAnswerTest, OutcomeAndNumberOfSends) {
