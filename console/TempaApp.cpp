@@ -1,5 +1,6 @@
 #include "console/TempaApp.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <cstdlib>
 
@@ -36,6 +37,13 @@ bool CTempaApp::InitInstance() {
     setup.relaunch = [] { QProcess::startDetached(applicationFilePath(), {}); };
 
     CMainDialog dialog(std::move(setup));
-    dialog.exec();
+    RunMainWindow(dialog);
     return false;
+}
+
+void RunMainWindow(CMainDialog& dialog) {
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
 }

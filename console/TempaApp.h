@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <string>
 
+class CMainDialog;
+
 // The desktop program's application object. The settings file is the one
 // LUMOCHRON_CONFIG names when that variable is set, else DefaultSettingsPath().
 class CTempaApp : public QApplication {
@@ -10,8 +12,13 @@ class CTempaApp : public QApplication {
 public:
     CTempaApp(int& argc, char** argv);
 
-    // Runs the main window modally; false, so that the program ends when it has ended.
+    // Runs the main window until it has closed; false, so that the program ends with it.
     bool InitInstance();
 
     static std::string SettingsPath();
 };
+
+// Shows the main window and runs the event loop until the window has closed. Not
+// QDialog::exec: its loop also ends when the dialog is hidden, and the window hides
+// itself in the tray.
+void RunMainWindow(CMainDialog& dialog);

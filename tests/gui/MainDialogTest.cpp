@@ -19,6 +19,7 @@
 #include "console/LaterDialog.h"
 #include "console/MainDialog.h"
 #include "console/MessageBoxes.h"
+#include "console/TempaApp.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -360,6 +361,21 @@ private slots:
                           menu.actionGeometry(menu.actions()[0]).center());
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(!tray.IsShown());
+
+        // The program's loop goes on while the window is in the tray and ends with
+        // the window's close.
+        bool hiddenAndRunning = false;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            dialog->setWindowState(Qt::WindowMinimized);
+            QTimer::singleShot(300, dialog.get(), [&] {
+                hiddenAndRunning = !dialog->isVisible();
+                emit dialog->Tray().showHide();
+                dialog->close();
+            });
+        });
+        RunMainWindow(*dialog);
+        QVERIFY(hiddenAndRunning);
+        QVERIFY(QFile::exists(SettingsPath()));
     }
 };
 
