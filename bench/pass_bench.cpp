@@ -6,7 +6,9 @@
 // 500 ms set, and how long the owner's thread spent starting the workers and
 // handling the results. Runs inside scripts/with-vlan:
 //
-//   scripts/with-vlan build/bench/pass_bench
+//   scripts/with-vlan build/bench/pass_bench [CARDS SILENT]
+//
+// With two numbers it runs that one pass in its own process, for a profiler.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,7 +115,10 @@ int RunOnce(int cards, int silent) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3) {
+        return RunOnce(std::atoi(argv[1]), std::atoi(argv[2]));
+    }
     int status = 0;
     for (const int silentOfTen : {0, 1}) {
         for (const int cards : {100, 1000, 10000}) {
