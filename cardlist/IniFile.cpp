@@ -90,11 +90,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Opens and locks the temporary file that a new version of the settings file is
 // written to. The lock is what makes writers take turns: a writer that got the lock
 // on a file that has meanwhile been renamed over the settings file tries again.
-// A temporary file left behind by a killed writer is simply taken over.
+// A temporary file left behind by a killed writer is simply taken over; a symbolic
+// link in its place is not followed.
 int LockTemporaryFile(const std::string& tempPath) {
     bool madeDirectories = false;
     for (;;) {
-        int fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == ENOENT && !madeDirectories) {
                 MakeParentDirectories(tempPath);

@@ -202,6 +202,18 @@ TEST(UpdateIniFileTest, TakesOverATemporaryLeftByAKilledWriter) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
+TEST(UpdateIniFileTest, DoesNotWriteThroughALinkInPlaceOfTheTemporary) {
+    TempDir dir;
+    const std::string path = dir.File("Set.ini");
+    const std::string victim = dir.File("victim");
+    WriteBytes(path, "[INIT]\r\n");
+    WriteBytes(victim, "keep");
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    EXPECT_FALSE(UpdateIniFile(path, [](IniFile& file) { return file.WriteInt("INIT", "x", 1); }));
+    EXPECT_EQ(ReadBytes(victim), "keep");
+    EXPECT_EQ(ReadBytes(path), "[INIT]\r\n");
+}
+
 TEST(UpdateIniFileTest, LeavesTheFileAloneWhenItCannotBeReadOrTheEditIsRefused) {
     TempDir dir;
     const std::string directoryPath = dir.File("Set.ini");
