@@ -194,7 +194,7 @@ int RunService(CliContext& context, VerbArgs args) {
             continue;  // EINTR
         }
         if (fds[0].revents & POLLIN) {
-            return kExitOk;
+            break;
         }
         if (fds[1].revents & POLLIN) {
             std::uint64_t posted = 0;
@@ -202,4 +202,13 @@ int RunService(CliContext& context, VerbArgs args) {
             pass->HandleResults();
         }
     }
+    // Let the workers of a pass under way report (each ends within a few seconds),
+    // so that none is still running while the program ends.
+    const SteadyTime giveUp = std::chrono::steady_clock::now() + 5s;
+    while (pass->PassUnderWay() && std::chrono::steady_clock::now() < giveUp) {
+        if (const std::optional<CorrectResult> result = pass->Results().WaitTake(100ms)) {
+            pass->OnCorrectResult(result->card, result->outcome);
+        }
+    }
+    return kExitOk;
 }

@@ -39,7 +39,9 @@ public:
     using StatusLine = std::function<void(const std::string&)>;
 
     // notify: called on a worker's thread after each result it posts; the owner's
-    // event loop then calls HandleResults on its own thread.
+    // event loop then calls HandleResults on its own thread. Workers use sockets and
+    // clock until they post, so these must outlive the workers (the system ones live
+    // as long as the process).
     IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
            SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
            ThreadStarter startThread = pthread_create);

@@ -168,4 +168,20 @@ TEST_F(PassLanTest, RunCorrectsAtTheIntervalUntilTerminated) {
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
 }
 
+// Terminated while a silent card is still being tried, the service waits for the
+// pass to end and shows its counts before it exits.
+TEST_F(PassLanTest, RunFinishesThePassUnderWayWhenTerminated) {
+    StartCards({"--card", "10.78.0.1", "--card", "10.78.1.1,mode=silent"});
+    const std::string settings =
+        WriteSettings({"10.78.0.1", "10.78.1.1"}, "nSel=0\nTimer=10\nCorrectMode=1\n");
+    const CommandResult result =
+        RunCommand({"timeout", "--preserve-status", "-s", "TERM", "11", CliProgram(), "--lang",
+                    "en", "--config", settings, "run"},
+                   30s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－1 Failed－1\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(SetTimeRequestsTo("10.78.1.1").size(), 3u);
+}
+
 }  // namespace
