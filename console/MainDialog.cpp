@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cstdlib>
 
@@ -235,11 +236,26 @@ void CMainDialog::OnInitDialog() {
     m_statusLine->setReadOnly(true);
 }
 
+int TextRoom(const QComboBox& box) {
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    // The label is drawn one pixel in from each side of the selection field.
+    return box.style()
+               ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box)
+               .width() -
+           2;
+}
+
 void CMainDialog::FitToItems(QComboBox* box) {
     // The selection field's arrow and margins take more room here than on Windows: a
-    // box too narrow for its widest item grows, no further than the frame's inside.
+    // box too narrow for its widest item grows by what is missing, no further than
+    // the frame's inside.
+    int widest = 0;
+    for (int item = 0; item < box->count(); ++item) {
+        widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(item)));
+    }
     const int frameInside = DialogUnits(font()).X(190);
-    const int width = std::min(box->sizeHint().width(), frameInside - box->x());
+    const int width = std::min(box->width() + widest - TextRoom(*box), frameInside - box->x());
     if (width > box->width()) {
         box->resize(width, box->height());
     }

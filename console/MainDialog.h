@@ -21,6 +21,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
+// The width a combo box has for the text of its selection.
+int TextRoom(const QComboBox& box);
+
 // Makes the two ways a correction goes out, given the window's IP pass.
 using CorrectionSenderFactory = std::function<std::unique_ptr<CorrectionSender>(IpPass& pass)>;
 

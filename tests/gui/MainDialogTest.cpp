@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -300,6 +302,54 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(*dialog, "button1007"), Qt::LeftButton);
         QCOMPARE(statusInside, QString::fromStdString(FormatResString(521, 0, 1, 0)));
         QCOMPARE(dialog->Store().Succeeded().size(), std::size_t{1});
+    }
+
+    void textsFitTheirControls_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void textsFitTheirControls() {
+        QFETCH(bool, chinese);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto dialog = MakeDialog();
+        SetLanguage(Language::English);
+        dialog->show();
+        const QRect inside = dialog->rect();
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->parentWidget() != dialog.get()) {
+                continue;
+            }
+            QVERIFY2(inside.contains(widget->geometry()), qPrintable(widget->objectName()));
+            int needed = 0;
+            int room = widget->width();
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                // The part of the button that the style draws its text in.
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.features = button->autoDefault() ? QStyleOptionButton::AutoDefaultButton
+                                                        : QStyleOptionButton::None;
+                room = button->style()
+                           ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                           .width();
+                needed = button->fontMetrics().horizontalAdvance(button->text());
+            } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+                room = TextRoom(*box);
+                for (int item = 0; item < box->count(); ++item) {
+                    needed =
+                        std::max(needed, box->fontMetrics().horizontalAdvance(box->itemText(item)));
+                }
+            } else if (qobject_cast<QCheckBox*>(widget)) {
+                needed = widget->sizeHint().width();
+            } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                needed = label->fontMetrics().horizontalAdvance(label->text());
+            }
+            QVERIFY2(needed <= room, qPrintable(widget->objectName()));
+        }
+        // The longest status text fits the status line.
+        QLineEdit* status = Control<QLineEdit>(*dialog, "edit1013");
+        status->setText(QString::fromStdString(FormatResString(521, 100, 100, 100)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) < status->width());
     }
 
     void minimiseWithoutNotificationArea() {
