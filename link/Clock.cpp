@@ -15,6 +15,7 @@ public:
 }  // namespace
 
 const Clock& Clock::System() {
-    static const SystemClock clock;
-    return clock;
+    // Never destroyed: correction workers may still read it while the process exits.
+    static const SystemClock* const clock = new SystemClock;
+    return *clock;
 }

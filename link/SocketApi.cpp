@@ -97,6 +97,7 @@ public:
 }  // namespace
 
 SocketApi& SocketApi::Posix() {
-    static PosixSocketApi sockets;
-    return sockets;
+    // Never destroyed: correction workers may still be sending while the process exits.
+    static PosixSocketApi* const sockets = new PosixSocketApi;
+    return *sockets;
 }
