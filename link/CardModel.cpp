@@ -70,10 +70,12 @@ std::string DescribeCardType(std::uint16_t typeCode, Language language) {
         text += LoadResString(kSerialString, language);
     }
     if (typeCode & kUDiskBit) {
-        text += "+" + LoadResString(kUDiskString, language);
+        text += '+';
+        text += LoadResString(kUDiskString, language);
     }
     if (typeCode & kNetworkBit) {
-        text += "+" + LoadResString(kNetworkString, language);
+        text += '+';
+        text += LoadResString(kNetworkString, language);
     }
     return text;
 }
