@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace {}  // namespace
 
 std::string ExecutablePath() {
     std::vector<char> buffer(4096);
@@ -22,6 +22,15 @@ std::string ExecutablePath() {
     }
 }
 
+std::string GetModuleDir() {
+    static const std::string directory = [] {
+        std::string path = ExecutablePath();
+        std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }();
+    return directory;
+}
+
 std::string ConfigHome() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') {
@@ -33,17 +42,6 @@ std::string ConfigHome() {
         home = user != nullptr ? user->pw_dir : "";
     }
     return std::string(home) + "/.config";
-}
-
-}  // namespace
-
-std::string GetModuleDir() {
-    static const std::string directory = [] {
-        std::string path = ExecutablePath();
-        std::size_t slash = path.rfind('/');
-        return slash == std::string::npos ? std::string() : path.substr(0, slash);
-    }();
-    return directory;
 }
 
 std::string DefaultSettingsPath() {

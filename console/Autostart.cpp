@@ -1,30 +1,13 @@
 #include "console/Autostart.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
-#include "console/AtomicFile.h"
+#include "cardlist/FileIo.h"
+#include "cardlist/ModuleDir.h"
 
 namespace {
-
-std::string ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : "";
-    }
-    return std::string(home) + "/.config";
-}
 
 // The escapes every string value of a desktop file needs.
 std::string EscapeStringValue(std::string_view text) {
@@ -51,12 +34,6 @@ std::string EscapeStringValue(std::string_view text) {
 }
 
 }  // namespace
-
-std::string ExecutablePath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
 
 std::string AutostartEntryName(const std::string& executablePath) {
     const std::string file = std::filesystem::path(executablePath).filename().string();
@@ -96,8 +73,8 @@ std::string AutostartEntryText(const std::string& executablePath) {
 }
 
 bool WriteAutostartEntry(const std::string& executablePath) {
-    return WriteFileAtomically(AutostartEntryPath(executablePath),
-                               AutostartEntryText(executablePath));
+    return ReplaceFile(AutostartEntryPath(executablePath),
+                       [&] { return std::optional(AutostartEntryText(executablePath)); });
 }
 
 void RemoveAutostartEntry(const std::string& executablePath) {

@@ -8,9 +8,6 @@
 // when it has none. The entry starts the executable by its full path, with no
 // arguments.
 
-// The running program's full path.
-std::string ExecutablePath();
-
 // The entry's file name without ".desktop": "a.b.exe" gives "a", "lumochron" itself.
 std::string AutostartEntryName(const std::string& executablePath);
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "console/AtomicFile.h"
+#include "cardlist/FileIo.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ LanguageChoice LoadLanguageChoice(const std::string& languagePath) {
 bool SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice) {
     for (const ChoiceWord& entry : kWords) {
         if (entry.choice == choice) {
-            return WriteFileAtomically(languagePath, std::string(entry.word) + "\n");
+            return ReplaceFile(languagePath,
+                               [&] { return std::optional(std::string(entry.word) + "\n"); });
         }
     }
     return false;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The whole content of a file: the empty text when the file does not exist, nothing
+// when it cannot be read.
+std::optional<std::string> ReadFileText(const std::string& path);
+
+// Replaces the file at path in one step, so that a crash or a full disk leaves the
+// old file or the new one, never a part: the new text goes to PATH.tmp, which is
+// flushed to disk, given the old file's permissions and renamed over the old file,
+// and the directory is flushed. Missing parent directories are made.
+//
+// Writers of one path take turns (a lock on PATH.tmp); makeText runs once this
+// writer's turn has come, so it may read the current file and change it. It gives
+// the new text, or nothing to leave the file alone. False when nothing was written
+// or any step failed; the old file is then as it was.
+bool ReplaceFile(const std::string& path,
+                 const std::function<std::optional<std::string>()>& makeText);
