@@ -1,7 +1,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -27,16 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// Each worker of a pass holds a socket; lift the soft limit of open files to the
-// hard one so that a long card list does not run out of them.
-void RaiseFileLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 std::string Timestamp() {
     char text[32];
     const std::tm now = Clock::System().LocalNow();
@@ -45,7 +34,7 @@ std::string Timestamp() {
 }
 
 int CorrectIp(CliContext& context) {
-    RaiseFileLimit();
+    RaiseOpenFileLimit();
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
     std::string counts;
@@ -145,7 +134,7 @@ int RunService(CliContext& context, VerbArgs args) {
         context.err << "lumochron-cli: cannot set up the service loop" << std::endl;
         return kExitFailure;
     }
-    RaiseFileLimit();
+    RaiseOpenFileLimit();
 
     const StartupSettings settings = LoadStartupSettings(context.settingsPath);
     CardStore store(context.settingsPath);

@@ -1,5 +1,7 @@
 #include "console/IpPass.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +38,14 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
 }
 
 }  // namespace
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));

@@ -31,6 +31,11 @@ struct WorkerParam {
 // act. Exit code 1 when the port could not be opened, else 0; nobody reads it.
 void* CorrectionWorker(void* param);
 
+// Each worker of a pass holds a socket: lifts the soft limit of open files to the
+// hard one, so that a long card list does not run out of them. For the programs
+// that run passes, once at start.
+void RaiseOpenFileLimit();
+
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three
 // counts shown with string 521.

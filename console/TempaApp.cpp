@@ -6,6 +6,7 @@
 
 #include "cardlist/ModuleDir.h"
 #include "console/Autostart.h"
+#include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "console/LanguageChoice.h"
 #include "console/MainDialog.h"
@@ -25,6 +26,7 @@ std::string CTempaApp::SettingsPath() {
 }
 
 bool CTempaApp::InitInstance() {
+    RaiseOpenFileLimit();
     const std::string settingsPath = SettingsPath();
     SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(settingsPath))));
     setWindowIcon(ProgramIcon());
