@@ -115,7 +115,10 @@ bool CLedCard::SetNetParam(const NetParam& parameters) {
     const std::uint8_t query = CMD_QUERY;
     std::uint8_t identity[kQueryReplySize] = {};
     const int length = Transact(&query, 1, identity, sizeof identity);
-    if (!IsReply(identity, length, CMD_QUERY)) {
+    // The card must tell its type: a reply cut short before the type code would read
+    // as code 0, family 21, and let a card of any family through.
+    constexpr int kTypeCodeEnd = 4;
+    if (!IsReply(identity, length, CMD_QUERY) || length < kTypeCodeEnd) {
         return false;
     }
     if (GetCardFamily(RecordOf(identity, length).TypeCode()) != m_expectedFamily) {

@@ -372,6 +372,8 @@ TEST_F(LedCardTest, SetNetParam) {
         {"no family on both sides", kNoFamily, QueryReply(0x00C0, 2), {0x03, 0x00}, true, true},
         {"no family expected", kNoFamily, QueryReply(0x0005, 2), {0x03, 0x00}, false, false},
         {"card of no family", 21, QueryReply(0x00C0, 2), {0x03, 0x00}, false, false},
+        {"reply without type code", 21, {0x01, 0x00}, {0x03, 0x00}, false, false},
+        {"reply with type code only", 21, {0x01, 0x00, 0x05, 0x00}, {0x03, 0x00}, true, true},
     };
     for (const Case& c : cases) {
         FakeSocketApi fake;
