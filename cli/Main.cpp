@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
             std::cout << kHelp;
             return kExitOk;
         }
+        if (option != "--local-ip" && option != "--lang" && option != "--config") {
+            return UsageError(context, "unknown option " + option);
+        }
         if (at + 1 >= words.size()) {
             return UsageError(context, option + " needs a value");
         }
@@ -88,10 +91,8 @@ int main(int argc, char** argv) {
                 return UsageError(context, "--lang takes en or zh");
             }
             SetLanguage(value == "zh" ? Language::Chinese : Language::English);
-        } else if (option == "--config") {
-            context.settingsPath = value;
         } else {
-            return UsageError(context, "unknown option " + option);
+            context.settingsPath = value;
         }
     }
     if (at >= words.size()) {
