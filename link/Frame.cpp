@@ -53,6 +53,12 @@ int CheckFrame(const FrameBuffer& buffer, int capacity) {
     return length;
 }
 
-std::uint16_t FrameDestination(const FrameBuffer& buffer) { return ReadLe16(buffer, 4); }
-std::uint16_t FrameSource(const FrameBuffer& buffer) { return ReadLe16(buffer, 6); }
-std::uint16_t FrameLength(const FrameBuffer& buffer) { return ReadLe16(buffer, 8); }
+std::uint16_t FrameDestination(const FrameBuffer& buffer) {
+    return ReadLe16(buffer, 4);
+}
+std::uint16_t FrameSource(const FrameBuffer& buffer) {
+    return ReadLe16(buffer, 6);
+}
+std::uint16_t FrameLength(const FrameBuffer& buffer) {
+    return ReadLe16(buffer, 8);
+}

@@ -8,7 +8,7 @@ constexpr int kReadBadLength = -13;      // length 0, above the capacity or abov
 constexpr int kReadBadCrc = -14;         // CRC mismatch
 
 // Results of CLedCard::Transact beside the port's read codes.
-constexpr int kTransactNoPort = -15;     // no port, or the port is not open
-constexpr int kTransactNoRequest = -16;  // no request given
-constexpr int kTransactNoAttempt = -19;  // the attempt count was not positive
-constexpr int kTransactSendFailed = -20; // the last attempt failed to send
+constexpr int kTransactNoPort = -15;      // no port, or the port is not open
+constexpr int kTransactNoRequest = -16;   // no request given
+constexpr int kTransactNoAttempt = -19;   // the attempt count was not positive
+constexpr int kTransactSendFailed = -20;  // the last attempt failed to send
