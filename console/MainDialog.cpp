@@ -261,12 +261,16 @@ void CMainDialog::FitToItems(QComboBox* box) {
     }
 }
 
+// A text longer than its line shows its beginning, as a read-only edit does on
+// Windows: "Status: ..." stays in view and the end is cut, not the other way round.
 void CMainDialog::SetTimeLine(const std::string& text) {
     m_timeLine->setText(QString::fromStdString(text));
+    m_timeLine->setCursorPosition(0);
 }
 
 void CMainDialog::SetStatusLine(const std::string& text) {
     m_statusLine->setText(QString::fromStdString(text));
+    m_statusLine->setCursorPosition(0);
 }
 
 void CMainDialog::SetAutoCorrectCaption(const std::string& text) {

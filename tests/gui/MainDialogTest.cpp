@@ -134,6 +134,15 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(EntryPath())));
     }
 
+    void longStatusShowsItsBeginning() {
+        auto dialog = MakeDialog();
+        dialog->show();
+        dialog->SetStatusLine(FormatResString(521, 10000, 100000, 100000));
+        QLineEdit* status = Control<QLineEdit>(*dialog, "edit1013");
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) > status->width());
+        QCOMPARE(status->cursorPosition(), 0);
+    }
+
     void startsFromSettingsInIpMode() {
         WriteSettings("[INIT]\nbStart=1\nnSel=1\nTimer=5\nCorrectMode=1\n");
         auto dialog = MakeDialog();
