@@ -1,7 +1,9 @@
 #include "console/TempaApp.h"
 
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QTranslator>
 #include <cstdlib>
 
 #include "cardlist/ModuleDir.h"
@@ -29,6 +31,13 @@ bool CTempaApp::InitInstance() {
     RaiseOpenFileLimit();
     const std::string settingsPath = SettingsPath();
     SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(settingsPath))));
+    // Qt's own texts (the OK of a message box) in the same language as ours.
+    QTranslator qtTexts;
+    if (CurrentLanguage() == Language::Chinese &&
+        qtTexts.load(QStringLiteral("qtbase_zh_CN"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTexts);
+    }
     setWindowIcon(ProgramIcon());
 
     MainDialogSetup setup;
