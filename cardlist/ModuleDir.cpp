@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {}  // namespace
-
 std::string ExecutablePath() {
     std::vector<char> buffer(4096);
     for (;;) {
