@@ -52,13 +52,3 @@ int CheckFrame(const FrameBuffer& buffer, int capacity) {
     }
     return length;
 }
-
-std::uint16_t FrameDestination(const FrameBuffer& buffer) {
-    return ReadLe16(buffer, 4);
-}
-std::uint16_t FrameSource(const FrameBuffer& buffer) {
-    return ReadLe16(buffer, 6);
-}
-std::uint16_t FrameLength(const FrameBuffer& buffer) {
-    return ReadLe16(buffer, 8);
-}

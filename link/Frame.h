@@ -26,8 +26,4 @@ int BuildFrame(FrameBuffer& buffer, const std::uint8_t* data, int length, std::u
 // payload is then at offset 12.
 int CheckFrame(const FrameBuffer& buffer, int capacity);
 
-// Field accessors of a frame in a buffer.
-std::uint16_t FrameDestination(const FrameBuffer& buffer);
-std::uint16_t FrameSource(const FrameBuffer& buffer);
-std::uint16_t FrameLength(const FrameBuffer& buffer);
 constexpr int kPayloadOffset = 12;
