@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/CardSpec.h"
 #include "sim/RequestLog.h"
+#include "sim/SimCard.h"
 #include "sim/Simulator.h"
 
 namespace {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             duration = seconds;
         } else {
             std::string error;
-            auto parsed = ParseCardSpec(word.substr(2), texts, error);
+            auto parsed = ParseCardOption(word.substr(2), texts, error);
             if (!parsed) {
                 return Usage(word + " " + texts.back() + ": " + error);
             }

@@ -1,7 +1,7 @@
 #include "sim/RequestLog.h"
 
 #include "link/Protocol.h"
-#include "sim/CardSpec.h"
+#include "sim/SimCard.h"
 
 namespace {
 

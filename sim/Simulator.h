@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "link/Frame.h"
-#include "sim/CardSpec.h"
 #include "sim/RequestLog.h"
+#include "sim/SimCard.h"
 
 // Plays any number of cards on one host. One socket per distinct UDP port, bound to
 // the wildcard address, learns each datagram's destination (IP_PKTINFO): a card's own

@@ -69,7 +69,7 @@ private:
 
 using Payload = std::vector<std::uint8_t>;
 
-TEST_F(SimulatorTest, MalformedCardSpecsExit2WithOneLine) {
+TEST_F(SimulatorTest, MalformedCardOptionsExit2WithOneLine) {
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{},
                                                {"--card"},

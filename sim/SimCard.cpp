@@ -1,4 +1,4 @@
-#include "sim/CardSpec.h"
+#include "sim/SimCard.h"
 
 #include <arpa/inet.h>
 
@@ -116,9 +116,9 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
 
 }  // namespace
 
-std::optional<std::vector<SimCard>> ParseCardSpec(const std::string& kind,
-                                                  const std::vector<std::string>& texts,
-                                                  std::string& error) {
+std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
+                                                    const std::vector<std::string>& texts,
+                                                    std::string& error) {
     const bool range = kind == "range";
     if (texts.size() != (range ? 2u : 1u)) {
         error = range ? "--range takes FIRST-IP COUNT[,key=value...]"

@@ -24,10 +24,10 @@ struct SimCard {
 
 // The cards of one "--card IP[,key=value...]" (kind "card", one text) or
 // "--range FIRST-IP COUNT[,key=value...]" (kind "range", two texts). On a malformed
-// spec returns nothing and sets error to a one-line message.
-std::optional<std::vector<SimCard>> ParseCardSpec(const std::string& kind,
-                                                  const std::vector<std::string>& texts,
-                                                  std::string& error);
+// option returns nothing and sets error to a one-line message.
+std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
+                                                    const std::vector<std::string>& texts,
+                                                    std::string& error);
 
 // False with a message when two cards share an address and port.
 bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error);
