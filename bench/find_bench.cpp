@@ -73,6 +73,11 @@ bool StartSim(SimProcess& sim, const std::string& count) {
 }  // namespace
 
 int main() {
+    std::string error;
+    if (!InVirtualLan(error)) {
+        std::fprintf(stderr, "find_bench: %s\n", error.c_str());
+        return 1;
+    }
     constexpr int kFindCards = 2000;
     constexpr int kPassCards = 10000;
     constexpr int kRuns = 5;

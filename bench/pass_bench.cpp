@@ -116,6 +116,11 @@ int RunOnce(int cards, int silent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string error;
+    if (!InVirtualLan(error)) {
+        std::fprintf(stderr, "pass_bench: %s\n", error.c_str());
+        return 1;
+    }
     if (argc == 3) {
         return RunOnce(std::atoi(argv[1]), std::atoi(argv[2]));
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,12 +89,27 @@ SimProcess::~SimProcess() {
     Stop();
 }
 
-bool SimProcess::Start(const std::vector<std::string>& cardArguments, std::string& error) {
+bool InVirtualLan(std::string& error) {
     const char* cardsNamespace = std::getenv("LUMO_CARDS_NS");
     if (cardsNamespace == nullptr || *cardsNamespace == '\0') {
-        error = "LUMO_CARDS_NS is not set: run this test through scripts/with-vlan";
+        error = "LUMO_CARDS_NS is not set: run this through scripts/with-vlan";
         return false;
     }
+    struct stat own {};
+    struct stat machine {};
+    if (stat("/proc/self/ns/net", &own) != 0 || stat("/proc/1/ns/net", &machine) != 0 ||
+        (own.st_dev == machine.st_dev && own.st_ino == machine.st_ino)) {
+        error = "this is the machine's own network namespace: run this through scripts/with-vlan";
+        return false;
+    }
+    return true;
+}
+
+bool SimProcess::Start(const std::vector<std::string>& cardArguments, std::string& error) {
+    if (!InVirtualLan(error)) {
+        return false;
+    }
+    const char* cardsNamespace = std::getenv("LUMO_CARDS_NS");
     char pattern[] = "/tmp/lumo-sim-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         error = "cannot make a temporary directory";

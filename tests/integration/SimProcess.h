@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// True inside the PC namespace of scripts/with-vlan: LUMO_CARDS_NS is set and this
+// process's network namespace is not the machine's own (that of process 1). Else
+// false with a message. Nothing that broadcasts or sends to port 5005 may run
+// otherwise: the LAN tests and benchmarks check this before anything else.
+bool InVirtualLan(std::string& error);
+
 // One request as lumochron-sim logged it (see lumochron-sim --help).
 struct SimRequest {
     double time = 0;   // arrival, Unix seconds
