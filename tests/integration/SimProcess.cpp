@@ -90,16 +90,19 @@ SimProcess::~SimProcess() {
 }
 
 bool InVirtualLan(std::string& error) {
-    const char* cardsNamespace = std::getenv("LUMO_CARDS_NS");
-    if (cardsNamespace == nullptr || *cardsNamespace == '\0') {
-        error = "LUMO_CARDS_NS is not set: run this through scripts/with-vlan";
+    const char* pcNamespace = std::getenv("LUMO_PC_NS");
+    if (std::getenv("LUMO_CARDS_NS") == nullptr || pcNamespace == nullptr || *pcNamespace == '\0') {
+        error = "LUMO_PC_NS and LUMO_CARDS_NS are not set: run this through scripts/with-vlan";
         return false;
     }
+    // ip netns add keeps each namespace at /run/netns/NAME.
+    const std::string named = std::string("/run/netns/") + pcNamespace;
     struct stat own {};
-    struct stat machine {};
-    if (stat("/proc/self/ns/net", &own) != 0 || stat("/proc/1/ns/net", &machine) != 0 ||
-        (own.st_dev == machine.st_dev && own.st_ino == machine.st_ino)) {
-        error = "this is the machine's own network namespace: run this through scripts/with-vlan";
+    struct stat pc {};
+    if (stat("/proc/self/ns/net", &own) != 0 || stat(named.c_str(), &pc) != 0 ||
+        own.st_dev != pc.st_dev || own.st_ino != pc.st_ino) {
+        error = std::string("not in the network namespace ") + pcNamespace +
+                ": run this through scripts/with-vlan";
         return false;
     }
     return true;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// True inside the PC namespace of scripts/with-vlan: LUMO_CARDS_NS is set and this
-// process's network namespace is not the machine's own (that of process 1). Else
+// True inside the PC namespace of scripts/with-vlan: LUMO_PC_NS and LUMO_CARDS_NS
+// are set and this process's network namespace is the one LUMO_PC_NS names. Else
 // false with a message. Nothing that broadcasts or sends to port 5005 may run
 // otherwise: the LAN tests and benchmarks check this before anything else.
 bool InVirtualLan(std::string& error);
