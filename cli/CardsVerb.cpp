@@ -8,6 +8,8 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/IpAddress.h"
 #include "cli/CliContext.h"
+#include "cli/TextTable.h"
+#include "console/ConsoleText.h"
 #include "link/CardModel.h"
 #include "res/StringTable.h"
 
@@ -54,20 +56,6 @@ std::optional<std::int32_t> PortValue(const std::string& text) {
         }
     }
     return static_cast<std::int32_t>(value);
-}
-
-// The columns a UTF-8 text takes on a terminal: characters from U+3000 on (CJK) take
-// two.
-std::size_t DisplayWidth(const std::string& text) {
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80) {
-            continue;
-        }
-        width += (c >= 0xE3 && c <= 0xEF) ? 2 : 1;
-    }
-    return width;
 }
 
 int Refuse(CliContext& context, int stringId) {
@@ -118,22 +106,7 @@ int ListCards(CliContext& context, const CardStore& store) {
         rows.push_back({std::to_string(i), ModelName(record.CardType), record.Ip(),
                         std::to_string(record.NetPort)});
     }
-    std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows) {
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            widths[column] = std::max(widths[column], DisplayWidth(row[column]));
-        }
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            line += row[column];
-            if (column + 1 < row.size()) {
-                line += std::string(widths[column] - DisplayWidth(row[column]) + 2, ' ');
-            }
-        }
-        context.out << line << "\n";
-    }
+    PrintTable(context.out, rows);
     return kExitOk;
 }
 
@@ -175,12 +148,7 @@ void LoadCardStore(CliContext& context, CardStore& store) {
     if (!badAddress) {
         return;
     }
-    std::string message = LoadResString(574);
-    std::size_t at = message.find("%s");
-    if (at != std::string::npos) {
-        message.replace(at, 2, *badAddress);
-    }
-    context.err << message << "\n";
+    context.err << FormatResString(574, badAddress->c_str()) << "\n";
 }
 
 int RunCards(CliContext& context, VerbArgs args) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cardlist/CardStore.h"
+#include "cardlist/FileIo.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "console/ConsoleText.h"
@@ -85,22 +86,6 @@ private:
     std::ostream& m_out;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 int RunCorrect(CliContext& context, VerbArgs args) {
@@ -130,7 +115,7 @@ int RunService(CliContext& context, VerbArgs args) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
     const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (signalFd.get() < 0 || resultFd.get() < 0) {
+    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
         context.err << "lumochron-cli: cannot set up the service loop" << std::endl;
         return kExitFailure;
     }
@@ -148,7 +133,7 @@ int RunService(CliContext& context, VerbArgs args) {
                 window.SetStatusLine(counts);
             }
         },
-        [fd = resultFd.get()] {
+        [fd = resultFd.Get()] {
             const std::uint64_t one = 1;
             [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
         });
@@ -178,7 +163,7 @@ int RunService(CliContext& context, VerbArgs args) {
         const SteadyTime wake = window.due ? std::min(nextTick, *window.due) : nextTick;
         const auto wait =
             std::chrono::ceil<std::chrono::milliseconds>(wake - std::chrono::steady_clock::now());
-        pollfd fds[] = {{signalFd.get(), POLLIN, 0}, {resultFd.get(), POLLIN, 0}};
+        pollfd fds[] = {{signalFd.Get(), POLLIN, 0}, {resultFd.Get(), POLLIN, 0}};
         if (poll(fds, 2, static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
             continue;  // EINTR
         }
@@ -187,7 +172,7 @@ int RunService(CliContext& context, VerbArgs args) {
         }
         if (fds[1].revents & POLLIN) {
             std::uint64_t posted = 0;
-            [[maybe_unused]] const ssize_t read = ::read(resultFd.get(), &posted, sizeof posted);
+            [[maybe_unused]] const ssize_t read = ::read(resultFd.Get(), &posted, sizeof posted);
             pass->HandleResults();
         }
     }

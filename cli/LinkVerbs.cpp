@@ -1,13 +1,12 @@
 #include <arpa/inet.h>
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "cli/TextTable.h"
 #include "discovery/DiscoveryRow.h"
 #include "discovery/HardParamForm.h"
 #include "link/LedCard.h"
@@ -19,45 +18,6 @@ namespace {
 bool IsIpv4(const std::string& text) {
     in_addr address{};
     return inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
-// Columns a text takes on a terminal: two for East Asian wide characters.
-std::size_t DisplayWidth(const std::string& text) {
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        unsigned codePoint = lead;
-        if (length > 1) {
-            codePoint = lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-                codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            }
-        }
-        width += codePoint >= 0x2E80 && codePoint <= 0xFFEF ? 2 : 1;
-        i += length;
-    }
-    return width;
-}
-
-void PrintTable(std::ostream& out, const std::vector<DiscoveryRow>& rows) {
-    std::array<std::size_t, kDiscoveryColumns> widths{};
-    for (const DiscoveryRow& row : rows) {
-        for (int c = 0; c < kDiscoveryColumns; ++c) {
-            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-        }
-    }
-    for (const DiscoveryRow& row : rows) {
-        std::string line;
-        for (int c = 0; c < kDiscoveryColumns; ++c) {
-            line += row[c];
-            if (c + 1 < kDiscoveryColumns) {
-                line.append(widths[c] - DisplayWidth(row[c]) + 2, ' ');
-            }
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
-    }
 }
 
 std::string JsonString(const std::string& text) {
@@ -128,18 +88,20 @@ int RunFind(CliContext& context, VerbArgs args) {
         return kExitNoCard;
     }
     std::vector<DiscoveryRow> rows;
-    rows.reserve(found.size() + 1);
-    if (!json) {
-        rows.push_back(DiscoveryColumnTitles());
-    }
+    rows.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         rows.push_back(MakeDiscoveryRow(static_cast<int>(i), found[i]));
     }
     if (json) {
         PrintJson(context.out, rows);
-    } else {
-        PrintTable(context.out, rows);
+        return kExitOk;
     }
+    const DiscoveryRow titles = DiscoveryColumnTitles();
+    std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
+    for (const DiscoveryRow& row : rows) {
+        table.emplace_back(row.begin(), row.end());
+    }
+    PrintTable(context.out, table);
     return kExitOk;
 }
 

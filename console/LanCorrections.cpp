@@ -5,7 +5,6 @@
 
 void SendBroadcastTime(SocketApi& sockets, const Clock& clock) {
     CLedCard card(sockets, clock);
-    card.m_attempts = 3;
     if (card.OpenNet(nullptr, kCardUdpPort, false, true)) {
         card.SendTime();
     }

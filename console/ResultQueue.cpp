@@ -18,13 +18,7 @@ void ResultQueue::Post(CorrectResult result) {
 }
 
 std::optional<CorrectResult> ResultQueue::TryTake() {
-    std::lock_guard lock(m_mutex);
-    if (m_results.empty()) {
-        return std::nullopt;
-    }
-    CorrectResult result = m_results.front();
-    m_results.pop_front();
-    return result;
+    return WaitTake(std::chrono::milliseconds(0));
 }
 
 std::optional<CorrectResult> ResultQueue::WaitTake(std::chrono::milliseconds timeout) {
