@@ -3,6 +3,7 @@
 #include "cardlist/IpAddress.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
+#include "link/PortUDP.h"
 
 namespace {
 
@@ -21,20 +22,20 @@ HardParamForm::HardParamForm(std::int32_t typeCode, std::string currentIp)
 
 int HardParamForm::Set(CLedCard& card) const {
     const auto ipBytes = IpAddressBytes(newIp);
-    if (!IsValidIpAddress(newIp) || !ipBytes) {
+    if (!ipBytes) {
         return kMsgIpAddressError;
     }
     const auto maskBytes = IpAddressBytes(subnetMask);
-    if (!IsValidIpAddress(subnetMask) || !maskBytes) {
+    if (!maskBytes) {
         return kMsgSubnetMaskError;
     }
     const auto gatewayBytes = IpAddressBytes(gateway);
-    if (!IsValidIpAddress(gateway) || !gatewayBytes) {
+    if (!gatewayBytes) {
         return kMsgGatewayError;
     }
 
     card.m_expectedFamily = GetCardFamily(static_cast<std::uint16_t>(m_typeCode & 0xFFFF));
-    if (!card.OpenNet(m_currentIp.c_str(), kHardParamPort, true, true)) {
+    if (!card.OpenNet(m_currentIp.c_str(), kCardUdpPort, true, true)) {
         card.Close();
         return kMsgConnectionFailed;
     }

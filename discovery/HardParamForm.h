@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/PortUDP.h"
+
 class CLedCard;
 
 // String numbers of the outcomes of HardParamForm::Set.
@@ -12,8 +14,6 @@ constexpr int kMsgSubnetMaskError = 487;
 constexpr int kMsgGatewayError = 488;
 constexpr int kMsgSetHardParamOk = 490;
 constexpr int kMsgSetHardParamError = 491;
-
-constexpr std::uint16_t kHardParamPort = 5005;
 
 // The fields of the network parameter dialog and what its Set button does, without
 // the window: the card found at currentIp (with typeCode) gets the new address, mask
@@ -36,7 +36,7 @@ public:
     std::string newIp;
     std::string subnetMask = "255.255.255.0";
     std::string gateway;
-    int port = kHardParamPort;
+    int port = kCardUdpPort;
 
 private:
     std::int32_t m_typeCode;
