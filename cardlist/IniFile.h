@@ -74,10 +74,8 @@ private:
     std::unordered_map<std::string, std::size_t> m_sections;
 };
 
-// One change of an INI file: reads the file as it is now, lets `edit` change it, and
-// unless `edit` answers false replaces the file once, atomically (a temporary file beside it,
-// flushed to disk, renamed over the old one, which keeps its permissions). Missing parent
-// directories are created. Writers of the same file take turns, so none loses another's change.
-// False when the edit was refused or the file could not be read or written; the file
-// is then as it was.
+// One change of an INI file, as one ReplaceFile (FileIo.h): reads the file as it is
+// now, lets `edit` change it and writes it back unless `edit` answers false. False
+// when the edit was refused or the file could not be read or written; the file is
+// then as it was.
 bool UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit);
