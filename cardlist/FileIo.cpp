@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "link/FileDescriptor.h"
+
 namespace {
 
 std::string ParentDirectory(const std::string& path) {

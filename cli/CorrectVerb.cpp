@@ -12,7 +12,6 @@
 #include <string>
 
 #include "cardlist/CardStore.h"
-#include "cardlist/FileIo.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "console/ConsoleText.h"
@@ -20,6 +19,7 @@
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "link/Clock.h"
+#include "link/FileDescriptor.h"
 #include "res/StringTable.h"
 
 namespace {
