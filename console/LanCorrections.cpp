@@ -4,7 +4,7 @@
 #include "link/PortUDP.h"
 
 void SendBroadcastTime(SocketApi& sockets, const Clock& clock) {
-    CLedCard card(sockets, clock);
+    CLedCard card(PortFactory(sockets), clock);
     if (card.OpenNet(nullptr, kCardUdpPort, false, true)) {
         card.SendTime();
     }

@@ -24,13 +24,13 @@ CardNetInfo RecordOf(const std::uint8_t* reply, int length) {
 
 }  // namespace
 
-CLedCard::CLedCard(SocketApi& sockets, const Clock& clock) : m_sockets(sockets), m_clock(clock) {}
+CLedCard::CLedCard(PortFactory ports, const Clock& clock) : m_ports(ports), m_clock(clock) {}
 
 CLedCard::~CLedCard() = default;
 
 bool CLedCard::OpenNet(const char* address, std::uint16_t port, bool handshake, bool bind) {
     Close();
-    auto udp = std::make_unique<CPortUDP>(m_sockets);
+    auto udp = m_ports.MakeUdp();
     CPortUDP& opened = *udp;
     // Attached even when opening fails, until Close or destruction.
     m_port = std::move(udp);
@@ -88,14 +88,12 @@ bool CLedCard::SendTime() {
 }
 
 bool CLedCard::FindCards(std::vector<CardNetInfo>& list) {
-    if (!m_port || !m_port->IsOpen() || m_port->GetPortType() != 1) {
+    if (!m_port || !m_port->IsOpen() || m_port->GetPortType() != kPortUdp) {
         return false;
     }
     // The answers of every card on the segment arrive in one burst; a small buffer
     // drops most of them. When the system refuses, discovery goes on with what it has.
-    if (auto* udp = dynamic_cast<CPortUDP*>(m_port.get())) {
-        udp->SetReceiveBuffer(kDiscoveryReceiveBuffer);
-    }
+    static_cast<CPortUDP&>(*m_port).SetReceiveBuffer(kDiscoveryReceiveBuffer);
     const std::uint8_t request = CMD_QUERY;
     if (Transact(&request, 1, nullptr, 0) < 0) {
         return false;

@@ -6,15 +6,14 @@
 
 #include "link/Clock.h"
 #include "link/PortBase.h"
+#include "link/PortFactory.h"
 #include "link/Protocol.h"
-#include "link/SocketApi.h"
 
 // Runs the card commands over one attached port, with a bounded number of attempts.
 // Made for one task: open, one operation, destroyed.
 class CLedCard {
 public:
-    explicit CLedCard(SocketApi& sockets = SocketApi::Posix(),
-                      const Clock& clock = Clock::System());
+    explicit CLedCard(PortFactory ports = PortFactory(), const Clock& clock = Clock::System());
     virtual ~CLedCard();
     CLedCard(const CLedCard&) = delete;
     CLedCard& operator=(const CLedCard&) = delete;
@@ -38,7 +37,7 @@ public:
     int m_attempts = 3;
 
 private:
-    SocketApi& m_sockets;
+    PortFactory m_ports;
     const Clock& m_clock;
     std::unique_ptr<CPortBase> m_port;
 };

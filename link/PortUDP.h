@@ -24,7 +24,7 @@ public:
     // thousands of cards at once). False when the port is closed or the system refuses.
     bool SetReceiveBuffer(int bytes);
 
-    int GetPortType() const override { return 1; }
+    int GetPortType() const override { return kPortUdp; }
     bool IsOpen() const override { return m_socket >= 0; }
     bool Write(const std::uint8_t* data, int length) override;
     int Read(std::uint8_t* buffer, int capacity) override;

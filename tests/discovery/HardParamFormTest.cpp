@@ -44,7 +44,7 @@ protected:
     }
 
     FakeSocketApi sockets;
-    CLedCard card{sockets};
+    CLedCard card{PortFactory(sockets)};
 };
 
 TEST_F(HardParamFormTest, DefaultsFromTheCurrentAddress) {

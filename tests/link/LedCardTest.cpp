@@ -83,7 +83,7 @@ protected:
 
     FakeSocketApi sockets;
     FixedClock clock{At(2024, 5, 17, 13, 45, 9, 5)};
-    CLedCard card{sockets, clock};
+    CLedCard card{PortFactory(sockets), clock};
 };
 
 TEST_F(LedCardTest, HandshakeReplies) {
@@ -109,7 +109,7 @@ TEST_F(LedCardTest, HandshakeReplies) {
             }
             return out;
         });
-        CLedCard led(fake, clock);
+        CLedCard led(PortFactory(fake), clock);
         EXPECT_EQ(led.OpenNet("10.77.0.2", kCardUdpPort, true, true), c.opened) << c.name;
         const auto sent = fake.SentDatagrams();
         EXPECT_EQ(sent.size(), c.handshakesSent) << c.name;
@@ -194,7 +194,7 @@ TEST_F(LedCardTest, SendTimeBodies) {
     for (const Case& c : cases) {
         FakeSocketApi fake;
         FixedClock fixed(c.now);
-        CLedCard led(fake, fixed);
+        CLedCard led(PortFactory(fake), fixed);
         ASSERT_TRUE(led.OpenNet(nullptr, kCardUdpPort, false, true));
         EXPECT_TRUE(led.SendTime()) << c.name;
         const auto sent = fake.SentDatagrams();
@@ -389,7 +389,7 @@ TEST_F(LedCardTest, SetNetParam) {
             }
             return out;
         });
-        CLedCard led(fake, clock);
+        CLedCard led(PortFactory(fake), clock);
         led.m_expectedFamily = c.expectedFamily;
         ASSERT_TRUE(led.OpenNet("10.77.0.2", kCardUdpPort, true, true)) << c.name;
         EXPECT_EQ(led.SetNetParam(parameters), c.result) << c.name;
