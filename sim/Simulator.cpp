@@ -13,37 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/Protocol.h"
+#include "sim/CardBehaviour.h"
 
 namespace {
 
 constexpr int kSocketBuffer = 8 * 1024 * 1024;
 constexpr int kSendWaitMs = 100;
-constexpr std::uint8_t kStatusOk = 0x00;
-constexpr std::uint8_t kStatusRefused = 0x01;
-
-std::array<std::uint8_t, 4> Quad(std::uint32_t address) {
-    std::array<std::uint8_t, 4> bytes{};
-    std::memcpy(bytes.data(), &address, 4);
-    return bytes;
-}
-
-std::uint32_t FromQuad(const std::array<std::uint8_t, 4>& bytes) {
-    std::uint32_t address = 0;
-    std::memcpy(&address, bytes.data(), 4);
-    return address;
-}
-
-NetParam CardNetParam(const SimCard& card) {
-    NetParam parameters;
-    parameters.ipAddress = Quad(card.ip);
-    parameters.udpPort = card.port;
-    parameters.subnetMask = Quad(card.mask);
-    parameters.gateway = Quad(card.gateway);
-    parameters.cardAddress = card.cardAddress;
-    parameters.baudFlag = card.baudFlag;
-    return parameters;
-}
 
 // A large buffer, past the system limit when we are allowed to.
 void WidenBuffer(int socket, int forceOption, int option) {
@@ -223,74 +198,29 @@ void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, lo
         }
         m_log.Request(arrivalUs, m_cards[index].ip, broadcast, frame.data() + kPayloadOffset,
                       payloadLength);
-        Serve(index, broadcast, frame, payloadLength, sender);
+        Serve(index, broadcast, frame.data() + kPayloadOffset, payloadLength, sender);
     }
 }
 
-void CardSimulator::Serve(std::size_t index, bool broadcast, const FrameBuffer& frame,
+void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t* payload,
                           int payloadLength, const sockaddr_in& sender) {
     SimCard& card = m_cards[index];
-    if (card.mode == CardMode::Silent) {
-        return;
+    const std::uint32_t ip = card.ip;
+    const std::uint16_t port = card.port;
+    const std::vector<std::uint8_t> reply = AnswerRequest(card, payload, payloadLength, broadcast);
+    // The reply leaves from where the request arrived, also when it moved the card.
+    if (!reply.empty()) {
+        Send(ip, port, reply, sender);
     }
-    if (card.mode == CardMode::Drop && card.dropCount > 0) {
-        --card.dropCount;
-        return;
-    }
-    const std::uint8_t* body = frame.data() + kPayloadOffset;
-    const std::uint8_t command = body[0];
-    const std::uint8_t status = card.mode == CardMode::Refuse ? kStatusRefused : kStatusOk;
-    switch (command) {
-        case CMD_HANDSHAKE: {
-            const std::uint8_t reply[2] = {CMD_HANDSHAKE, status};
-            Reply(card, reply, 2, sender);
-            break;
-        }
-        case CMD_QUERY: {
-            std::uint8_t reply[kQueryReplySize] = {CMD_QUERY, status,
-                                                   static_cast<std::uint8_t>(card.typeCode),
-                                                   static_cast<std::uint8_t>(card.typeCode >> 8)};
-            const auto parameters = CardNetParam(card).Encode();
-            std::memcpy(reply + 2 + 15, parameters.data(), parameters.size());
-            Reply(card, reply, kQueryReplySize, sender);
-            break;
-        }
-        case CMD_SET_NET: {
-            const bool wellFormed = payloadLength == 1 + 17;
-            const std::uint8_t reply[2] = {CMD_SET_NET, wellFormed ? status : kStatusRefused};
-            Reply(card, reply, 2, sender);
-            if (wellFormed && status == kStatusOk) {
-                const NetParam parameters = NetParam::Decode(body + 1);
-                card.mask = FromQuad(parameters.subnetMask);
-                card.gateway = FromQuad(parameters.gateway);
-                card.cardAddress = parameters.cardAddress;
-                card.baudFlag = parameters.baudFlag;
-                MoveCard(index, FromQuad(parameters.ipAddress), parameters.udpPort);
-            }
-            break;
-        }
-        case CMD_SET_TIME: {
-            if (!broadcast) {
-                const bool wellFormed = payloadLength == kSetTimeBodySize;
-                const std::uint8_t reply[2] = {CMD_SET_TIME, wellFormed ? status : kStatusRefused};
-                Reply(card, reply, 2, sender);
-            }
-            break;
-        }
-        default:
-            break;  // cards ignore commands they do not know
+    if (card.ip != ip || card.port != port) {
+        MoveCard(index, ip, port);
     }
 }
 
-void CardSimulator::Reply(const SimCard& card, const std::uint8_t* body, int length,
-                          const sockaddr_in& sender) {
-    FrameBuffer frame;
-    const int frameLength = BuildFrame(frame, body, length, card.cardAddress, kPcAddress);
-    if (card.mode == CardMode::BadCrc) {
-        frame[kPayloadOffset + length + 1] ^= 0xFF;
-    }
+void CardSimulator::Send(std::uint32_t ip, std::uint16_t port,
+                         const std::vector<std::uint8_t>& frame, const sockaddr_in& sender) {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    iovec part{frame.data(), static_cast<std::size_t>(frameLength)};
+    iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
     msghdr message{};
     message.msg_name = const_cast<sockaddr_in*>(&sender);
     message.msg_namelen = sizeof sender;
@@ -303,10 +233,10 @@ void CardSimulator::Reply(const SimCard& card, const std::uint8_t* body, int len
     c->cmsg_type = IP_PKTINFO;
     c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
     in_pktinfo info{};
-    info.ipi_spec_dst.s_addr = card.ip;
+    info.ipi_spec_dst.s_addr = ip;
     std::memcpy(CMSG_DATA(c), &info, sizeof info);
 
-    const int fd = m_ports[card.port].socket;
+    const int fd = m_ports[port].socket;
     if (sendmsg(fd, &message, 0) < 0 && errno == EAGAIN) {
         pollfd writable{fd, POLLOUT, 0};
         if (poll(&writable, 1, kSendWaitMs) == 1) {
@@ -315,23 +245,18 @@ void CardSimulator::Reply(const SimCard& card, const std::uint8_t* body, int len
     }
 }
 
-void CardSimulator::MoveCard(std::size_t index, std::uint32_t ip, std::uint16_t port) {
-    SimCard& card = m_cards[index];
-    if (ip == card.ip && port == card.port) {
-        return;
-    }
-    m_byAddress.erase(Key(card.ip, card.port));
-    if (port != card.port) {
+void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort) {
+    const SimCard& card = m_cards[index];
+    m_byAddress.erase(Key(oldIp, oldPort));
+    if (card.port != oldPort) {
         std::string error;
-        if (m_ports.count(port) == 0 && !OpenPort(port, error)) {
-            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", AddressText(ip).c_str(),
+        if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {
+            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", AddressText(card.ip).c_str(),
                          error.c_str());
         }
-        auto& old = m_ports[card.port].cards;
+        auto& old = m_ports[oldPort].cards;
         old.erase(std::find(old.begin(), old.end(), index));
-        m_ports[port].cards.push_back(index);
+        m_ports[card.port].cards.push_back(index);
     }
-    card.ip = ip;
-    card.port = port;
-    m_byAddress[Key(ip, port)] = index;
+    m_byAddress[Key(card.ip, card.port)] = index;
 }

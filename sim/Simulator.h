@@ -11,7 +11,8 @@
 #include "sim/RequestLog.h"
 #include "sim/SimCard.h"
 
-// Plays any number of cards on one host. One socket per distinct UDP port, bound to
+// The UDP front end of the simulated cards (AnswerRequest): plays any number of
+// cards on one host. One socket per distinct UDP port, bound to
 // the wildcard address, learns each datagram's destination (IP_PKTINFO): a card's own
 // address, or a broadcast address that every card on that port receives. Replies
 // leave from the card's address to the sender's address and port.
@@ -45,11 +46,12 @@ private:
     void Receive(std::uint16_t port, const std::uint8_t* datagram, long length,
                  std::uint32_t destination, const struct sockaddr_in& sender,
                  std::int64_t arrivalUs);
-    void Serve(std::size_t index, bool broadcast, const FrameBuffer& frame, int payloadLength,
+    void Serve(std::size_t index, bool broadcast, const std::uint8_t* payload, int payloadLength,
                const struct sockaddr_in& sender);
-    void Reply(const SimCard& card, const std::uint8_t* body, int length,
-               const struct sockaddr_in& sender);
-    void MoveCard(std::size_t index, std::uint32_t ip, std::uint16_t port);
+    void Send(std::uint32_t ip, std::uint16_t port, const std::vector<std::uint8_t>& frame,
+              const struct sockaddr_in& sender);
+    // Files a card that has moved under its new address and port.
+    void MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort);
 
     std::vector<SimCard> m_cards;
     RequestLog& m_log;
