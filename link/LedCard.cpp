@@ -28,6 +28,40 @@ CLedCard::CLedCard(PortFactory ports, const Clock& clock) : m_ports(ports), m_cl
 
 CLedCard::~CLedCard() = default;
 
+template <typename Device>
+bool CLedCard::OpenComPort(const Device& device, int baud, std::uint16_t cardAddress) {
+    Close();
+    auto com = m_ports.MakeCom();
+    CPortCom& opened = *com;
+    // Attached even when opening fails, until Close or destruction.
+    m_port = std::move(com);
+    if (!opened.Open(device, baud, cardAddress)) {
+        return false;
+    }
+    if (Handshake()) {
+        return true;
+    }
+    if (m_baudFallback == 0) {
+        return false;
+    }
+    return opened.SetBaudRate(baud == 9600 ? 57600 : 9600) && Handshake();
+}
+
+bool CLedCard::OpenCom(int number, int baud, std::uint16_t cardAddress) {
+    return OpenComPort(number, baud, cardAddress);
+}
+
+bool CLedCard::OpenCom(const std::string& device, int baud, std::uint16_t cardAddress) {
+    return OpenComPort(device, baud, cardAddress);
+}
+
+CPortCom::OpenFailure CLedCard::ComOpenFailure() const {
+    if (!m_port || m_port->GetPortType() != kPortSerial) {
+        return CPortCom::OpenFailure::None;
+    }
+    return static_cast<const CPortCom&>(*m_port).LastOpenFailure();
+}
+
 bool CLedCard::OpenNet(const char* address, std::uint16_t port, bool handshake, bool bind) {
     Close();
     auto udp = m_ports.MakeUdp();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/Clock.h"
@@ -17,6 +18,15 @@ public:
     virtual ~CLedCard();
     CLedCard(const CLedCard&) = delete;
     CLedCard& operator=(const CLedCard&) = delete;
+
+    // Opens a serial port to the card at cardAddress, by COM number (1..1024) or by
+    // device path, and checks the link with the handshake. With m_baudFallback set,
+    // a failed handshake is tried once more at the other rate (57600 after 9600,
+    // 9600 after any other).
+    virtual bool OpenCom(int number, int baud, std::uint16_t cardAddress);
+    virtual bool OpenCom(const std::string& device, int baud, std::uint16_t cardAddress);
+    // Why the attached serial port failed to open; None for any other port.
+    CPortCom::OpenFailure ComOpenFailure() const;
 
     // Opens a UDP port (address null: broadcast); with handshake, also checks the link.
     virtual bool OpenNet(const char* address, std::uint16_t port, bool handshake, bool bind);
@@ -37,6 +47,9 @@ public:
     int m_attempts = 3;
 
 private:
+    template <typename Device>
+    bool OpenComPort(const Device& device, int baud, std::uint16_t cardAddress);
+
     PortFactory m_ports;
     const Clock& m_clock;
     std::unique_ptr<CPortBase> m_port;
