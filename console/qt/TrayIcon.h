@@ -34,6 +34,3 @@ private:
     QMenu m_menu;
     QSystemTrayIcon m_icon;
 };
-
-// Icon resource 109, the program's clock face, in all its sizes.
-QIcon ProgramIcon();

@@ -1,59 +1,93 @@
-#include "console/MainDialog.h"
+#include "console/qt/MainDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QStyleOptionComboBox>
-#include <algorithm>
 #include <cstdlib>
 
 #include "cardlist/StartupSettings.h"
 #include "console/Autostart.h"
 #include "console/ConsoleText.h"
 #include "console/ControlIds.h"
-#include "console/DialogUnits.h"
-#include "console/LaterDialog.h"
-#include "console/MessageBoxes.h"
+#include "console/qt/LaterDialog.h"
 #include "link/Clock.h"
 #include "res/StringTable.h"
+#include "res/qt/ColouredLine.h"
+#include "res/qt/ComboFit.h"
+#include "res/qt/DialogUnits.h"
+#include "res/qt/MessageBoxes.h"
+#include "res/qt/ProgramIcon.h"
+#include "res/qt/ResText.h"
 
 namespace {
 
-bool Chinese() {
-    return CurrentLanguage() == Language::Chinese;
-}
-
-QString Text(const char* english, const char* chinese) {
-    return QString::fromUtf8(Chinese() ? chinese : english);
-}
-
-// The dialog font: "MS Shell Dlg" 8 pt on Windows; here the desktop's sans-serif
-// face at the same size, with a CJK face for the Chinese dialog so that its metrics,
-// and with them the dialog units, fit the Chinese texts.
-QFont DialogFont() {
-    QFont font;
-    if (Chinese()) {
-        font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
-    }
-    font.setPointSize(8);
-    return font;
-}
-
-void ColourLine(QLineEdit* line, const QColor& text, const QColor& background) {
-    QPalette palette = line->palette();
-    for (const QPalette::ColorGroup group :
-         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::Base, background);
-    }
-    line->setPalette(palette);
+// Dialog 104.
+const DialogTemplate& MainTemplate() {
+    static const DialogTemplate main{
+        .englishCaption = "Lumochron-LAN",
+        .chineseCaption = "Lumochron-网络版",
+        .width = 197,
+        .height = 112,
+        .controls = {
+            {.id = kIntervalEdit,
+             .kind = ControlKind::Edit,
+             .rect = {50, 30, 48, 13},
+             .style = kDigitsOnly},
+            {.id = kUnitBox, .kind = ControlKind::ComboBox, .rect = {101, 30, 30, 30}},
+            {.id = kAutoCorrectButton,
+             .kind = ControlKind::PushButton,
+             .english = "Auto Correct",
+             .chinese = "启用自动校时",
+             .rect = {9, 68, 56, 19},
+             .style = kDefaultButton},
+            {.id = kTimingTestButton,
+             .kind = ControlKind::PushButton,
+             .english = "Timing Test",
+             .chinese = "手动校时",
+             .rect = {140, 67, 45, 17}},
+            {.id = kCardListButton,
+             .kind = ControlKind::PushButton,
+             .english = "IP-Model Set",
+             .chinese = "IP模式设置",
+             .rect = {90, 86, 45, 17}},
+            {.id = kFindCardButton,
+             .kind = ControlKind::PushButton,
+             .english = "Find Card",
+             .chinese = "查找控制卡",
+             .rect = {140, 86, 45, 17}},
+            {.id = kAutoStartBox,
+             .kind = ControlKind::CheckBox,
+             .english = "Auto start",
+             .chinese = "开机自动启动",
+             .rect = {9, 94, 49, 10},
+             .chineseRect = DialogRect{9, 94, 64, 10}},
+            {.kind = ControlKind::GroupBox, .rect = {4, 4, 188, 102}, .name = "frame"},
+            {.id = kTimeLine,
+             .kind = ControlKind::Edit,
+             .rect = {10, 11, 174, 14},
+             .style = kReadOnly | kCentred},
+            {.kind = ControlKind::Label,
+             .english = "Interval:",
+             .chinese = "更新间隔：",
+             .rect = {10, 31, 35, 8},
+             .chineseRect = DialogRect{10, 31, 40, 8},
+             .buddy = kIntervalEdit,
+             .name = "label"},
+            {.id = kStatusLine,
+             .kind = ControlKind::Edit,
+             .rect = {10, 48, 174, 14},
+             .style = kReadOnly},
+            {.id = kViewResultsButton,
+             .kind = ControlKind::PushButton,
+             .english = "View Results",
+             .chinese = "查看结果",
+             .rect = {90, 67, 45, 17}},
+            {.id = kModeBox, .kind = ControlKind::ComboBox, .rect = {136, 30, 48, 30}},
+        }};
+    return main;
 }
 
 }  // namespace
@@ -66,8 +100,8 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
       m_boxes(*m_setup.boxes),
       m_store(m_setup.settingsPath) {
     if (const std::optional<std::string> badAddress = m_store.LoadCardList()) {
-        m_boxes.Warning(nullptr, ResText(119),
-                        QString::fromStdString(FormatResString(574, badAddress->c_str())));
+        m_boxes.Show(PlainBox(nullptr, BoxIcon::Warning, 119,
+                              QString::fromStdString(FormatResString(574, badAddress->c_str()))));
     }
     m_pass = std::make_unique<IpPass>(
         m_store, [this](const std::string& text) { SetStatusLine(text); },
@@ -93,90 +127,25 @@ void CMainDialog::LoadSettings() {
 }
 
 void CMainDialog::BuildControls() {
-    setFont(DialogFont());
-    setWindowTitle(Text("Lumochron-LAN", "Lumochron-网络版"));
-    const DialogUnits units(font());
-    setFixedSize(units.X(197), units.Y(112));
-
-    auto place = [&](QWidget* widget, const char* name, int x, int y, int width, int height) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(units.Rect(x, y, width, height));
-        return widget;
-    };
-    auto button = [&](int id, const char* english, const char* chinese, int x, int y) {
-        auto* push = new QPushButton(Text(english, chinese), this);
-        place(push, QStringLiteral("button%1").arg(id).toLatin1().constData(), x, y, 45, 17);
-        m_controls[id] = push;
-        return push;
-    };
-
-    // Created in tab order.
-    m_intervalEdit = new QLineEdit(this);
-    place(m_intervalEdit, "edit1010", 50, 30, 48, 13);
-    m_intervalEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    m_controls[kIntervalEdit] = m_intervalEdit;
-
-    // A drop-down list is as high as its selection field; the template's 30 units are
-    // the height of the open list.
-    m_unitBox = new QComboBox(this);
-    place(m_unitBox, "combo1011", 101, 30, 30, 13);
-    m_controls[kUnitBox] = m_unitBox;
-
-    m_autoCorrectButton = new QPushButton(Text("Auto Correct", "启用自动校时"), this);
-    place(m_autoCorrectButton, "button1012", 9, 68, 56, 19);
-    m_autoCorrectButton->setDefault(true);
-    m_controls[kAutoCorrectButton] = m_autoCorrectButton;
-
-    QPushButton* timingTest = button(kTimingTestButton, "Timing Test", "手动校时", 140, 67);
-    QPushButton* cardList = button(kCardListButton, "IP-Model Set", "IP模式设置", 90, 86);
-    QPushButton* findCard = button(kFindCardButton, "Find Card", "查找控制卡", 140, 86);
-
-    m_autoStartBox = new QCheckBox(Text("Auto start", "开机自动启动"), this);
-    place(m_autoStartBox, "check1006", 9, 94, Chinese() ? 64 : 49, 10);
-    m_controls[kAutoStartBox] = m_autoStartBox;
-
-    auto* frame = new QGroupBox(this);
-    place(frame, "frame", 4, 4, 188, 102);
-    frame->lower();
-
-    m_timeLine = new QLineEdit(this);
-    place(m_timeLine, "edit1009", 10, 11, 174, 14);
-    m_timeLine->setAlignment(Qt::AlignCenter);
-    m_controls[kTimeLine] = m_timeLine;
-
-    auto* label = new QLabel(Text("Interval:", "更新间隔："), this);
-    place(label, "label", 10, 31, Chinese() ? 40 : 35, 8);
-
-    m_statusLine = new QLineEdit(this);
-    place(m_statusLine, "edit1013", 10, 48, 174, 14);
-    m_controls[kStatusLine] = m_statusLine;
-
-    QPushButton* viewResults = button(kViewResultsButton, "View Results", "查看结果", 90, 67);
-
-    m_modeBox = new QComboBox(this);
-    place(m_modeBox, "combo1017", 136, 30, 48, 13);
-    m_controls[kModeBox] = m_modeBox;
-
-    QWidget* previous = nullptr;
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             m_intervalEdit, m_unitBox, m_autoCorrectButton, timingTest, cardList, findCard,
-             m_autoStartBox, m_timeLine, m_statusLine, viewResults, m_modeBox}) {
-        if (previous != nullptr) {
-            setTabOrder(previous, widget);
-        }
-        previous = widget;
-    }
+    m_controls = BuildDialog(*this, MainTemplate());
+    m_intervalEdit = m_controls.Get<QLineEdit>(kIntervalEdit);
+    m_unitBox = m_controls.Get<QComboBox>(kUnitBox);
+    m_autoCorrectButton = m_controls.Get<QPushButton>(kAutoCorrectButton);
+    m_autoStartBox = m_controls.Get<QCheckBox>(kAutoStartBox);
+    m_timeLine = m_controls.Get<QLineEdit>(kTimeLine);
+    m_statusLine = m_controls.Get<QLineEdit>(kStatusLine);
+    m_modeBox = m_controls.Get<QComboBox>(kModeBox);
+    auto button = [&](int id) { return m_controls.Get<QPushButton>(id); };
 
     // The time line blue on the dialog's face, the status line green on black.
-    ColourLine(m_timeLine, QColor(0, 0, 255), palette().color(QPalette::Window));
-    ColourLine(m_statusLine, QColor(0, 255, 0), QColor(0, 0, 0));
+    ColourLine(*m_timeLine, QColor(0, 0, 255), palette().color(QPalette::Window));
+    ColourLine(*m_statusLine, QColor(0, 255, 0), QColor(0, 0, 0));
 
     connect(m_autoCorrectButton, &QPushButton::clicked, this, &CMainDialog::OnAutoCorrect);
-    connect(timingTest, &QPushButton::clicked, this, &CMainDialog::OnTimingTest);
-    connect(findCard, &QPushButton::clicked, this, &CMainDialog::OnFindCard);
-    connect(cardList, &QPushButton::clicked, this, &CMainDialog::OnCardList);
-    connect(viewResults, &QPushButton::clicked, this, &CMainDialog::OnCardList);
+    connect(button(kTimingTestButton), &QPushButton::clicked, this, &CMainDialog::OnTimingTest);
+    connect(button(kFindCardButton), &QPushButton::clicked, this, &CMainDialog::OnFindCard);
+    connect(button(kCardListButton), &QPushButton::clicked, this, &CMainDialog::OnCardList);
+    connect(button(kViewResultsButton), &QPushButton::clicked, this, &CMainDialog::OnCardList);
     connect(m_autoStartBox, &QCheckBox::clicked, this, &CMainDialog::OnAutoStart);
 
     // Menu 111 as the window's context menu: "设置" → "语言".
@@ -209,8 +178,10 @@ void CMainDialog::OnInitDialog() {
     for (const int id : {123, 124}) {
         m_modeBox->addItem(ResText(id));
     }
-    FitToItems(m_unitBox);
-    FitToItems(m_modeBox);
+    // No further than the frame's inside.
+    const int frameInside = DialogUnits(font()).X(190);
+    FitToItems(*m_unitBox, frameInside);
+    FitToItems(*m_modeBox, frameInside);
     SetTimeLine(m_scheduler->InitialTimeLine());
     SetStatusLine(LoadResString(569));
 
@@ -231,34 +202,6 @@ void CMainDialog::OnInitDialog() {
         QMetaObject::invokeMethod(this, &CMainDialog::OnAutoStart, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &CMainDialog::OnAutoCorrect, Qt::QueuedConnection);
     }
-
-    m_timeLine->setReadOnly(true);
-    m_statusLine->setReadOnly(true);
-}
-
-int TextRoom(const QComboBox& box) {
-    QStyleOptionComboBox option;
-    option.initFrom(&box);
-    // The label is drawn one pixel in from each side of the selection field.
-    return box.style()
-               ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box)
-               .width() -
-           2;
-}
-
-void CMainDialog::FitToItems(QComboBox* box) {
-    // The selection field's arrow and margins take more room here than on Windows: a
-    // box too narrow for its widest item grows by what is missing, no further than
-    // the frame's inside.
-    int widest = 0;
-    for (int item = 0; item < box->count(); ++item) {
-        widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(item)));
-    }
-    const int frameInside = DialogUnits(font()).X(190);
-    const int width = std::min(box->width() + widest - TextRoom(*box), frameInside - box->x());
-    if (width > box->width()) {
-        box->resize(width, box->height());
-    }
 }
 
 // A text longer than its line shows its beginning, as a read-only edit does on
@@ -278,9 +221,8 @@ void CMainDialog::SetAutoCorrectCaption(const std::string& text) {
 }
 
 void CMainDialog::EnableControl(int id, bool enable) {
-    const auto control = m_controls.find(id);
-    if (control != m_controls.end()) {
-        control->second->setEnabled(enable);
+    if (QWidget* control = m_controls.Get<QWidget>(id)) {
+        control->setEnabled(enable);
     }
 }
 
@@ -293,7 +235,7 @@ void CMainDialog::DisarmIntervalTimer() {
 }
 
 void CMainDialog::ShowWarning(int textId, int captionId) {
-    m_boxes.Warning(this, ResText(captionId), ResText(textId));
+    m_boxes.Show(PlainBox(this, BoxIcon::Warning, captionId, ResText(textId)));
 }
 
 void CMainDialog::ResetIntervalText() {
@@ -340,17 +282,17 @@ void CMainDialog::OnAutoStart() {
         return;
     }
     if (!WriteAutostartEntry(m_setup.executablePath)) {
-        m_boxes.Warning(QApplication::activeWindow(), ProgramName(), ResText(573));
+        m_boxes.Show(ApplicationBox(ResText(573)));
     }
 }
 
 void CMainDialog::OnFindCard() {
-    LaterDialog dialog(Text("Find Card", "查找控制卡"), this);
+    LaterDialog dialog(LanguageText("Find Card", "查找控制卡"), this);
     dialog.exec();
 }
 
 void CMainDialog::OnCardList() {
-    LaterDialog dialog(Text("IP-Model Set", "IP模式设置"), this);
+    LaterDialog dialog(LanguageText("IP-Model Set", "IP模式设置"), this);
     dialog.exec();
 }
 

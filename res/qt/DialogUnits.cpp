@@ -1,4 +1,4 @@
-#include "console/DialogUnits.h"
+#include "res/qt/DialogUnits.h"
 
 #include <QFontMetrics>
 

@@ -1,4 +1,4 @@
-#include "console/TempaApp.h"
+#include "console/qt/TempaApp.h"
 
 int main(int argc, char** argv) {
     CTempaApp app(argc, argv);

@@ -18,28 +18,15 @@
 #include "cardlist/StartupSettings.h"
 #include "console/Autostart.h"
 #include "console/ConsoleText.h"
-#include "console/LaterDialog.h"
-#include "console/MainDialog.h"
-#include "console/MessageBoxes.h"
-#include "console/TempaApp.h"
+#include "console/qt/LaterDialog.h"
+#include "console/qt/MainDialog.h"
+#include "console/qt/TempaApp.h"
 #include "res/StringTable.h"
+#include "res/qt/ComboFit.h"
+#include "res/qt/ResText.h"
+#include "tests/support/RecordingBoxes.h"
 
 namespace {
-
-struct Box {
-    QWidget* owner;
-    QString caption;
-    QString text;
-};
-
-// Answers every box at once and keeps what it showed.
-class RecordedBoxes : public MessageBoxes {
-public:
-    void Warning(QWidget* owner, const QString& caption, const QString& text) override {
-        shown.push_back({owner, caption, text});
-    }
-    std::vector<Box> shown;
-};
 
 // Counts the corrections instead of sending them.
 class CountingSender : public CorrectionSender {
@@ -58,7 +45,7 @@ class MainDialogTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    RecordedBoxes m_boxes;
+    RecordingBoxes m_boxes;
     CountingSender* m_sender = nullptr;
     int m_relaunches = 0;
 
@@ -134,6 +121,24 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(EntryPath())));
     }
 
+    void controlsInTabOrderWithTheirLabel() {
+        auto dialog = MakeDialog();
+        QStringList chain;
+        for (QWidget* widget = dialog->nextInFocusChain(); widget != dialog.get();
+             widget = widget->nextInFocusChain()) {
+            if (widget->parentWidget() == dialog.get() && widget->focusPolicy() != Qt::NoFocus) {
+                chain << widget->objectName();
+            }
+        }
+        QCOMPARE(chain, (QStringList{"edit1010", "combo1011", "button1012", "button1008",
+                                     "button1015", "button1007", "check1006", "edit1009",
+                                     "edit1013", "button1016", "combo1017"}));
+        QLineEdit* interval = Control<QLineEdit>(*dialog, "edit1010");
+        QCOMPARE(Control<QLabel>(*dialog, "label")->buddy(), interval);
+        QCOMPARE(interval->accessibleName(), QStringLiteral("Interval"));
+        QVERIFY(Control<QPushButton>(*dialog, "button1012")->isDefault());
+    }
+
     void longStatusShowsItsBeginning() {
         auto dialog = MakeDialog();
         dialog->show();
@@ -172,6 +177,7 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(EntryPath())));
         QCOMPARE(m_boxes.shown.size(), std::size_t{1});
         QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
         QCOMPARE(m_boxes.shown[0].text,
                  QStringLiteral("Correct time interval shall not be less than 10 seconds"));
         QCOMPARE(m_boxes.shown[0].owner, dialog.get());
@@ -259,6 +265,8 @@ private slots:
         QVERIFY(box->isChecked());  // the handler never changes the box
         QCOMPARE(m_boxes.shown.size(), std::size_t{1});
         QCOMPARE(m_boxes.shown[0].caption, ProgramName());
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
+        QCOMPARE(m_boxes.shown[0].owner, QApplication::activeWindow());
         QCOMPARE(m_boxes.shown[0].text,
                  QStringLiteral("System parameter error, can not start with the system"));
         // Clearing it again shows nothing.
@@ -272,6 +280,7 @@ private slots:
         QCOMPARE(m_boxes.shown.size(), std::size_t{1});
         QCOMPARE(m_boxes.shown[0].owner, nullptr);
         QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
         QCOMPARE(m_boxes.shown[0].text,
                  QStringLiteral("Failed to load, configuration file information error300.1.1.1"));
         QCOMPARE(dialog->Store().Count(), std::size_t{0});

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QTimer>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -12,7 +11,8 @@
 #include "console/IpPass.h"
 #include "console/LanguageChoice.h"
 #include "console/SchedulerWindow.h"
-#include "console/TrayIcon.h"
+#include "console/qt/TrayIcon.h"
+#include "res/qt/DialogTemplate.h"
 
 class MessageBoxes;
 class QCheckBox;
@@ -20,9 +20,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-
-// The width a combo box has for the text of its selection.
-int TextRoom(const QComboBox& box);
 
 // Makes the two ways a correction goes out, given the window's IP pass.
 using CorrectionSenderFactory = std::function<std::unique_ptr<CorrectionSender>(IpPass& pass)>;
@@ -90,7 +87,6 @@ private:
     void LoadSettings();
     void BuildControls();
     void OnInitDialog();
-    void FitToItems(QComboBox* box);
 
     MainDialogSetup m_setup;
     MessageBoxes& m_boxes;
@@ -107,7 +103,7 @@ private:
     QCheckBox* m_autoStartBox = nullptr;
     QLineEdit* m_intervalEdit = nullptr;
     QPushButton* m_autoCorrectButton = nullptr;
-    std::map<int, QWidget*> m_controls;
+    DialogWidgets m_controls;
     QMenu* m_contextMenu = nullptr;   // menu 111's popup "设置"
     QMenu* m_languageMenu = nullptr;  // its "语言"
 

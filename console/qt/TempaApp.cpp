@@ -1,4 +1,4 @@
-#include "console/TempaApp.h"
+#include "console/qt/TempaApp.h"
 
 #include <QEventLoop>
 #include <QLibraryInfo>
@@ -11,10 +11,10 @@
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "console/LanguageChoice.h"
-#include "console/MainDialog.h"
-#include "console/MessageBoxes.h"
-#include "console/TrayIcon.h"
+#include "console/qt/MainDialog.h"
 #include "res/StringTable.h"
+#include "res/qt/MessageBoxes.h"
+#include "res/qt/ProgramIcon.h"
 
 CTempaApp::CTempaApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The program ends with its main window, not with the last window closed: a

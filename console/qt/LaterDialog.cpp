@@ -1,18 +1,17 @@
-#include "console/LaterDialog.h"
+#include "console/qt/LaterDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "res/StringTable.h"
+#include "res/qt/ResText.h"
 
 LaterDialog::LaterDialog(const QString& title, QWidget* parent) : QDialog(parent) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
-    const bool chinese = CurrentLanguage() == Language::Chinese;
-    auto* text = new QLabel(chinese ? QStringLiteral("此功能将在以后的版本中提供。")
-                                    : QStringLiteral("This feature comes in a later version."),
-                            this);
+    auto* text = new QLabel(
+        LanguageText("This feature comes in a later version.", "此功能将在以后的版本中提供。"),
+        this);
     text->setObjectName(QStringLiteral("laterText"));
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

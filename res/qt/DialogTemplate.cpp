@@ -1,0 +1,160 @@
+#include "res/qt/DialogTemplate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+
+#include "res/StringTable.h"
+#include "res/qt/DialogFont.h"
+#include "res/qt/DialogUnits.h"
+#include "res/qt/ResText.h"
+
+namespace {
+
+// The height of a drop-down list's selection field, in dialog units.
+constexpr int kSelectionFieldHeight = 13;
+
+const char* NamePrefix(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::PushButton:
+            return "button";
+        case ControlKind::CheckBox:
+            return "check";
+        case ControlKind::Edit:
+            return "edit";
+        case ControlKind::ComboBox:
+            return "combo";
+        case ControlKind::Label:
+            return "label";
+        case ControlKind::GroupBox:
+            return "group";
+        case ControlKind::List:
+            return "list";
+    }
+    return "control";
+}
+
+QWidget* MakeControl(const DialogControl& control, const QString& text, QDialog& dialog) {
+    switch (control.kind) {
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(text, &dialog);
+            button->setDefault((control.style & kDefaultButton) != 0);
+            return button;
+        }
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, &dialog);
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(&dialog);
+            edit->setReadOnly((control.style & kReadOnly) != 0);
+            if ((control.style & kCentred) != 0) {
+                edit->setAlignment(Qt::AlignCenter);
+            }
+            if ((control.style & kDigitsOnly) != 0) {
+                edit->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]*")), edit));
+            }
+            return edit;
+        }
+        case ControlKind::ComboBox:
+            return new QComboBox(&dialog);
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, &dialog);
+            if ((control.style & kRightAligned) != 0) {
+                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            return label;
+        }
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, &dialog);
+        case ControlKind::List: {
+            auto* list = new QTableWidget(&dialog);
+            list->setSelectionBehavior(QAbstractItemView::SelectRows);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            list->setShowGrid(true);
+            list->setSortingEnabled(false);
+            list->setWordWrap(false);
+            list->verticalHeader()->hide();
+            list->horizontalHeader()->setSectionsClickable(false);
+            list->horizontalHeader()->setStretchLastSection(false);
+            list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            return list;
+        }
+    }
+    return nullptr;
+}
+
+// "Interval:" → "Interval".
+QString AccessibleName(const QString& labelText) {
+    QString name = labelText.trimmed();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) {
+        name.chop(1);
+    }
+    return name.trimmed();
+}
+
+}  // namespace
+
+DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
+    const bool chinese = CurrentLanguage() == Language::Chinese;
+    dialog.setFont(DialogFont());
+    dialog.setWindowTitle(
+        LanguageText(dialogTemplate.englishCaption, dialogTemplate.chineseCaption));
+    const DialogUnits units(dialog.font());
+    dialog.setFixedSize(units.X(dialogTemplate.width), units.Y(dialogTemplate.height));
+
+    DialogWidgets widgets;
+    std::vector<std::pair<QLabel*, int>> buddies;
+    // Created in template order, which makes it the tab order.
+    for (const DialogControl& control : dialogTemplate.controls) {
+        QWidget* widget =
+            MakeControl(control, LanguageText(control.english, control.chinese), dialog);
+        widget->setObjectName(control.name != nullptr
+                                  ? QString::fromLatin1(control.name)
+                                  : QStringLiteral("%1%2")
+                                        .arg(QLatin1String(NamePrefix(control.kind)))
+                                        .arg(control.id));
+        const DialogRect rect =
+            chinese && control.chineseRect ? *control.chineseRect : control.rect;
+        const int height =
+            control.kind == ControlKind::ComboBox ? kSelectionFieldHeight : rect.height;
+        widget->setGeometry(units.Rect(rect.x, rect.y, rect.width, height));
+        widget->setEnabled((control.style & kDisabled) == 0);
+        if (control.kind == ControlKind::GroupBox) {
+            widget->lower();  // a frame must not take the clicks of what it frames
+        }
+        if (control.buddy != -1) {
+            buddies.emplace_back(qobject_cast<QLabel*>(widget), control.buddy);
+        }
+        if (control.id != -1) {
+            widgets.Add(control.id, widget);
+        }
+    }
+    for (const auto& [label, id] : buddies) {
+        QWidget* labelled = widgets.Get<QWidget>(id);
+        if (label != nullptr && labelled != nullptr) {
+            label->setBuddy(labelled);
+            labelled->setAccessibleName(AccessibleName(label->text()));
+        }
+    }
+    return widgets;
+}
+
+void SetListColumns(QTableWidget& list, std::initializer_list<ListColumn> columns) {
+    list.setColumnCount(static_cast<int>(columns.size()));
+    int column = 0;
+    for (const ListColumn& each : columns) {
+        auto* title = new QTableWidgetItem(each.title);
+        title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        list.setHorizontalHeaderItem(column, title);
+        list.setColumnWidth(column, each.width);
+        ++column;
+    }
+}
