@@ -87,11 +87,7 @@ int RunFind(CliContext& context, VerbArgs args) {
         context.err << LoadResString(kMsgNoCardFound) << "\n";
         return kExitNoCard;
     }
-    std::vector<DiscoveryRow> rows;
-    rows.reserve(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        rows.push_back(MakeDiscoveryRow(static_cast<int>(i), found[i]));
-    }
+    const std::vector<DiscoveryRow> rows = MakeDiscoveryRows(found);
     if (json) {
         PrintJson(context.out, rows);
         return kExitOk;

@@ -20,10 +20,18 @@ std::string CardIpText(const CardNetInfo& info) {
            std::to_string(ip[3]);
 }
 
-DiscoveryRow MakeDiscoveryRow(int index, const CardNetInfo& info) {
-    std::uint32_t address = 0;
-    std::memcpy(&address, info.IpAddress().data(), sizeof address);
-    return MakeDiscoveryRow(index, info, GetMacByIp(address));
+std::vector<DiscoveryRow> MakeDiscoveryRows(const std::vector<CardNetInfo>& found) {
+    std::vector<std::uint32_t> addresses(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::memcpy(&addresses[i], found[i].IpAddress().data(), sizeof addresses[i]);
+    }
+    const std::vector<std::string> macs = GetMacsByIp(addresses);
+    std::vector<DiscoveryRow> rows;
+    rows.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        rows.push_back(MakeDiscoveryRow(static_cast<int>(i), found[i], macs[i]));
+    }
+    return rows;
 }
 
 DiscoveryRow MakeDiscoveryRow(int index, const CardNetInfo& info, const std::string& mac) {

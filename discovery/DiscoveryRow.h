@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/Protocol.h"
 
@@ -24,7 +25,9 @@ DiscoveryRow DiscoveryColumnTitles();
 // "192.168.1.100" from the address a card reported.
 std::string CardIpText(const CardNetInfo& info);
 
-// The cell texts of list row index for the card that reported info; the MAC cell
-// comes from GetMacByIp.
-DiscoveryRow MakeDiscoveryRow(int index, const CardNetInfo& info);
+// The cell texts of list row index for the card that reported info.
 DiscoveryRow MakeDiscoveryRow(int index, const CardNetInfo& info, const std::string& mac);
+
+// The rows of the cards that answered, in the order given, indexed from 0; the MAC
+// cells of all of them are looked up together (GetMacsByIp).
+std::vector<DiscoveryRow> MakeDiscoveryRows(const std::vector<CardNetInfo>& found);

@@ -121,7 +121,7 @@ bool CLedCard::SendTime() {
     return false;
 }
 
-bool CLedCard::FindCards(std::vector<CardNetInfo>& list) {
+bool CLedCard::FindCards(std::vector<CardNetInfo>& list, const FindLimits& limits, FindEnd* end) {
     if (!m_port || !m_port->IsOpen() || m_port->GetPortType() != kPortUdp) {
         return false;
     }
@@ -132,6 +132,9 @@ bool CLedCard::FindCards(std::vector<CardNetInfo>& list) {
     if (Transact(&request, 1, nullptr, 0) < 0) {
         return false;
     }
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
+    FindEnd stop = FindEnd::Silence;
+    std::size_t answers = 0;
     std::uint8_t reply[kQueryReplySize] = {};
     for (int length = m_port->Read(reply, sizeof reply); length > 0;
          length = m_port->Read(reply, sizeof reply)) {
@@ -139,6 +142,17 @@ bool CLedCard::FindCards(std::vector<CardNetInfo>& list) {
             return false;
         }
         list.push_back(RecordOf(reply, length));
+        if (++answers >= limits.answers) {
+            stop = FindEnd::AnswerLimit;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            stop = FindEnd::TimeLimit;
+            break;
+        }
+    }
+    if (end != nullptr) {
+        *end = stop;
     }
     return true;
 }

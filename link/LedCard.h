@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +11,15 @@
 #include "link/PortBase.h"
 #include "link/PortFactory.h"
 #include "link/Protocol.h"
+
+// Bounds of one search, so that hosts that never stop answering cannot hold it open.
+struct FindLimits {
+    std::chrono::milliseconds time{10000};
+    std::size_t answers = 65536;
+};
+
+// Why a search stopped: the usual pause without an answer, or one of its limits.
+enum class FindEnd { Silence, TimeLimit, AnswerLimit };
 
 // Runs the card commands over one attached port, with a bounded number of attempts.
 // Made for one task: open, one operation, destroyed.
@@ -38,9 +49,11 @@ public:
     bool Handshake();
     bool SetNetParam(const NetParam& parameters);
     bool SendTime();
-    // Appends one record per answer, in order of arrival; false on a bad answer (the
-    // records collected so far stay in the list).
-    bool FindCards(std::vector<CardNetInfo>& list);
+    // Appends one record per answer, in order of arrival, until a receive time-out
+    // passes without one or a limit is reached; end (when given) tells which. False on
+    // a bad answer (the records collected so far stay in the list).
+    bool FindCards(std::vector<CardNetInfo>& list, const FindLimits& limits = {},
+                   FindEnd* end = nullptr);
 
     int m_expectedFamily = 0;
     int m_baudFallback = 0;

@@ -12,6 +12,7 @@ namespace {
 constexpr int kTimeoutMs = 500;
 constexpr int kSocketBufferSize = 2048;
 constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFF;
+constexpr std::uint32_t kAnyAddress = 0;
 
 }  // namespace
 
@@ -32,9 +33,17 @@ bool CPortUDP::Open(const char* address, std::uint16_t port, bool bind) {
     if (address == nullptr && !m_sockets.SetOption(m_socket, SocketApi::Option::Broadcast, 1)) {
         return false;
     }
+    m_localAddresses.clear();
+    m_sendFromEach = false;
     if (bind) {
-        m_localAddress = GetLocalIp();
-        if (!m_sockets.Bind(m_socket, m_localAddress, port)) {
+        // Bound to one unicast address, a socket receives no broadcast: a broadcast
+        // port binds the wildcard address and names its source on every send.
+        m_sendFromEach = address == nullptr;
+        m_localAddresses =
+            m_sendFromEach ? GetBroadcastSources() : std::vector<std::uint32_t>{GetLocalIp()};
+        if (m_localAddresses.empty() ||
+            !m_sockets.Bind(m_socket, m_sendFromEach ? kAnyAddress : m_localAddresses.front(),
+                            port)) {
             return false;
         }
     }
@@ -61,8 +70,19 @@ bool CPortUDP::Write(const std::uint8_t* data, int length) {
     if (frameLength == 0) {
         return false;
     }
-    return m_sockets.SendTo(m_socket, m_frame.data(), static_cast<std::size_t>(frameLength),
-                            m_destinationAddress, m_destinationPort) == frameLength;
+    const auto sendFrom = [&](std::uint32_t source) {
+        return m_sockets.SendTo(m_socket, m_frame.data(), static_cast<std::size_t>(frameLength),
+                                m_destinationAddress, m_destinationPort, source) == frameLength;
+    };
+    if (!m_sendFromEach) {
+        return sendFrom(0);
+    }
+    // Whole only when it left by every adapter.
+    bool whole = true;
+    for (const std::uint32_t source : m_localAddresses) {
+        whole = sendFrom(source) && whole;
+    }
+    return whole;
 }
 
 int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
@@ -79,7 +99,8 @@ int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
             return kReadNoDatagram;
         }
         // Our own broadcast, come back to us.
-        if (m_localAddress == 0 || from != m_localAddress) {
+        if (std::find(m_localAddresses.begin(), m_localAddresses.end(), from) ==
+            m_localAddresses.end()) {
             break;
         }
     }

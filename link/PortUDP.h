@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "link/PortBase.h"
 #include "link/SocketApi.h"
@@ -15,9 +16,12 @@ public:
     CPortUDP(const CPortUDP&) = delete;
     CPortUDP& operator=(const CPortUDP&) = delete;
 
-    // address: dotted IPv4 text, or null for a broadcast. bind: bind the socket to
-    // GetLocalIp() and the same port, so that replies to broadcasts reach us and our
-    // own broadcasts are filtered out on reading.
+    // address: dotted IPv4 text, or null for a broadcast. bind: a port of this PC with
+    // the same number, so that the cards' replies reach us and our own datagrams are
+    // filtered out on reading. A bound broadcast port sends from every address of
+    // GetBroadcastSources() (one adapter each) and takes every reply to that port
+    // number, also one a card sends by broadcast; a bound unicast port uses
+    // GetLocalIp().
     bool Open(const char* address, std::uint16_t port, bool bind);
 
     // Widens the receive buffer of an open port (discovery takes the answers of
@@ -30,12 +34,14 @@ public:
     int Read(std::uint8_t* buffer, int capacity) override;
     void Close() override;
 
-    std::uint32_t LocalAddress() const { return m_localAddress; }
+    // The addresses of this PC the port sends from when bound; empty when unbound.
+    const std::vector<std::uint32_t>& LocalAddresses() const { return m_localAddresses; }
 
 private:
     SocketApi& m_sockets;
     int m_socket = -1;
     std::uint32_t m_destinationAddress = 0;
     std::uint16_t m_destinationPort = 0;
-    std::uint32_t m_localAddress = 0;
+    std::vector<std::uint32_t> m_localAddresses;
+    bool m_sendFromEach = false;
 };

@@ -58,12 +58,31 @@ public:
     }
 
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
-                std::uint16_t port) override {
-        const sockaddr_in destination = MakeAddress(address, port);
+                std::uint16_t port, std::uint32_t source) override {
+        sockaddr_in destination = MakeAddress(address, port);
+        iovec part{const_cast<std::uint8_t*>(data), length};
+        msghdr message{};
+        message.msg_name = &destination;
+        message.msg_namelen = sizeof destination;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        if (source != 0) {
+            // The system takes the interface that holds the source address for a
+            // datagram to 255.255.255.255.
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = IPPROTO_IP;
+            header->cmsg_type = IP_PKTINFO;
+            header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+            in_pktinfo info{};
+            info.ipi_spec_dst.s_addr = source;
+            std::memcpy(CMSG_DATA(header), &info, sizeof info);
+        }
         ssize_t sent;
         do {
-            sent = sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&destination),
-                          sizeof destination);
+            sent = sendmsg(socket, &message, 0);
         } while (sent < 0 && errno == EINTR);
         return sent;
     }

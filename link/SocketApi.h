@@ -26,9 +26,11 @@ public:
     virtual int Open() = 0;
     virtual bool SetOption(int socket, Option option, int value) = 0;
     virtual bool Bind(int socket, std::uint32_t address, std::uint16_t port) = 0;
-    // Bytes sent, or -1.
+    // Bytes sent, or -1. source 0 sends from the address the socket is bound to; any
+    // other address of the PC sends from that address, and a broadcast then leaves by
+    // its interface.
     virtual long SendTo(int socket, const std::uint8_t* data, std::size_t length,
-                        std::uint32_t address, std::uint16_t port) = 0;
+                        std::uint32_t address, std::uint16_t port, std::uint32_t source) = 0;
     // Receives one datagram; returns its length and the sender's address, or -1 on an
     // error or time-out. A datagram larger than the capacity is an error.
     virtual long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,

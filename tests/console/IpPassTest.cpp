@@ -428,11 +428,11 @@ TEST(BroadcastTest, SendsTheTimeOnceToEveryCardFromPort5005OfThePc) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].address, Address("255.255.255.255"));
     EXPECT_EQ(sent[0].port, 5005);
+    EXPECT_EQ(sent[0].source, Address("10.77.0.1"));
     EXPECT_EQ(Payload(sent[0]),
               (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x13, 0x45, 0x09, 0x06}));
     const auto socket = sockets.Sockets().at(0);
     EXPECT_TRUE(socket.bound);
-    EXPECT_EQ(socket.bindAddress, Address("10.77.0.1"));
     EXPECT_EQ(socket.bindPort, 5005);
     EXPECT_TRUE(socket.closed);
 

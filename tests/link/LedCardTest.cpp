@@ -242,6 +242,37 @@ TEST_F(LedCardTest, FindCardsListsAnswersInOrderOfArrival) {
     EXPECT_EQ(sockets.SentDatagrams()[0].address, 0xFFFFFFFFu);
 }
 
+// A host that never stops answering cannot hold a search open: it ends at a number
+// of answers or after a total time, keeps what it found and says which limit ended it.
+TEST_F(LedCardTest, FindCardsStopsAtItsLimits) {
+    constexpr int kFlood = 3000;
+    sockets.SetResponder([](const FakeSocketApi::Sent&) {
+        return std::vector<FakeSocketApi::Datagram>(kFlood,
+                                                    {FrameOf(QueryReply(0x0005, 1)), kCardIp});
+    });
+    struct Case {
+        const char* name;
+        FindLimits limits;
+        std::size_t found;  // 0: some, fewer than the flood
+        FindEnd end;
+    };
+    const Case cases[] = {
+        {"answers", {std::chrono::milliseconds(60000), 2500}, 2500, FindEnd::AnswerLimit},
+        {"time", {std::chrono::milliseconds(0), 65536}, 1, FindEnd::TimeLimit},
+        {"neither", {std::chrono::milliseconds(60000), 65536}, kFlood, FindEnd::Silence},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(card.OpenNet(nullptr, kCardUdpPort, false, true)) << c.name;
+        std::vector<CardNetInfo> found;
+        FindEnd end = FindEnd::Silence;
+        EXPECT_TRUE(card.FindCards(found, c.limits, &end)) << c.name;
+        EXPECT_EQ(found.size(), c.found) << c.name;
+        EXPECT_EQ(end, c.end) << c.name;
+    }
+    EXPECT_EQ(FindLimits{}.time, std::chrono::seconds(10));
+    EXPECT_EQ(FindLimits{}.answers, 65536u);
+}
+
 TEST_F(LedCardTest, FindCardsWithNoCardSucceedsEmpty) {
     ASSERT_TRUE(card.OpenNet(nullptr, kCardUdpPort, false, true));
     std::vector<CardNetInfo> found;

@@ -39,7 +39,7 @@ protected:
     CPortUDP port{sockets};
 };
 
-TEST_F(PortUdpTest, BroadcastOpenBindsLocallyAndSetsEveryOption) {
+TEST_F(PortUdpTest, BroadcastOpenBindsThePortAndSetsEveryOption) {
     ASSERT_TRUE(port.Open(nullptr, kCardUdpPort, true));
     const auto opened = sockets.Sockets();
     ASSERT_EQ(opened.size(), 1u);
@@ -50,10 +50,12 @@ TEST_F(PortUdpTest, BroadcastOpenBindsLocallyAndSetsEveryOption) {
     EXPECT_EQ(s.options.at(Option::ReceiveBuffer), 2048);
     EXPECT_EQ(s.options.at(Option::SendBuffer), 2048);
     EXPECT_EQ(s.options.count(Option::ReceiveBufferForce), 0u);
+    // The wildcard address, or replies that cards send by broadcast never arrive;
+    // every datagram then names the PC's address it leaves from.
     EXPECT_TRUE(s.bound);
-    EXPECT_EQ(s.bindAddress, kPcIp);
+    EXPECT_EQ(s.bindAddress, 0u);
     EXPECT_EQ(s.bindPort, kCardUdpPort);
-    EXPECT_EQ(port.LocalAddress(), kPcIp);
+    EXPECT_EQ(port.LocalAddresses(), std::vector<std::uint32_t>{kPcIp});
 
     const std::uint8_t query = 0x01;
     ASSERT_TRUE(port.Write(&query, 1));
@@ -61,6 +63,18 @@ TEST_F(PortUdpTest, BroadcastOpenBindsLocallyAndSetsEveryOption) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].address, 0xFFFFFFFFu);
     EXPECT_EQ(sent[0].port, kCardUdpPort);
+    EXPECT_EQ(sent[0].source, kPcIp);
+}
+
+TEST_F(PortUdpTest, BoundUnicastOpenBindsTheLocalAddress) {
+    ASSERT_TRUE(port.Open("10.77.0.2", kCardUdpPort, true));
+    const auto s = sockets.Sockets().at(0);
+    EXPECT_EQ(s.options.count(Option::Broadcast), 0u);
+    EXPECT_EQ(s.bindAddress, kPcIp);
+    EXPECT_EQ(s.bindPort, kCardUdpPort);
+    const std::uint8_t query = 0x00;
+    ASSERT_TRUE(port.Write(&query, 1));
+    EXPECT_EQ(sockets.SentDatagrams().at(0).source, 0u);
 }
 
 TEST_F(PortUdpTest, UnicastOpenLeavesBroadcastOffAndNeedNotBind) {
@@ -68,7 +82,7 @@ TEST_F(PortUdpTest, UnicastOpenLeavesBroadcastOffAndNeedNotBind) {
     const auto s = sockets.Sockets().at(0);
     EXPECT_EQ(s.options.count(Option::Broadcast), 0u);
     EXPECT_FALSE(s.bound);
-    EXPECT_EQ(port.LocalAddress(), 0u);
+    EXPECT_TRUE(port.LocalAddresses().empty());
 
     const std::uint8_t query = 0x01;
     ASSERT_TRUE(port.Write(&query, 1));

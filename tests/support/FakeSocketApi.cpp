@@ -88,7 +88,7 @@ bool FakeSocketApi::Bind(int socket, std::uint32_t address, std::uint16_t port) 
 }
 
 long FakeSocketApi::SendTo(int socket, const std::uint8_t* data, std::size_t length,
-                           std::uint32_t address, std::uint16_t port) {
+                           std::uint32_t address, std::uint16_t port, std::uint32_t source) {
     Sent sent;
     Responder responder;
     long result = 0;
@@ -103,7 +103,7 @@ long FakeSocketApi::SendTo(int socket, const std::uint8_t* data, std::size_t len
             }
             return -1;
         }
-        sent = {socket, std::vector<std::uint8_t>(data, data + length), address, port};
+        sent = {socket, std::vector<std::uint8_t>(data, data + length), address, port, source};
         m_sent.push_back(sent);
         responder = m_responder;
         result = m_shortSends ? static_cast<long>(length) - 1 : static_cast<long>(length);

@@ -30,6 +30,7 @@ public:
         std::vector<std::uint8_t> bytes;
         std::uint32_t address = 0;  // network byte order
         std::uint16_t port = 0;
+        std::uint32_t source = 0;  // 0: the socket's own address
     };
 
     struct Datagram {
@@ -64,7 +65,7 @@ public:
     bool SetOption(int socket, Option option, int value) override;
     bool Bind(int socket, std::uint32_t address, std::uint16_t port) override;
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
-                std::uint16_t port) override;
+                std::uint16_t port, std::uint32_t source) override;
     long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
                      std::uint32_t* from) override;
     void Close(int socket) override;
