@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/LedCard.h"
 #include "link/Protocol.h"
 
 constexpr int kDiscoveryColumns = 7;
@@ -17,10 +18,18 @@ constexpr std::array<int, kDiscoveryColumns> kDiscoveryColumnTitles = {558, 541,
 // String number of the message when no card answers the query.
 constexpr int kMsgNoCardFound = 121;
 
+// String numbers of the notes that a search stopped at a limit.
+constexpr int kMsgSearchTimeLimit = 601;
+constexpr int kMsgSearchAnswerLimit = 602;
+
 using DiscoveryRow = std::array<std::string, kDiscoveryColumns>;
 
 // The column titles in the current language.
 DiscoveryRow DiscoveryColumnTitles();
+
+// Why a search stopped before the cards fell silent, in the current language: the empty
+// text when they did.
+std::string SearchEndNote(FindEnd end, const FindLimits& limits);
 
 // "192.168.1.100" from the address a card reported.
 std::string CardIpText(const CardNetInfo& info);

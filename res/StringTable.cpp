@@ -62,6 +62,13 @@ constexpr Entry kStrings[] = {
     {574, "Failed to load, configuration file information error%s", "加载失败，配置文件信息有误%s"},
     {575, "The IP has a control card to use", "该IP已经有控制卡使用"},
     {576, "Select a control card in the left list", "请在左侧列表中选择一个控制卡"},
+    {600, "Add to card list", "添加到控制卡列表"},
+    {601,
+     "The search stopped after %d seconds because answers kept arriving; the cards found until "
+     "then are listed.",
+     "应答不断到达，查找在%d秒后停止；列出的是此前找到的控制卡。"},
+    {602, "The search stopped at %d answers; the cards found until then are listed.",
+     "查找在收到%d个应答后停止；列出的是此前找到的控制卡。"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

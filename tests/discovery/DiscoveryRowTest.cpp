@@ -43,4 +43,30 @@ TEST(DiscoveryRowTest, TitlesInBothLanguages) {
     SetLanguage(Language::English);
 }
 
+TEST(DiscoveryRowTest, NoteOfASearchThatALimitEnded) {
+    const FindLimits limits{std::chrono::milliseconds(10000), 65536};
+    struct Case {
+        FindEnd end;
+        Language language;
+        const char* note;
+    };
+    const Case cases[] = {
+        {FindEnd::Silence, Language::English, ""},
+        {FindEnd::TimeLimit, Language::English,
+         "The search stopped after 10 seconds because answers kept arriving; the cards found "
+         "until then are listed."},
+        {FindEnd::AnswerLimit, Language::English,
+         "The search stopped at 65536 answers; the cards found until then are listed."},
+        {FindEnd::TimeLimit, Language::Chinese,
+         "应答不断到达，查找在10秒后停止；列出的是此前找到的控制卡。"},
+        {FindEnd::AnswerLimit, Language::Chinese,
+         "查找在收到65536个应答后停止；列出的是此前找到的控制卡。"},
+    };
+    for (const Case& c : cases) {
+        SetLanguage(c.language);
+        EXPECT_EQ(SearchEndNote(c.end, limits), c.note);
+    }
+    SetLanguage(Language::English);
+}
+
 }  // namespace
