@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "cardlist/FileIo.h"
+#include "link/FileDescriptor.h"
 
 namespace {
 

@@ -42,6 +42,8 @@ keys:
   mode=M        ok (default), silent (never answers), refuse (status 01 in
                 every reply), badcrc (replies with a corrupted CRC), drop:K
                 (ignores its first K requests, then answers)
+  replyto=A     send replies to address A (for instance the broadcast address
+                10.77.0.255) and the sender's port, not to the sender
 
 options:
   --log FILE        one JSON line per request a card received, flushed at once:

@@ -81,12 +81,12 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             return bad();
         }
         card.baudFlag = static_cast<std::uint8_t>(*number);
-    } else if (key == "mask" || key == "gateway") {
+    } else if (key == "mask" || key == "gateway" || key == "replyto") {
         const auto address = ParseAddress(value);
         if (!address) {
             return bad();
         }
-        (key == "mask" ? card.mask : card.gateway) = *address;
+        (key == "mask" ? card.mask : key == "gateway" ? card.gateway : card.replyTo) = *address;
         gatewayGiven = gatewayGiven || key == "gateway";
     } else if (key == "mode") {
         if (value == "ok") {

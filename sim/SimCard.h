@@ -20,6 +20,9 @@ struct SimCard {
     std::uint8_t baudFlag = 1;
     CardMode mode = CardMode::Ok;
     int dropCount = 0;  // requests still to ignore in CardMode::Drop
+    // 0: replies go to the sender; else to this address (a broadcast address, as a
+    // card outside the PC's subnet answers) and the sender's port.
+    std::uint32_t replyTo = 0;
 };
 
 // The cards of one "--card IP[,key=value...]" (kind "card", one text) or

@@ -50,6 +50,7 @@ bool CardSimulator::OpenPort(std::uint16_t port, std::string& error) {
     const int on = 1;
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     WidenBuffer(fd, SO_RCVBUFFORCE, SO_RCVBUF);
     WidenBuffer(fd, SO_SNDBUFFORCE, SO_SNDBUF);
     sockaddr_in local{};
@@ -210,7 +211,11 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
     const std::vector<std::uint8_t> reply = AnswerRequest(card, payload, payloadLength, broadcast);
     // The reply leaves from where the request arrived, also when it moved the card.
     if (!reply.empty()) {
-        Send(ip, port, reply, sender);
+        sockaddr_in destination = sender;
+        if (card.replyTo != 0) {
+            destination.sin_addr.s_addr = card.replyTo;
+        }
+        Send(ip, port, reply, destination);
     }
     if (card.ip != ip || card.port != port) {
         MoveCard(index, ip, port);

@@ -84,6 +84,17 @@ TEST_F(FindTest, ListsTwoThousandCards) {
     EXPECT_EQ(ips.back(), "\"10.78.7.208\"");
 }
 
+// A card outside the PC's subnet can only answer by broadcast; it is listed between
+// the others in the order of the answers.
+TEST_F(FindTest, ListsACardThatAnswersByBroadcast) {
+    ASSERT_TRUE(StartCards(
+        {"--card", "10.78.0.1", "--card", "10.78.0.2,replyto=10.77.0.255", "--card", "10.78.0.3"}));
+    const CommandResult result = Cli({"find", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(JsonValues(result.out, "ip"),
+              (std::vector<std::string>{"\"10.78.0.1\"", "\"10.78.0.2\"", "\"10.78.0.3\""}));
+}
+
 // A LAN where no card answers properly gives the message and exit code 3.
 TEST_F(FindTest, NoCardGivesMessageAndExit3) {
     for (const char* mode : {"silent", "badcrc", "refuse"}) {
