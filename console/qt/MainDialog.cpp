@@ -13,7 +13,7 @@
 #include "console/ConsoleText.h"
 #include "console/ControlIds.h"
 #include "console/qt/LaterDialog.h"
-#include "link/Clock.h"
+#include "link/SocketApi.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"
 #include "res/qt/ComboFit.h"
@@ -108,9 +108,10 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
         [this] {
             // A worker's thread: the results are handled on the window's own.
             QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
-        });
+        },
+        SocketApi::Posix(), *m_setup.clock);
     m_sender = m_setup.makeSender(*m_pass);
-    m_scheduler = std::make_unique<CorrectionScheduler>(*this, *m_sender, Clock::System());
+    m_scheduler = std::make_unique<CorrectionScheduler>(*this, *m_sender, *m_setup.clock);
     LoadSettings();
     BuildControls();
     OnInitDialog();

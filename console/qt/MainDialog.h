@@ -12,6 +12,7 @@
 #include "console/LanguageChoice.h"
 #include "console/SchedulerWindow.h"
 #include "console/qt/TrayIcon.h"
+#include "link/Clock.h"
 #include "res/qt/DialogTemplate.h"
 
 class MessageBoxes;
@@ -28,6 +29,8 @@ using CorrectionSenderFactory = std::function<std::unique_ptr<CorrectionSender>(
 struct MainDialogSetup {
     std::string settingsPath;
     MessageBoxes* boxes = nullptr;
+    // The time of the time line and of the corrections; lives as long as the program.
+    const Clock* clock = nullptr;
     CorrectionSenderFactory makeSender;
     // The executable that the autostart entry starts.
     std::string executablePath;

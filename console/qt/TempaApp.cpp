@@ -12,6 +12,7 @@
 #include "console/LanCorrections.h"
 #include "console/LanguageChoice.h"
 #include "console/qt/MainDialog.h"
+#include "link/Clock.h"
 #include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
@@ -43,6 +44,7 @@ bool CTempaApp::InitInstance() {
     MainDialogSetup setup;
     setup.settingsPath = settingsPath;
     setup.boxes = &MessageBoxes::Screen();
+    setup.clock = &Clock::System();
     setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
     setup.executablePath = ExecutablePath();
     setup.relaunch = [] { QProcess::startDetached(applicationFilePath(), {}); };

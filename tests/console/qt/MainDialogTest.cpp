@@ -24,6 +24,7 @@
 #include "res/StringTable.h"
 #include "res/qt/ComboFit.h"
 #include "res/qt/ResText.h"
+#include "tests/console/ConsoleDoubles.h"
 #include "tests/support/RecordingBoxes.h"
 
 namespace {
@@ -46,6 +47,7 @@ class MainDialogTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingBoxes m_boxes;
+    std::unique_ptr<TestClock> m_clock;
     CountingSender* m_sender = nullptr;
     int m_relaunches = 0;
 
@@ -70,6 +72,7 @@ private:
         MainDialogSetup setup;
         setup.settingsPath = SettingsPath().toStdString();
         setup.boxes = &m_boxes;
+        setup.clock = m_clock.get();
         setup.makeSender = [this](IpPass&) {
             auto sender = std::make_unique<CountingSender>();
             m_sender = sender.get();
@@ -101,6 +104,7 @@ private slots:
         qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
         m_boxes.shown.clear();
+        m_clock = std::make_unique<TestClock>();
         m_relaunches = 0;
     }
 
@@ -137,6 +141,17 @@ private slots:
         QCOMPARE(Control<QLabel>(*dialog, "label")->buddy(), interval);
         QCOMPARE(interval->accessibleName(), QStringLiteral("Interval"));
         QVERIFY(Control<QPushButton>(*dialog, "button1012")->isDefault());
+    }
+
+    void timeLineFollowsTheClock() {
+        // 13:45:09 at the start; the tick a second later reads 13:45:19.
+        auto dialog = MakeDialog();
+        QLineEdit* timeLine = Control<QLineEdit>(*dialog, "edit1009");
+        QCOMPARE(timeLine->text(),
+                 QString::fromStdString(LoadResString(122) + "13:45:09 " + LoadResString(570)));
+        m_clock->Advance(10);
+        QTRY_COMPARE_WITH_TIMEOUT(timeLine->text(),
+                                  QString::fromStdString(FormatResString(523, "13:45:19")), 3000);
     }
 
     void longStatusShowsItsBeginning() {
