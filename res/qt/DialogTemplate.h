@@ -67,7 +67,6 @@ public:
         const auto found = m_widgets.find(id);
         return found == m_widgets.end() ? nullptr : qobject_cast<T*>(found->second);
     }
-    const std::map<int, QWidget*>& All() const { return m_widgets; }
 
 private:
     std::map<int, QWidget*> m_widgets;
