@@ -1,0 +1,69 @@
+#include "cardlist/CardRows.h"
+
+#include <algorithm>
+
+#include "link/CardModel.h"
+
+namespace {
+
+bool Holds(const std::vector<StatusEntry>& list, std::string_view ipAddress) {
+    return std::any_of(list.begin(), list.end(), [ipAddress](const StatusEntry& entry) {
+        return entry.ipAddress == ipAddress;
+    });
+}
+
+}  // namespace
+
+RowStatus StatusOf(const CardStore& store, std::string_view ipAddress) {
+    if (Holds(store.Succeeded(), ipAddress)) {
+        return RowStatus::Succeeded;
+    }
+    if (Holds(store.Failed(), ipAddress)) {
+        return RowStatus::Failed;
+    }
+    if (Holds(store.Correcting(), ipAddress)) {
+        return RowStatus::Correcting;
+    }
+    return RowStatus::None;
+}
+
+std::optional<RowColour> RowBackground(RowStatus status) {
+    switch (status) {
+        case RowStatus::Succeeded:
+            return RowColour{0, 255, 0};
+        case RowStatus::Failed:
+            return RowColour{255, 0, 0};
+        case RowStatus::Correcting:
+            return RowColour{255, 255, 0};
+        case RowStatus::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::array<std::string, 3> CardCells(const ScreenInfo& record) {
+    return {ModelName(record.CardType), record.Ip(), std::to_string(record.NetPort)};
+}
+
+void CardRows::Fill(std::size_t count) {
+    m_numbers.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        Add();
+    }
+}
+
+bool CardRows::Add() {
+    const std::size_t number = m_numbers.size();
+    m_numbers.push_back(number);
+    return number % 2 == 0;
+}
+
+void CardRows::Remove(std::size_t row) {
+    if (row < m_numbers.size()) {
+        m_numbers.erase(m_numbers.begin() + static_cast<std::ptrdiff_t>(row));
+    }
+}
+
+std::string CardRows::NumberText(std::size_t row) const {
+    return std::to_string(m_numbers[row]);
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cardlist/CardRows.h"
+
+namespace {
+
+std::vector<std::string> Numbers(const CardRows& rows) {
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < rows.Count(); ++i) {
+        numbers.push_back(rows.NumberText(i));
+    }
+    return numbers;
+}
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> succeeded;
+    std::vector<std::string> failed;
+    std::vector<std::string> correcting;
+    const char* address;
+    RowStatus status;
+};
+
+class RowStatusTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(RowStatusTest, TheFirstListHoldingTheAddressTextWins) {
+    CardStore store("/nonexistent/Set.ini");
+    CardId id = 1;
+    auto fill = [&id](std::vector<StatusEntry>& list, const std::vector<std::string>& ips) {
+        for (const std::string& ip : ips) {
+            list.push_back({id++, ip});
+        }
+    };
+    fill(store.Succeeded(), GetParam().succeeded);
+    fill(store.Failed(), GetParam().failed);
+    fill(store.Correcting(), GetParam().correcting);
+    EXPECT_EQ(StatusOf(store, GetParam().address), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowStatusTest,
+    testing::Values(
+        StatusCase{"NoPass", {}, {}, {}, "10.0.0.1", RowStatus::None},
+        StatusCase{
+            "PassStart", {}, {}, {"10.0.0.2", "10.0.0.1"}, "10.0.0.1", RowStatus::Correcting},
+        StatusCase{"Succeeded", {"10.0.0.1"}, {"10.0.0.2"}, {}, "10.0.0.1", RowStatus::Succeeded},
+        StatusCase{"Failed", {"10.0.0.1"}, {"10.0.0.2"}, {}, "10.0.0.2", RowStatus::Failed},
+        // Two cards of one address: one failed, the other still under way.
+        StatusCase{"FailedBeforeCorrecting",
+                   {},
+                   {"10.0.0.1"},
+                   {"10.0.0.1"},
+                   "10.0.0.1",
+                   RowStatus::Failed},
+        StatusCase{"SucceededBeforeFailed",
+                   {"10.0.0.1"},
+                   {"10.0.0.1"},
+                   {},
+                   "10.0.0.1",
+                   RowStatus::Succeeded},
+        StatusCase{
+            "AddressesAreTexts", {"192.168.1.10"}, {}, {}, "192.168.001.010", RowStatus::None},
+        StatusCase{
+            "NotOnAnyList", {"10.0.0.1"}, {"10.0.0.2"}, {"10.0.0.3"}, "10.0.0.4", RowStatus::None}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RowColourTest, GreenRedYellowOrTheListsOwn) {
+    EXPECT_FALSE(RowBackground(RowStatus::None));
+    const std::pair<RowStatus, RowColour> colours[] = {{RowStatus::Succeeded, {0, 255, 0}},
+                                                       {RowStatus::Failed, {255, 0, 0}},
+                                                       {RowStatus::Correcting, {255, 255, 0}}};
+    for (const auto& [status, colour] : colours) {
+        const std::optional<RowColour> background = RowBackground(status);
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->red, colour.red);
+        EXPECT_EQ(background->green, colour.green);
+        EXPECT_EQ(background->blue, colour.blue);
+    }
+}
+
+TEST(CardCellsTest, ModelNameAddressAndPort) {
+    ScreenInfo record;
+    record.CardType = 31;
+    record.NetPort = 70000;
+    record.SetIp("192.168.1.10");
+    EXPECT_EQ(CardCells(record), (std::array<std::string, 3>{"LM3100", "192.168.1.10", "70000"}));
+    for (const int type : {0, 1, 24, -1}) {
+        record.CardType = type;
+        EXPECT_EQ(CardCells(record)[0], "") << type;
+    }
+}
+
+TEST(CardRowsTest, RowsKeepTheNumberTheyWereInsertedWith) {
+    CardRows rows;
+    rows.Fill(3);
+    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"0", "1", "2"}));
+
+    rows.Remove(1);
+    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"0", "2"}));
+
+    rows.Fill(3);
+    rows.Remove(0);
+    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(rows.Add());  // a third row, numbered by the count of rows
+    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"1", "2", "2"}));
+}
+
+TEST(CardRowsTest, EvenRowsAreInsertedSelected) {
+    CardRows rows;
+    std::vector<bool> selected;
+    for (int i = 0; i < 5; ++i) {
+        selected.push_back(rows.Add());
+    }
+    EXPECT_EQ(selected, (std::vector<bool>{true, false, true, false, true}));
+    rows.Fill(0);
+    EXPECT_EQ(rows.Count(), 0u);
+}
+
+}  // namespace
