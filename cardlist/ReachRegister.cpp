@@ -1,0 +1,51 @@
+#include "cardlist/ReachRegister.h"
+
+namespace {
+
+std::string TimeOrNever(const std::optional<std::tm>& time, Language language) {
+    if (!time) {
+        return language == Language::Chinese ? "无" : "never";
+    }
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*time);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+bool CardReach::Changed() const {
+    return passes == 1 || ((bits ^ (bits >> 1)) & 1) != 0;
+}
+
+void ReachRegister::Record(CardId card, bool succeeded, const std::tm& when) {
+    CardReach& reach = m_cards[card];
+    reach.bits = static_cast<std::uint8_t>((reach.bits << 1) | (succeeded ? 1 : 0));
+    if (reach.passes < CardReach::kPasses) {
+        ++reach.passes;
+    }
+    (succeeded ? reach.lastSuccess : reach.lastFailure) = when;
+}
+
+const CardReach* ReachRegister::Find(CardId card) const {
+    const auto it = m_cards.find(card);
+    return it == m_cards.end() ? nullptr : &it->second;
+}
+
+std::string ReachBits(const CardReach* reach) {
+    std::string bits(CardReach::kPasses, '.');
+    const std::size_t passes = reach == nullptr ? 0 : reach->passes;
+    for (std::size_t age = 0; age < passes; ++age) {
+        bits[CardReach::kPasses - 1 - age] = (reach->bits >> age) & 1 ? '+' : '-';
+    }
+    return bits;
+}
+
+std::string ReachText(const CardReach* reach, Language language) {
+    const bool chinese = language == Language::Chinese;
+    const std::optional<std::tm> none;
+    return std::string(chinese ? "上次成功：" : "Last success: ") +
+           TimeOrNever(reach ? reach->lastSuccess : none, language) + "\n" +
+           (chinese ? "上次失败：" : "Last failure: ") +
+           TimeOrNever(reach ? reach->lastFailure : none, language) + "\n" +
+           (chinese ? "最近八次：" : "Last eight passes: ") + ReachBits(reach);
+}
