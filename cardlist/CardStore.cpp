@@ -50,11 +50,28 @@ std::optional<std::string> CardStore::LoadCardList() {
 }
 
 bool CardStore::AppendCard(const ScreenInfo& record) {
-    m_records.push_back({m_nextId++, record});
+    return AppendCards({record});
+}
+
+bool CardStore::AppendCards(const std::vector<ScreenInfo>& records) {
+    if (records.empty()) {
+        return true;
+    }
+    const std::size_t first = m_records.size();
+    for (const ScreenInfo& record : records) {
+        m_records.push_back({m_nextId++, record});
+    }
     const std::size_t count = m_records.size();
     return UpdateIniFile(m_path, [&](IniFile& file) {
-        return file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count)) &&
-               WriteCard(file, count - 1, record);
+        if (!file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count))) {
+            return false;
+        }
+        for (std::size_t i = first; i < count; ++i) {
+            if (!WriteCard(file, i, m_records[i].info)) {
+                return false;
+            }
+        }
+        return true;
     });
 }
 

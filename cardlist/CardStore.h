@@ -33,6 +33,9 @@ public:
     // Each is one replacement of the file; false when the file could not be written
     // (the records in memory keep the change either way).
     bool AppendCard(const ScreenInfo& record);
+    // Appends the records in order, as AppendCard does each, in one replacement of the
+    // file.
+    bool AppendCards(const std::vector<ScreenInfo>& records);
     bool RemoveCard(std::size_t index);
     bool SaveCard(std::size_t index);
 

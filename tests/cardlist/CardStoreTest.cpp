@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "cardlist/CardStore.h"
 #include "cardlist/IniFile.h"
@@ -265,6 +269,42 @@ TEST_F(CardStoreTest, AfterALoadFailureTheNextAppendOverwritesScreen1) {
               "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=10.0.0.5\r\nNetPort=5005\r\n"
               "CardType=21\r\nCommunicationMode=1\r\n"
               "[Screen2]\r\nIpAddress=300.1.1.1\r\n");
+}
+
+TEST_F(CardStoreTest, AppendingManyIsOneReplacementWithTheFileOfOneByOne) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    std::vector<ScreenInfo> cards;
+    for (int i = 0; i < 40; ++i) {
+        cards.push_back(Card(
+            21 + i % 3, ("10.1." + std::to_string(i / 20) + "." + std::to_string(i % 20)).c_str(),
+            5005 + i));
+    }
+    const std::string oneByOnePath = dir.File("OneByOne.ini");
+    WriteBytes(oneByOnePath, kThreeCards);
+    CardStore oneByOne(oneByOnePath);
+    ASSERT_EQ(oneByOne.LoadCardList(), std::nullopt);
+    for (const ScreenInfo& card : cards) {
+        ASSERT_TRUE(oneByOne.AppendCard(card));
+    }
+
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_MOVED_TO), 0);
+    ASSERT_TRUE(store.AppendCards(cards));
+    int replacements = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            replacements += std::string(event->name) == "Set.ini" ? 1 : 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(store.Count(), 43u);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(oneByOnePath));
 }
 
 }  // namespace

@@ -1,0 +1,371 @@
+#include "cardlist/CardTransfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "cardlist/IpAddress.h"
+#include "link/CardModel.h"
+#include "res/StringTable.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kDefaultFamily = 21;
+constexpr std::int32_t kDefaultPort = 5005;
+constexpr std::size_t kIpLength = 15;
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+std::string_view Trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The family a model text names: a model name (LM3100), an entry of the settings
+// dialog's model list (LM3100-1/2/3/4/5) or a family code (31); LM2100 when empty.
+std::optional<int> ModelFamily(std::string_view text) {
+    if (text.empty()) {
+        return kDefaultFamily;
+    }
+    const std::string lower = Lower(text);
+    for (const CardModel& model : kCardModels) {
+        if (lower == Lower(model.name) || lower == Lower(model.listEntry) ||
+            lower == std::to_string(model.family)) {
+            return model.family;
+        }
+    }
+    return std::nullopt;
+}
+
+// One card as a file gives it, before the checks.
+struct CardFields {
+    std::size_t line = 0;
+    std::string ip;
+    std::string model;
+    std::string port;
+};
+
+// Checks cards in file order against the store and the cards accepted before them.
+class CardChecker {
+public:
+    explicit CardChecker(const CardStore& store) {
+        for (std::size_t i = 0; i < store.Count(); ++i) {
+            m_addresses.insert(store.At(i).Ip());
+        }
+    }
+
+    void Check(const CardFields& fields, CardImport& result) {
+        auto refuse = [&](std::string message) {
+            result.refused.push_back({fields.line, std::move(message)});
+        };
+        const std::optional<int> family = ModelFamily(fields.model);
+        if (!family) {
+            refuse("unknown model \"" + fields.model + "\" (LM2100 .. LM3300 or 21 .. 33)");
+            return;
+        }
+        if (fields.port.find_first_not_of("0123456789") != std::string::npos) {
+            refuse("the port \"" + fields.port + "\" is not a number");
+            return;
+        }
+        if (fields.port.size() > 10 || std::stoll("0" + fields.port) > INT32_MAX) {
+            refuse("the port " + fields.port + " is out of range");
+            return;
+        }
+        const auto port = static_cast<std::int32_t>(std::stoll("0" + fields.port));
+        if (port == 0) {
+            refuse(LoadResString(564));
+            return;
+        }
+        const std::string ip = fields.ip.substr(0, kIpLength);
+        if (!IsValidIpAddress(ip)) {
+            refuse(LoadResString(486) + ": \"" + fields.ip + "\"");
+            return;
+        }
+        if (!m_addresses.insert(ip).second) {
+            result.duplicates.push_back({fields.line, ip + ": " + LoadResString(575)});
+            return;
+        }
+        ScreenInfo record;
+        record.CardType = *family;
+        record.CommunicationMode = 1;
+        record.NetPort = port;
+        record.SetIp(ip);
+        result.cards.push_back(record);
+    }
+
+private:
+    std::set<std::string> m_addresses;
+};
+
+// The fields of one CSV line; quoted fields may hold commas and doubled quotes.
+std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+            ++at;
+        }
+        std::string field;
+        if (at < line.size() && line[at] == '"') {
+            for (++at;; ++at) {
+                if (at >= line.size()) {
+                    return std::nullopt;  // an unclosed quote
+                }
+                if (line[at] == '"') {
+                    if (at + 1 < line.size() && line[at + 1] == '"') {
+                        field += '"';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field += line[at];
+            }
+            const std::size_t comma = line.find(',', at);
+            if (!Trim(line.substr(at, comma - at)).empty()) {
+                return std::nullopt;  // text after the closing quote
+            }
+            at = comma;
+        } else {
+            const std::size_t comma = line.find(',', at);
+            field = Trim(line.substr(at, comma - at));
+            at = comma;
+        }
+        fields.push_back(std::move(field));
+        if (at == std::string_view::npos) {
+            return fields;
+        }
+        ++at;
+    }
+}
+
+void ReadCsv(std::string_view text, CardChecker& checker, CardImport& result) {
+    enum Column { kIp, kModel, kPort };
+    std::map<std::string, Column> known = {{"ip", kIp}, {"model", kModel}, {"port", kPort}};
+    std::vector<Column> columns;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (Trim(line).empty()) {
+            continue;
+        }
+        const std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
+        if (columns.empty()) {
+            for (const std::string& name : fields.value_or(std::vector<std::string>{})) {
+                const auto column = known.find(Lower(name));
+                if (column == known.end()) {
+                    result.error = "line " + std::to_string(lineNumber) + ": the header needs " +
+                                   "the columns ip, model and port; \"" + name +
+                                   "\" is none of them";
+                    return;
+                }
+                columns.push_back(column->second);
+                known.erase(column);
+            }
+            if (std::find(columns.begin(), columns.end(), kIp) == columns.end()) {
+                result.error = "line " + std::to_string(lineNumber) +
+                               ": the header has no column ip (expected ip,model,port)";
+                return;
+            }
+            continue;
+        }
+        if (!fields || fields->size() != columns.size()) {
+            result.refused.push_back(
+                {lineNumber, fields ? "expected " + std::to_string(columns.size()) +
+                                          " fields, found " + std::to_string(fields->size())
+                                    : std::string("an unclosed quote")});
+            continue;
+        }
+        CardFields card{lineNumber, {}, {}, std::to_string(kDefaultPort)};
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            std::string& target = columns[i] == kIp      ? card.ip
+                                  : columns[i] == kModel ? card.model
+                                                         : card.port;
+            target = (*fields)[i];
+        }
+        checker.Check(card, result);
+    }
+    if (columns.empty()) {
+        result.error = "the file is empty (expected the header ip,model,port)";
+    }
+}
+
+std::size_t LineAt(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    return 1 + static_cast<std::size_t>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// The line on which each element of a well-formed top-level JSON array starts.
+std::vector<std::size_t> ElementLines(std::string_view text) {
+    std::vector<std::size_t> lines;
+    std::size_t line = 1;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool expectElement = false;
+    for (const char c : text) {
+        if (c == '\n') {
+            ++line;
+        }
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (depth == 1 && expectElement && std::isspace(static_cast<unsigned char>(c)) == 0 &&
+            c != ']') {
+            lines.push_back(line);
+            expectElement = false;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                expectElement = ++depth == 1;
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            case ',':
+                expectElement = depth == 1;
+                break;
+            default:
+                break;
+        }
+    }
+    return lines;
+}
+
+// A JSON value as the text a CSV field would hold; nothing for a value of the wrong
+// kind.
+std::optional<std::string> FieldText(const Json& value) {
+    if (value.is_string()) {
+        return std::string(Trim(value.get<std::string>()));
+    }
+    if (value.is_number_unsigned()) {
+        return std::to_string(value.get<std::uint64_t>());
+    }
+    if (value.is_number_integer()) {
+        return std::to_string(value.get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
+void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
+    Json cards;
+    try {
+        cards = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        result.error = "line " + std::to_string(LineAt(text, error.byte - 1)) +
+                       ": not valid JSON (" + error.what() + ")";
+        return;
+    }
+    if (!cards.is_array()) {
+        result.error = "expected a JSON array of cards";
+        return;
+    }
+    const std::vector<std::size_t> lines = ElementLines(text);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const Json& card = cards[i];
+        const std::size_t line = i < lines.size() ? lines[i] : 0;
+        if (!card.is_object()) {
+            result.refused.push_back(
+                {line, "expected a card object {\"ip\", \"model\", \"port\"}"});
+            continue;
+        }
+        CardFields fields{line, {}, {}, std::to_string(kDefaultPort)};
+        std::string problem;
+        for (const auto& [key, value] : card.items()) {
+            std::string* target = key == "ip"      ? &fields.ip
+                                  : key == "model" ? &fields.model
+                                  : key == "port"  ? &fields.port
+                                                   : nullptr;
+            const std::optional<std::string> valueText = FieldText(value);
+            if (target == nullptr) {
+                problem = "unknown field \"" + key + "\"";
+            } else if (!valueText) {
+                problem = "\"" + key + "\" must be a text or a number";
+            } else {
+                *target = *valueText;
+            }
+        }
+        if (problem.empty() && !card.contains("ip")) {
+            problem = "the card has no \"ip\"";
+        }
+        if (!problem.empty()) {
+            result.refused.push_back({line, problem});
+            continue;
+        }
+        checker.Check(fields, result);
+    }
+}
+
+}  // namespace
+
+std::string ExportCards(const CardStore& store, CardFileFormat format) {
+    std::string text = format == CardFileFormat::Csv ? "ip,model,port\n" : "[";
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        const ScreenInfo& record = store.At(i);
+        if (format == CardFileFormat::Csv) {
+            text += record.Ip() + "," + ModelName(record.CardType) + "," +
+                    std::to_string(record.NetPort) + "\n";
+            continue;
+        }
+        const Json card = {
+            {"ip", record.Ip()}, {"model", ModelName(record.CardType)}, {"port", record.NetPort}};
+        text += (i == 0 ? "\n  " : ",\n  ") + card.dump();
+    }
+    if (format == CardFileFormat::Json) {
+        text += store.Count() == 0 ? "]\n" : "\n]\n";
+    }
+    return text;
+}
+
+CardImport ReadCardFile(std::string_view text, const CardStore& store) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    CardImport result;
+    CardChecker checker(store);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{')) {
+        ReadJson(text, checker, result);
+    } else {
+        ReadCsv(text, checker, result);
+    }
+    if (result.error) {
+        result.cards.clear();
+        result.refused.clear();
+        result.duplicates.clear();
+    }
+    return result;
+}

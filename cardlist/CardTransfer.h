@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardlist/CardStore.h"
+
+// The two forms of a card file: CSV with the header "ip,model,port", and a JSON array
+// with one object {"ip", "model", "port"} per card.
+enum class CardFileFormat { Csv, Json };
+
+// The card list in that form, one card per line, in list order. A card of no known
+// family has an empty model.
+std::string ExportCards(const CardStore& store, CardFileFormat format);
+
+// One line of a card file that was not taken, and why.
+struct ImportNote {
+    std::size_t line = 0;  // counted from 1
+    std::string message;
+};
+
+// What a card file holds once every card was checked as Add checks it.
+struct CardImport {
+    // The file as a whole cannot be read (bad JSON, no usable header): nothing else is
+    // filled in.
+    std::optional<std::string> error;
+    std::vector<ScreenInfo> cards;       // accepted, in the file's order
+    std::vector<ImportNote> refused;     // bad cards: while any stands, import nothing
+    std::vector<ImportNote> duplicates;  // skipped: the address is already a card's
+};
+
+// Reads a card file: JSON when its first character other than blanks is '[' or '{',
+// CSV
+// otherwise. A card is refused for a missing or zero port (564), an address that fails
+// the check after the cut to 15 characters (486), an unknown model or a malformed
+// line; it is a duplicate when its address text equals a card's of the store or of an
+// earlier line. A missing model is LM2100, a missing port column 5005.
+CardImport ReadCardFile(std::string_view text, const CardStore& store);
