@@ -141,6 +141,13 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
     m_statusLine(FormatResString(521, static_cast<int>(correcting.size()),
                                  static_cast<int>(m_store.Succeeded().size()),
                                  static_cast<int>(m_store.Failed().size())));
+    for (const ResultListener& listener : m_listeners) {
+        listener(card, outcome);
+    }
+}
+
+void IpPass::AddResultListener(ResultListener listener) {
+    m_listeners.push_back(std::move(listener));
 }
 
 void IpPass::HandleResults() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardlist/CardStore.h"
 #include "console/ResultQueue.h"
@@ -42,6 +43,9 @@ void RaiseOpenFileLimit();
 class IpPass {
 public:
     using StatusLine = std::function<void(const std::string&)>;
+    // Told on the owner's thread once a pass has put every card on the correcting
+    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card.
+    using ResultListener = std::function<void(CardId card, CorrectOutcome outcome)>;
 
     // notify: called on a worker's thread after each result it posts; the owner's
     // event loop then calls HandleResults on its own thread. Workers use sockets and
@@ -64,6 +68,7 @@ public:
     bool PassUnderWay() const { return !m_store.Correcting().empty(); }
     // For an owner that waits on the queue itself (ResultQueue::WaitTake).
     ResultQueue& Results() { return *m_queue; }
+    void AddResultListener(ResultListener listener);
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
@@ -77,4 +82,5 @@ private:
     SocketApi& m_sockets;
     const Clock& m_clock;
     ThreadStarter m_startThread;
+    std::vector<ResultListener> m_listeners;
 };

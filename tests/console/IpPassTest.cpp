@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -184,6 +185,28 @@ TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
     EXPECT_EQ(store->Succeeded().size(), 3u);
     EXPECT_TRUE(store->Failed().empty());
     EXPECT_EQ(sockets.OpenSocketCount(), 0);
+}
+
+TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
+    for (const char* address : {"10.78.0.1", "10.78.0.2"}) {
+        AddCard(address);
+    }
+    cards.Answer("10.78.0.2", kAck);
+    std::vector<std::string> heard;
+    std::vector<std::size_t> correcting;
+    pass->AddResultListener([&](CardId card, CorrectOutcome outcome) {
+        const std::optional<std::size_t> index = store->IndexOf(card);
+        heard.push_back((index ? store->At(*index).Ip() : "-") + " " + std::to_string(outcome));
+        correcting.push_back(store->Correcting().size());
+    });
+    RunPass();
+
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0], "- 0");
+    // Results come in any order.
+    std::sort(heard.begin() + 1, heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"- 0", "10.78.0.1 2", "10.78.0.2 1"}));
+    EXPECT_EQ(correcting, (std::vector<std::size_t>{2, 1, 0}));
 }
 
 struct CardCase {
