@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cardlist/IniFile.h"
-#include "cardlist/IpAddress.h"
+#include "link/IpAddress.h"
 
 namespace {
 

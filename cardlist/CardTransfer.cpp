@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cardlist/IpAddress.h"
 #include "link/CardModel.h"
+#include "link/IpAddress.h"
 #include "res/StringTable.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "cardlist/IpAddress.h"
+#include "link/IpAddress.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
 #include "console/ConsoleText.h"

@@ -1,6 +1,6 @@
 #include "discovery/HardParamForm.h"
 
-#include "cardlist/IpAddress.h"
+#include "link/IpAddress.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"

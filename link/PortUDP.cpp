@@ -1,9 +1,9 @@
 #include "link/PortUDP.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
+#include <cstring>
 
+#include "link/IpAddress.h"
 #include "link/LinkCodes.h"
 #include "link/LocalIp.h"
 
@@ -24,12 +24,21 @@ CPortUDP::~CPortUDP() {
 
 bool CPortUDP::Open(const char* address, std::uint16_t port, bool bind) {
     Close();
+    std::uint32_t destination = kBroadcastAddress;
+    if (address != nullptr) {
+        // Every part decimal, as the address check reads it: 10.78.0.010 is 10.78.0.10.
+        const auto bytes = IpAddressBytes(address);
+        if (!bytes) {
+            return false;
+        }
+        std::memcpy(&destination, bytes->data(), bytes->size());
+    }
     m_socket = m_sockets.Open();
     if (m_socket < 0) {
         return false;
     }
+    m_destinationAddress = destination;
     m_destinationPort = port;
-    m_destinationAddress = address != nullptr ? inet_addr(address) : kBroadcastAddress;
     if (address == nullptr && !m_sockets.SetOption(m_socket, SocketApi::Option::Broadcast, 1)) {
         return false;
     }

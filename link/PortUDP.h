@@ -16,11 +16,12 @@ public:
     CPortUDP(const CPortUDP&) = delete;
     CPortUDP& operator=(const CPortUDP&) = delete;
 
-    // address: dotted IPv4 text, or null for a broadcast. bind: a port of this PC with
-    // the same number, so that the cards' replies reach us and our own datagrams are
-    // filtered out on reading. A bound broadcast port sends from every address of
-    // GetBroadcastSources() (one adapter each) and takes every reply to that port
-    // number, also one a card sends by broadcast; a bound unicast port uses
+    // address: dotted IPv4 text, read as IsValidIpAddress reads it (every part
+    // decimal; false for a text it rejects), or null for a broadcast. bind: a port of
+    // this PC with the same number, so that the cards' replies reach us and our own
+    // datagrams are filtered out on reading. A bound broadcast port sends from every
+    // address of GetBroadcastSources() (one adapter each) and takes every reply to
+    // that port number, also one a card sends by broadcast; a bound unicast port uses
     // GetLocalIp().
     bool Open(const char* address, std::uint16_t port, bool bind);
 

@@ -307,4 +307,13 @@ TEST_F(CardStoreTest, AppendingManyIsOneReplacementWithTheFileOfOneByOne) {
     EXPECT_EQ(ReadBytes(path), ReadBytes(oneByOnePath));
 }
 
+TEST(ScreenInfoTest, SetIpKeepsAtMostFifteenCharacters) {
+    ScreenInfo record;
+    record.SetIp("192.168.100.2555");
+    EXPECT_EQ(record.Ip(), "192.168.100.255");
+    record.SetIp("1.2.3.4");
+    EXPECT_EQ(record.Ip(), "1.2.3.4");
+    EXPECT_EQ(record.IpAddress[15], '\0');
+}
+
 }  // namespace

@@ -292,6 +292,20 @@ TEST_F(IpPassTest, TwoRecordsWithOneAddressGiveTwoResults) {
     }
 }
 
+// A part with a leading zero is decimal, as the address check reads it: the card
+// listed as 10.78.0.010 is the card at 10.78.0.10, never the one at 10.78.0.8.
+TEST_F(IpPassTest, LeadingZerosAddressTheCardTheCheckPassed) {
+    AddCard("10.78.0.010");
+    cards.Answer("10.78.0.10", kAck);
+    cards.Answer("10.78.0.8", kAck);
+    RunPass();
+
+    EXPECT_EQ(SentTo("10.78.0.10").size(), 1u);
+    EXPECT_TRUE(SentTo("10.78.0.8").empty());
+    ASSERT_EQ(store->Succeeded().size(), 1u);
+    EXPECT_EQ(store->Succeeded()[0].ipAddress, "10.78.0.010");
+}
+
 // A retry goes out half a second or more after the first attempt: each attempt
 // carries the time of its own sending.
 TEST_F(IpPassTest, EachAttemptCarriesTheClockAtItsSending) {

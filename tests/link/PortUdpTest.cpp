@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,6 +88,39 @@ TEST_F(PortUdpTest, UnicastOpenLeavesBroadcastOffAndNeedNotBind) {
     const std::uint8_t query = 0x01;
     ASSERT_TRUE(port.Write(&query, 1));
     EXPECT_EQ(sockets.SentDatagrams().at(0).address, kCardIp);
+}
+
+// The address a card is listed with is the address its frames go to: every part is
+// decimal, as the address check reads it, and a text the check refuses opens nothing.
+TEST_F(PortUdpTest, UnicastAddressIsReadAsTheCheckReadsIt) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> destination;
+    };
+    const Case cases[] = {
+        {"10.78.0.10", FakeAddress(10, 78, 0, 10)},
+        {"10.78.0.010", FakeAddress(10, 78, 0, 10)},
+        {"010.078.000.008", FakeAddress(10, 78, 0, 8)},
+        {"10.78.0.09", FakeAddress(10, 78, 0, 9)},
+        {"1.2.3.4.5", FakeAddress(1, 2, 3, 4)},
+        {"10.78.0.256", std::nullopt},
+        {"10.78.0", std::nullopt},
+        {"0x0A.78.0.1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeSocketApi fake;
+        CPortUDP udp(fake);
+        const std::uint8_t query = 0x01;
+        EXPECT_EQ(udp.Open(c.text, kCardUdpPort, false), c.destination.has_value()) << c.text;
+        if (c.destination) {
+            ASSERT_TRUE(udp.Write(&query, 1)) << c.text;
+            EXPECT_EQ(fake.SentDatagrams().at(0).address, *c.destination) << c.text;
+        } else {
+            EXPECT_FALSE(udp.Write(&query, 1)) << c.text;
+            EXPECT_TRUE(fake.SentDatagrams().empty()) << c.text;
+        }
+    }
 }
 
 TEST_F(PortUdpTest, EveryFailingOpenStepGivesFalse) {

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "cardlist/IpAddress.h"
-#include "cardlist/ScreenInfo.h"
+#include "link/IpAddress.h"
 
 namespace {
 
@@ -38,15 +37,6 @@ TEST(IpAddressBytesTest, GivesThePartValues) {
     EXPECT_EQ(IpAddressBytes("1.2.3.4.5"), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(IpAddressBytes("1.2.3.."), (Bytes{1, 2, 3, 0}));
     EXPECT_EQ(IpAddressBytes("1.2.3"), std::nullopt);
-}
-
-TEST(ScreenInfoTest, SetIpKeepsAtMostFifteenCharacters) {
-    ScreenInfo record;
-    record.SetIp("192.168.100.2555");
-    EXPECT_EQ(record.Ip(), "192.168.100.255");
-    record.SetIp("1.2.3.4");
-    EXPECT_EQ(record.Ip(), "1.2.3.4");
-    EXPECT_EQ(record.IpAddress[15], '\0');
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cardlist/IpAddress.h"
+#include "link/IpAddress.h"
 
 #include <string>
 
