@@ -22,6 +22,14 @@ std::string_view Trim(std::string_view text) {
     return TrimRight(TrimLeft(text));
 }
 
+// A section or key name that reads back as itself once written: no line break, no
+// bracket (a key like "[x]" reads back as a section), no '=' (it would end a key's
+// name), no ';' in front (a comment) and no blanks at the ends (trimmed on reading).
+bool IsWritableName(std::string_view name) {
+    return name.find_first_of("\r\n[]=") == std::string_view::npos && !name.starts_with(';') &&
+           Trim(name) == name;
+}
+
 std::string Lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
@@ -172,10 +180,9 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    for (std::string_view part : {section, key, value}) {
-        if (part.find_first_of(kLineBreaks) != std::string_view::npos) {
-            return false;
-        }
+    if (!IsWritableName(section) || !IsWritableName(key) ||
+        value.find_first_of(kLineBreaks) != std::string_view::npos) {
+        return false;
     }
     std::optional<std::size_t> sectionLine = FindSection(Lower(section));
     if (!sectionLine) {

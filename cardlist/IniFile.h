@@ -41,7 +41,9 @@ public:
 
     // Sets key=value: in place where the key stands, else as a new line after the
     // section's last key, else in a new section at the end of the file. False (and
-    // nothing changed) when a name or the value holds a line break.
+    // nothing changed) when the value holds a line break or a name would not read
+    // back as itself: a line break, '[', ']' or '=' in it, ';' in front, or blanks
+    // at its ends.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, std::int32_t value);
 

@@ -155,6 +155,28 @@ TEST(IniFileTest, RefusesLineBreaksInNamesAndValues) {
     EXPECT_EQ(file.Text(), "[S]\nk=1\n");
 }
 
+// A name that would read back as something else is refused, in a section name and in
+// a key name alike, and leaves the file as it was.
+TEST(IniFileTest, RefusesNamesThatWouldNotReadBack) {
+    const char* const kFile = "[S]\r\nk=1\r\n";
+    const char* const names[] = {"[x]", "[x", "x]", "a=b", "=", ";x", " x", "x ", "\tx", "x\x1a"};
+    for (const char* name : names) {
+        IniFile file(kFile);
+        EXPECT_FALSE(file.WriteString("S", name, "2")) << "key " << name;
+        EXPECT_FALSE(file.WriteString(name, "k", "2")) << "section " << name;
+        EXPECT_EQ(file.Text(), kFile) << name;
+    }
+
+    // Names that do read back as themselves are still written.
+    IniFile file(kFile);
+    for (const char* name : {"x;y", "a b", "Screen1", "\xE4\xB8\xAD"}) {
+        ASSERT_TRUE(file.WriteString(name, name, "v")) << name;
+        EXPECT_EQ(IniFile(file.Text()).GetString(name, name, "", 16), "v") << name;
+    }
+    ASSERT_TRUE(file.WriteString("S", "k", "3"));
+    EXPECT_EQ(IniFile(file.Text()).GetString("S", "k", "", 16), "3");
+}
+
 TEST(IniFileTest, ReadingAMissingFileGivesAnEmptyOne) {
     TempDir dir;
     std::optional<IniFile> file = IniFile::Read(dir.File("Set.ini"));
