@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,9 @@ int main() {
             const CommandResult result =
                 RunCli({"--local-ip", "10.77.0.1", "find", "--json"}, std::chrono::seconds(60));
             totals.push_back(MsSince(start));
-            const auto rows = std::count(result.out.begin(), result.out.end(), '{');
-            if (result.exitCode != 0 || rows != kFindCards) {
+            const nlohmann::json cards = nlohmann::json::parse(result.out, nullptr, false);
+            const auto rows = cards.is_array() ? cards.size() : 0;
+            if (result.exitCode != 0 || rows != static_cast<std::size_t>(kFindCards)) {
                 std::fprintf(stderr, "find_bench: find listed %ld cards (exit %d)\n",
                              static_cast<long>(rows), result.exitCode);
                 return 1;

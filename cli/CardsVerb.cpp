@@ -1,12 +1,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cardlist/CardEntry.h"
 #include "cardlist/CardStore.h"
-#include "link/IpAddress.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
 #include "console/ConsoleText.h"
@@ -17,17 +18,12 @@ namespace {
 
 constexpr int kDefaultFamily = 21;
 constexpr int kDefaultPort = 5005;
-constexpr std::size_t kIpLength = 15;
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
                std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-bool IsNumber(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The family a --model value names: a model name (LM3100), an entry of the model list
@@ -42,21 +38,24 @@ std::optional<int> ModelFamily(const std::string& text) {
     return std::nullopt;
 }
 
-// The port as the settings dialog takes it: the number its leading digits form, 0
-// when there are none. Nothing when the number does not fit.
-std::optional<std::int32_t> PortValue(const std::string& text) {
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        value = value * 10 + (c - '0');
-        if (value > INT32_MAX) {
-            return std::nullopt;
-        }
+// A --model value as the family code it names.
+std::string ModelProblem(std::string& text) {
+    const std::optional<int> family = ModelFamily(text);
+    if (!family) {
+        return "unknown model " + text + " (LM2100 .. LM3300 or 21 .. 33)";
     }
-    return static_cast<std::int32_t>(value);
+    text = std::to_string(*family);
+    return "";
 }
+
+// An INDEX is a card's number: digits only.
+const CLI::Validator kCardIndex(
+    [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                   ? ""
+                   : "takes a card's number from cards list";
+    },
+    "");
 
 int Refuse(CliContext& context, int stringId) {
     context.err << LoadResString(stringId) << "\n";
@@ -68,34 +67,20 @@ int WriteFailed(CliContext& context) {
     return kExitFailure;
 }
 
-// What the communication settings dialog accepts for a card: the port first, then
-// the address (its first 15 characters). On success the record holds the entry.
-int AcceptEntry(CliContext& context, ScreenInfo& record, const std::string& ipText,
-                const std::string& portText, int family) {
-    std::optional<std::int32_t> port = PortValue(portText);
-    if (!port) {
+// Stores an accepted entry into the record as the communication settings do; else
+// reports why it was refused.
+int TakeEntry(CliContext& context, const CardEntry& entry, int family, ScreenInfo& record) {
+    if (entry.error == CardEntryError::PortTooLarge) {
         return UsageError(context, "--port takes a number up to 2147483647");
     }
-    if (*port == 0) {
-        return Refuse(context, 564);
-    }
-    const std::string ip = ipText.substr(0, kIpLength);
-    if (!IsValidIpAddress(ip)) {
-        return Refuse(context, 486);
+    if (!entry.Accepted()) {
+        return Refuse(context, CardEntryMessage(entry.error));
     }
     record.CardType = family;
     record.CommunicationMode = 1;
-    record.SetIp(ip);
-    record.NetPort = *port;
+    record.SetIp(entry.ip);
+    record.NetPort = entry.port;
     return kExitOk;
-}
-
-// The index a word gives; one past any list for a number too long to hold.
-std::optional<std::size_t> CardIndex(const std::string& text) {
-    if (!IsNumber(text)) {
-        return std::nullopt;
-    }
-    return text.size() > 9 ? SIZE_MAX : static_cast<std::size_t>(std::stoul(text));
 }
 
 int ListCards(CliContext& context, const CardStore& store) {
@@ -110,35 +95,62 @@ int ListCards(CliContext& context, const CardStore& store) {
     return kExitOk;
 }
 
-int AddCard(CliContext& context, CardStore& store, const std::string& ipText,
-            const std::optional<std::string>& port, int family) {
+struct CardOptions {
+    std::string ip;                    // add's address
+    std::optional<std::string> newIp;  // modify's
+    std::size_t index = 0;
+    std::optional<std::string> port;
+    std::optional<int> family;
+};
+
+int AddCard(CliContext& context, const CardOptions& options) {
+    CardStore store(context.settingsPath);
+    LoadCardStore(context, store);
     ScreenInfo record;
-    int result =
-        AcceptEntry(context, record, ipText, port.value_or(std::to_string(kDefaultPort)), family);
+    const CardEntry entry =
+        CheckNewCardEntry(store, options.ip, options.port.value_or(std::to_string(kDefaultPort)));
+    const int result = TakeEntry(context, entry, options.family.value_or(kDefaultFamily), record);
     if (result != kExitOk) {
         return result;
-    }
-    for (std::size_t i = 0; i < store.Count(); ++i) {
-        if (store.At(i).Ip() == record.Ip()) {
-            return Refuse(context, 575);
-        }
     }
     return store.AppendCard(record) ? kExitOk : WriteFailed(context);
 }
 
-int ModifyCard(CliContext& context, CardStore& store, std::size_t index,
-               const std::optional<std::string>& ip, const std::optional<std::string>& port,
-               std::optional<int> family) {
-    ScreenInfo& record = store.At(index);
+// The store with the card of that index; nothing after the message when there is none.
+bool LoadWithCard(CliContext& context, CardStore& store, std::size_t index) {
+    LoadCardStore(context, store);
+    if (index >= store.Count()) {
+        context.err << "lumochron-cli: no card with index " << index << " (the list has "
+                    << store.Count() << ")\n";
+        return false;
+    }
+    return true;
+}
+
+int RemoveCard(CliContext& context, const CardOptions& options) {
+    CardStore store(context.settingsPath);
+    if (!LoadWithCard(context, store, options.index)) {
+        return kExitFailure;
+    }
+    return store.RemoveCard(options.index) ? kExitOk : WriteFailed(context);
+}
+
+int ModifyCard(CliContext& context, const CardOptions& options) {
+    CardStore store(context.settingsPath);
+    if (!LoadWithCard(context, store, options.index)) {
+        return kExitFailure;
+    }
+    ScreenInfo& record = store.At(options.index);
     // A record of no known family shows the first model, which is what it gets.
-    int currentFamily = ModelFamily(std::to_string(record.CardType)).value_or(kDefaultFamily);
-    int result =
-        AcceptEntry(context, record, ip.value_or(record.Ip()),
-                    port.value_or(std::to_string(record.NetPort)), family.value_or(currentFamily));
+    const int family = options.family.value_or(
+        ModelFamily(std::to_string(record.CardType)).value_or(kDefaultFamily));
+    const CardEntry entry = CheckCardEntry(options.newIp.value_or(record.Ip()),
+                                           options.port.value_or(std::to_string(record.NetPort)));
+    const int result = TakeEntry(context, entry, family, record);
     if (result != kExitOk) {
         return result;
     }
-    return store.SaveCard(index) ? kExitOk : WriteFailed(context);
+    return store.SaveCard(options.index) ? kExitOk : WriteFailed(context);
 }
 
 }  // namespace
@@ -151,65 +163,50 @@ void LoadCardStore(CliContext& context, CardStore& store) {
     context.err << FormatResString(574, badAddress->c_str()) << "\n";
 }
 
-int RunCards(CliContext& context, VerbArgs args) {
-    std::optional<std::string> ip = args.TakeOption("--ip");
-    std::optional<std::string> model = args.TakeOption("--model");
-    std::optional<std::string> port = args.TakeOption("--port");
-    std::vector<std::string> words = args.Positionals();
-    if (args.UsageError()) {
-        return UsageError(context, *args.UsageError());
-    }
-    if (words.empty()) {
-        return UsageError(context, "cards needs list, add, remove or modify (see --help)");
-    }
-    const std::string& action = words[0];
-    std::optional<int> family;
-    if (model) {
-        family = ModelFamily(*model);
-        if (!family) {
-            return UsageError(context,
-                              "unknown model " + *model + " (LM2100 .. LM3300 or 21 .. 33)");
-        }
-    }
+void AddCardsVerb(CLI::App& app, CliContext& context) {
+    CLI::App* cards =
+        app.add_subcommand("cards", "show and change the card list: list, add, remove, modify");
+    cards->require_subcommand(1);
+    auto options = std::make_shared<CardOptions>();
+    const auto addModel = [&options](CLI::App* action) {
+        action
+            ->add_option("--model", options->family,
+                         "the card's model: LM2100 .. LM3300, an entry of the model\n"
+                         "list (LM3100-1/2/3/4/5) or a family code (21 .. 33)")
+            ->type_name("NAME|FAMILY")
+            ->transform(CLI::Validator(ModelProblem, ""));
+    };
+    const auto addPort = [&options](CLI::App* action) {
+        action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
+    };
 
-    if (action == "list") {
-        if (words.size() != 1 || ip || model || port) {
-            return UsageError(context, "usage: cards list");
-        }
+    cards->add_subcommand("list", "show the card list")->callback([&context] {
         CardStore store(context.settingsPath);
         LoadCardStore(context, store);
-        return ListCards(context, store);
-    }
-    if (action == "add") {
-        if (words.size() != 2 || ip) {
-            return UsageError(context, "usage: cards add IP [--model NAME|FAMILY] [--port N]");
-        }
-        CardStore store(context.settingsPath);
-        LoadCardStore(context, store);
-        return AddCard(context, store, words[1], port, family.value_or(kDefaultFamily));
-    }
-    if (action == "remove" || action == "modify") {
-        const bool remove = action == "remove";
-        if (words.size() != 2 || (remove && (ip || model || port))) {
-            return UsageError(context, remove ? "usage: cards remove INDEX"
-                                              : "usage: cards modify INDEX [--ip A] "
-                                                "[--model NAME|FAMILY] [--port N]");
-        }
-        std::optional<std::size_t> index = CardIndex(words[1]);
-        if (!index) {
-            return UsageError(context, "INDEX must be a card's number from cards list");
-        }
-        CardStore store(context.settingsPath);
-        LoadCardStore(context, store);
-        if (*index >= store.Count()) {
-            context.err << "lumochron-cli: no card with index " << words[1] << " (the list has "
-                        << store.Count() << ")\n";
-            return kExitFailure;
-        }
-        if (remove) {
-            return store.RemoveCard(*index) ? kExitOk : WriteFailed(context);
-        }
-        return ModifyCard(context, store, *index, ip, port, family);
-    }
-    return UsageError(context, "unknown cards action " + action + " (see --help)");
+        context.exitCode = ListCards(context, store);
+    });
+
+    CLI::App* add = cards->add_subcommand(
+        "add", "add a card (model LM2100 and port 5005 by default; exit 1 refused)");
+    add->add_option("IP", options->ip, "the card's address")->required();
+    addModel(add);
+    addPort(add);
+    add->callback([&context, options] { context.exitCode = AddCard(context, *options); });
+
+    CLI::App* remove =
+        cards->add_subcommand("remove", "remove the card of that index (exit 1 no such card)");
+    remove->add_option("INDEX", options->index, "the card's number in cards list")
+        ->required()
+        ->check(kCardIndex);
+    remove->callback([&context, options] { context.exitCode = RemoveCard(context, *options); });
+
+    CLI::App* modify =
+        cards->add_subcommand("modify", "change the card of that index (exit 1 refused)");
+    modify->add_option("INDEX", options->index, "the card's number in cards list")
+        ->required()
+        ->check(kCardIndex);
+    modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
+    addModel(modify);
+    addPort(modify);
+    modify->callback([&context, options] { context.exitCode = ModifyCard(context, *options); });
 }

@@ -86,27 +86,7 @@ private:
     std::ostream& m_out;
 };
 
-}  // namespace
-
-int RunCorrect(CliContext& context, VerbArgs args) {
-    const std::vector<std::string> words = args.Positionals();
-    if (args.UsageError()) {
-        return UsageError(context, *args.UsageError());
-    }
-    if (words.size() == 1 && words[0] == "broadcast") {
-        SendBroadcastTime();
-        return kExitOk;
-    }
-    if (words.size() == 1 && words[0] == "ip") {
-        return CorrectIp(context);
-    }
-    return UsageError(context, "correct takes broadcast or ip");
-}
-
-int RunService(CliContext& context, VerbArgs args) {
-    if (!args.Positionals().empty() || args.UsageError()) {
-        return UsageError(context, args.UsageError().value_or("run takes no arguments"));
-    }
+int RunService(CliContext& context) {
     // SIGINT and SIGTERM are taken by the loop; workers inherit the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);
@@ -185,4 +165,27 @@ int RunService(CliContext& context, VerbArgs args) {
         }
     }
     return kExitOk;
+}
+
+}  // namespace
+
+void AddCorrectVerbs(CLI::App& app, CliContext& context) {
+    CLI::App* correct =
+        app.add_subcommand("correct", "correct the cards' clocks once: broadcast or ip");
+    correct->require_subcommand(1);
+    correct->add_subcommand("broadcast", "send the PC's time once to every card by broadcast")
+        ->callback([&context] {
+            SendBroadcastTime();
+            context.exitCode = kExitOk;
+        });
+    correct
+        ->add_subcommand("ip",
+                         "correct every card of the card list once, one result a line\n"
+                         "(exit 5: some cards failed)")
+        ->callback([&context] { context.exitCode = CorrectIp(context); });
+
+    app.add_subcommand("run",
+                       "correct at the interval and in the mode of the settings file until\n"
+                       "SIGINT or SIGTERM (exit 1: interval under 10 seconds)")
+        ->callback([&context] { context.exitCode = RunService(context); });
 }

@@ -1,7 +1,6 @@
-#include <arpa/inet.h>
-
 #include <charconv>
-#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
 
@@ -15,38 +14,22 @@
 
 namespace {
 
-bool IsIpv4(const std::string& text) {
-    in_addr address{};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            quoted += escape;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
-void PrintJson(std::ostream& out, const std::vector<DiscoveryRow>& rows) {
-    out << "[";
+// One object per card, in answer order; the type as the code set-net --type takes.
+void PrintJson(std::ostream& out, const std::vector<CardNetInfo>& found,
+               const std::vector<DiscoveryRow>& rows) {
+    nlohmann::ordered_json cards = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DiscoveryRow& row = rows[i];
-        out << (i == 0 ? "\n" : ",\n") << "  {\"index\": " << row[0]
-            << ", \"ip\": " << JsonString(row[1]) << ", \"mac\": " << JsonString(row[2])
-            << ", \"port\": " << row[3] << ", \"type\": " << JsonString(row[4])
-            << ", \"cardAddress\": " << row[5] << ", \"baud\": " << row[6] << "}";
+        cards.push_back({{"index", i},
+                         {"ip", row[1]},
+                         {"mac", row[2]},
+                         {"port", found[i].UdpPort()},
+                         {"type", found[i].TypeCode()},
+                         {"description", row[4]},
+                         {"cardAddress", found[i].CardAddress()},
+                         {"baud", std::stoi(row[6])}});
     }
-    out << "\n]\n";
+    out << cards.dump(2) << "\n";
 }
 
 int ExitOfOutcome(int message) {
@@ -60,17 +43,7 @@ int ExitOfOutcome(int message) {
     }
 }
 
-}  // namespace
-
-int RunFind(CliContext& context, VerbArgs args) {
-    const bool json = args.TakeFlag("--json");
-    const std::vector<std::string> positionals = args.Positionals();
-    if (args.UsageError()) {
-        return UsageError(context, *args.UsageError());
-    }
-    if (!positionals.empty()) {
-        return UsageError(context, "find takes no arguments besides --json");
-    }
+int RunFind(CliContext& context, bool json) {
     std::vector<CardNetInfo> found;
     {
         CLedCard card;
@@ -89,7 +62,7 @@ int RunFind(CliContext& context, VerbArgs args) {
     }
     const std::vector<DiscoveryRow> rows = MakeDiscoveryRows(found);
     if (json) {
-        PrintJson(context.out, rows);
+        PrintJson(context.out, found, rows);
         return kExitOk;
     }
     const DiscoveryRow titles = DiscoveryColumnTitles();
@@ -101,56 +74,90 @@ int RunFind(CliContext& context, VerbArgs args) {
     return kExitOk;
 }
 
-int RunHandshake(CliContext& context, VerbArgs args) {
-    const std::vector<std::string> positionals = args.Positionals();
-    if (args.UsageError()) {
-        return UsageError(context, *args.UsageError());
-    }
-    if (positionals.size() != 1 || !IsIpv4(positionals[0])) {
-        return UsageError(context, "handshake takes one IPv4 address");
-    }
+int RunHandshake(CliContext& context, const std::string& ip) {
     CLedCard card;
-    if (!card.OpenNet(positionals[0].c_str(), kCardUdpPort, true, true)) {
+    if (!card.OpenNet(ip.c_str(), kCardUdpPort, true, true)) {
         context.err << LoadResString(kMsgConnectionFailed) << "\n";
         return kExitNoConnection;
     }
     return kExitOk;
 }
 
-int RunSetNet(CliContext& context, VerbArgs args) {
-    const std::optional<std::string> type = args.TakeOption("--type");
-    const std::optional<std::string> newIp = args.TakeOption("--new-ip");
-    const std::optional<std::string> mask = args.TakeOption("--mask");
-    const std::optional<std::string> gateway = args.TakeOption("--gateway");
-    const std::vector<std::string> positionals = args.Positionals();
-    if (args.UsageError()) {
-        return UsageError(context, *args.UsageError());
-    }
-    if (positionals.size() != 1 || !IsIpv4(positionals[0])) {
-        return UsageError(context, "set-net takes the card's current IPv4 address");
-    }
-    if (!type) {
-        return UsageError(context, "set-net needs --type CODE");
-    }
-    std::string_view digits = *type;
+// A type code as find reports it: decimal, or hexadecimal after 0x.
+std::string TypeCodeProblem(std::string& text) {
+    std::string_view digits = text;
     int base = 10;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         digits.remove_prefix(2);
         base = 16;
     }
-    unsigned typeCode = 0;
+    unsigned code = 0;
     const char* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, typeCode, base);
-    if (digits.empty() || error != std::errc() || stop != end || typeCode > 0xFFFF) {
-        return UsageError(context, "--type takes a type code from 0 to 0xFFFF");
+    const auto [stop, error] = std::from_chars(digits.data(), end, code, base);
+    if (digits.empty() || error != std::errc() || stop != end || code > 0xFFFF) {
+        return "takes a type code from 0 to 0xFFFF";
     }
+    text = std::to_string(code);
+    return "";
+}
 
-    HardParamForm form(static_cast<std::int32_t>(typeCode), positionals[0]);
-    form.newIp = newIp.value_or(form.newIp);
-    form.subnetMask = mask.value_or(form.subnetMask);
-    form.gateway = gateway.value_or(form.gateway);
+struct SetNetOptions {
+    std::string ip;
+    std::int32_t typeCode = 0;
+    std::optional<std::string> newIp;
+    std::optional<std::string> mask;
+    std::optional<std::string> gateway;
+};
+
+int RunSetNet(CliContext& context, const SetNetOptions& options) {
+    HardParamForm form(options.typeCode, options.ip);
+    form.newIp = options.newIp.value_or(form.newIp);
+    form.subnetMask = options.mask.value_or(form.subnetMask);
+    form.gateway = options.gateway.value_or(form.gateway);
     CLedCard card;
     const int outcome = form.Set(card);
     (outcome == kMsgSetHardParamOk ? context.out : context.err) << LoadResString(outcome) << "\n";
     return ExitOfOutcome(outcome);
+}
+
+}  // namespace
+
+void AddLinkVerbs(CLI::App& app, CliContext& context) {
+    CLI::App* find = app.add_subcommand(
+        "find", "list every card that answers the broadcast query (exit 3: none)");
+    auto json = std::make_shared<bool>(false);
+    find->add_flag("--json", *json,
+                   "print the cards as JSON: index, ip, mac, port, type (the code\n"
+                   "set-net --type takes), description, cardAddress, baud");
+    find->callback([&context, json] { context.exitCode = RunFind(context, *json); });
+
+    CLI::App* handshake =
+        app.add_subcommand("handshake", "check the link to the card at IP (exit 4: no link)");
+    auto ip = std::make_shared<std::string>();
+    handshake->add_option("IP", *ip, "the card's address")->required()->check(kIpv4Address);
+    handshake->callback([&context, ip] { context.exitCode = RunHandshake(context, *ip); });
+
+    CLI::App* setNet =
+        app.add_subcommand("set-net",
+                           "give the card at IP a new address, mask and gateway (exit 1: refused,\n"
+                           "4: no link)");
+    auto options = std::make_shared<SetNetOptions>();
+    setNet->add_option("IP", options->ip, "the card's current address")
+        ->required()
+        ->check(kIpv4Address);
+    setNet
+        ->add_option("--type", options->typeCode,
+                     "the type code the card reported (find --json), decimal or 0x hex")
+        ->type_name("CODE")
+        ->required()
+        ->transform(CLI::Validator(TypeCodeProblem, ""));
+    setNet->add_option("--new-ip", options->newIp, "the new address (default: IP itself)")
+        ->type_name("A");
+    setNet->add_option("--mask", options->mask, "the subnet mask (default: 255.255.255.0)")
+        ->type_name("M");
+    setNet
+        ->add_option("--gateway", options->gateway,
+                     "the gateway (default: IP's first three parts with .1)")
+        ->type_name("G");
+    setNet->callback([&context, options] { context.exitCode = RunSetNet(context, *options); });
 }

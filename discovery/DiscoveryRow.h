@@ -7,16 +7,13 @@
 
 #include "link/LedCard.h"
 #include "link/Protocol.h"
+#include "res/StringIds.h"
 
 constexpr int kDiscoveryColumns = 7;
 
-// String numbers of the column titles of the discovery list: Index, IP address, MAC,
-// Port, Type, Card address, Baud.
-constexpr std::array<int, kDiscoveryColumns> kDiscoveryColumnTitles = {558, 541, 559, 542,
-                                                                       389, 540, 539};
-
-// String number of the message when no card answers the query.
-constexpr int kMsgNoCardFound = 121;
+// String numbers of the column titles of the discovery list.
+constexpr std::array<int, kDiscoveryColumns> kDiscoveryColumnTitles = {
+    kTitleIndex, kTitleIpAddress, kTitleMac, kTitlePort, kTitleType, kTitleCardAddress, kTitleBaud};
 
 // String numbers of the notes that a search stopped at a limit.
 constexpr int kMsgSearchTimeLimit = 601;

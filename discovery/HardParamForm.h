@@ -4,16 +4,9 @@
 #include <string>
 
 #include "link/PortUDP.h"
+#include "res/StringIds.h"
 
 class CLedCard;
-
-// String numbers of the outcomes of HardParamForm::Set.
-constexpr int kMsgConnectionFailed = 120;
-constexpr int kMsgIpAddressError = 486;
-constexpr int kMsgSubnetMaskError = 487;
-constexpr int kMsgGatewayError = 488;
-constexpr int kMsgSetHardParamOk = 490;
-constexpr int kMsgSetHardParamError = 491;
 
 // The fields of the network parameter dialog and what its Set button does, without
 // the window: the card found at currentIp (with typeCode) gets the new address, mask
@@ -26,8 +19,9 @@ public:
 
     // Checks the three address texts, reaches the card at its current address with
     // the handshake and sends the parameters over the given card object, which it
-    // closes again. The string number of the outcome: 486, 487, 488 (first failing
-    // check), 120 (no link), 490 (set) or 491 (not set).
+    // closes again. The string number of the outcome: kMsgIpAddressError,
+    // kMsgSubnetMaskError, kMsgGatewayError (first failing check), kMsgConnectionFailed
+    // (no link), kMsgSetHardParamOk (set) or kMsgSetHardParamError (not set).
     int Set(CLedCard& card) const;
 
     std::int32_t TypeCode() const { return m_typeCode; }

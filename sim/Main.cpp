@@ -2,6 +2,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -20,19 +21,15 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kHelp =
-    R"(usage: lumochron-sim [--log FILE] [--ready FILE] [--duration SECONDS] CARDS...
-
-Simulates LED display control cards on this host: each card answers the
+constexpr const char* kDescription =
+    R"(Simulates LED display control cards on this host: each card answers the
 handshake (00), the query (01, also by broadcast), set-network (03; the card then
 answers at its new address and port) and set-time (07; no reply to a broadcast)
-at its own IPv4 address and UDP port.
+at its own IPv4 address and UDP port.)";
 
-cards (any number, in any mix; cards answer a broadcast in this order):
-  --card IP[,key=value...]          one card
-  --range FIRST-IP COUNT[,key=value...]
-                                    COUNT cards at consecutive addresses
-keys:
+constexpr const char* kFooter =
+    R"(Cards: any number of --card and --range, in any mix; cards answer a broadcast in
+the order they are given. Keys:
   type=CODE     card type code, decimal or 0x hex (default 0x0005)
   port=N        UDP port (default 5005)
   mask=A        subnet mask (default 255.255.255.0)
@@ -45,22 +42,25 @@ keys:
   replyto=A     send replies to address A (for instance the broadcast address
                 10.77.0.255) and the sender's port, not to the sender
 
-options:
-  --log FILE        one JSON line per request a card received, flushed at once:
-                    {"t":1718000000.123456,"card":"10.78.0.1","broadcast":false,
-                     "cmd":7,"payload":"072024051713450906",
-                     "time":"2024-05-17 13:45:09","weekday":6}
-                    ("time" and "weekday" for set-time only; a datagram that is
-                    no valid frame logs "cmd":null,"error":"bad frame","bytes":N)
-  --ready FILE      written (with the process id) once every socket is bound
-  --duration SECONDS
-                    end after that many seconds (default: run until SIGTERM or
-                    SIGINT)
-  --help            this text
+The request log has one JSON object a line, flushed at once:
+  {"t":1718000000.123456,"card":"10.78.0.1","broadcast":false,"cmd":7,
+   "payload":"072024051713450906","time":"2024-05-17 13:45:09","weekday":6}
+("time" and "weekday" for set-time only; a datagram that is no valid frame logs
+"cmd":null,"error":"bad frame","bytes":N)
 
 The card addresses must be local to this host (for example a route
-"local 10.78.0.0/16 dev lo"). Exit codes: 0 done, 1 failure, 2 usage error.
-)";
+"local 10.78.0.0/16 dev lo"). Exit codes: 0 done, 1 failure, 2 usage error.)";
+
+// A --duration: a positive number of seconds, at most 10^7.
+std::string DurationProblem(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || stop != end || !(seconds > 0) || seconds > 1e7) {
+        return "takes a positive number of seconds";
+    }
+    return "";
+}
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "lumochron-sim: %s\n", message.c_str());
@@ -82,48 +82,49 @@ bool WriteReadyFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> words(argv + 1, argv + argc);
     std::string logPath;
     std::string readyPath;
     std::optional<double> duration;
     std::vector<SimCard> cards;
-    for (std::size_t at = 0; at < words.size(); ++at) {
-        const std::string& word = words[at];
-        if (word == "--help") {
-            std::fputs(kHelp, stdout);
-            return kExitOk;
-        }
-        const std::size_t values = word == "--range" ? 2 : 1;
-        if (word != "--log" && word != "--ready" && word != "--duration" && word != "--card" &&
-            word != "--range") {
-            return Usage("unknown argument " + word + " (see --help)");
-        }
-        if (at + values >= words.size()) {
-            return Usage(word + " needs " + (values == 2 ? "two values" : "a value"));
-        }
-        const std::vector<std::string> texts(words.begin() + at + 1,
-                                             words.begin() + at + 1 + values);
-        at += values;
-        if (word == "--log") {
-            logPath = texts[0];
-        } else if (word == "--ready") {
-            readyPath = texts[0];
-        } else if (word == "--duration") {
-            double seconds = 0;
-            const char* end = texts[0].data() + texts[0].size();
-            const auto [stop, error] = std::from_chars(texts[0].data(), end, seconds);
-            if (error != std::errc() || stop != end || !(seconds > 0) || seconds > 1e7) {
-                return Usage("--duration takes a positive number of seconds");
-            }
-            duration = seconds;
-        } else {
+
+    CLI::App app(kDescription, "lumochron-sim");
+    app.add_option("--log", logPath, "one JSON line per request a card received (see below)")
+        ->type_name("FILE");
+    app.add_option("--ready", readyPath, "written (with the process id) once every socket is bound")
+        ->type_name("FILE");
+    app.add_option("--duration", duration,
+                   "end after that many seconds (default: run until SIGTERM or SIGINT)")
+        ->type_name("SECONDS")
+        ->check(CLI::Validator(DurationProblem, ""));
+    // Each --card and --range adds its cards as it is read, keeping their order.
+    const auto addCards = [&cards](const std::string& kind) {
+        return [&cards, kind](const std::vector<std::string>& texts) {
             std::string error;
-            auto parsed = ParseCardOption(word.substr(2), texts, error);
+            std::optional<std::vector<SimCard>> parsed = ParseCardOption(kind, texts, error);
             if (!parsed) {
-                return Usage(word + " " + texts.back() + ": " + error);
+                throw CLI::ValidationError("--" + kind + " " + texts.back(), error);
             }
             cards.insert(cards.end(), parsed->begin(), parsed->end());
+        };
+    };
+    app.add_option_function<std::vector<std::string>>("--card", addCards("card"), "one card")
+        ->type_name("IP[,key=value...]")
+        ->expected(1)
+        ->trigger_on_parse();
+    app.add_option_function<std::vector<std::string>>(
+           "--range", addCards("range"),
+           "COUNT[,key=value...] after it: COUNT cards at consecutive addresses")
+        ->type_name("FIRST-IP")
+        ->expected(2)
+        ->trigger_on_parse();
+    app.footer(kFooter);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {  // --help
+            return app.exit(error);
         }
+        return Usage(error.what());
     }
     if (cards.empty()) {
         return Usage("no card given (see --help)");

@@ -1,9 +1,14 @@
 #include "sim/RequestLog.h"
 
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
 #include "link/Protocol.h"
 #include "sim/SimCard.h"
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 int FromBcd(std::uint8_t byte) {
     return (byte >> 4) * 10 + (byte & 0x0F);
@@ -16,6 +21,12 @@ bool IsBcd(const std::uint8_t* bytes, int count) {
         }
     }
     return true;
+}
+
+Json Entry(std::int64_t arrivalUs, std::uint32_t card, bool broadcast) {
+    return {{"t", static_cast<double>(arrivalUs) / 1e6},
+            {"card", AddressText(card)},
+            {"broadcast", broadcast}};
 }
 
 }  // namespace
@@ -31,11 +42,10 @@ bool RequestLog::Open(const std::string& path) {
     return m_file != nullptr;
 }
 
-void RequestLog::Begin(std::int64_t arrivalUs, std::uint32_t card, bool broadcast) {
-    std::fprintf(m_file, "{\"t\":%lld.%06lld,\"card\":\"%s\",\"broadcast\":%s",
-                 static_cast<long long>(arrivalUs / 1000000),
-                 static_cast<long long>(arrivalUs % 1000000), AddressText(card).c_str(),
-                 broadcast ? "true" : "false");
+void RequestLog::Write(const nlohmann::ordered_json& entry) {
+    const std::string line = entry.dump() + "\n";
+    std::fputs(line.c_str(), m_file);
+    std::fflush(m_file);
 }
 
 void RequestLog::Request(std::int64_t arrivalUs, std::uint32_t card, bool broadcast,
@@ -43,27 +53,33 @@ void RequestLog::Request(std::int64_t arrivalUs, std::uint32_t card, bool broadc
     if (m_file == nullptr) {
         return;
     }
-    Begin(arrivalUs, card, broadcast);
-    std::fprintf(m_file, ",\"cmd\":%d,\"payload\":\"", payload[0]);
+    Json entry = Entry(arrivalUs, card, broadcast);
+    entry["cmd"] = payload[0];
+    std::string hex;
     for (int i = 0; i < length; ++i) {
-        std::fprintf(m_file, "%02x", payload[i]);
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", payload[i]);
+        hex += digits;
     }
-    std::fputc('"', m_file);
+    entry["payload"] = hex;
     if (payload[0] == CMD_SET_TIME && length == kSetTimeBodySize && IsBcd(payload + 1, 8)) {
-        std::fprintf(m_file, ",\"time\":\"%02d%02d-%02d-%02d %02d:%02d:%02d\",\"weekday\":%d",
-                     FromBcd(payload[1]), FromBcd(payload[2]), FromBcd(payload[3]),
-                     FromBcd(payload[4]), FromBcd(payload[5]), FromBcd(payload[6]),
-                     FromBcd(payload[7]), FromBcd(payload[8]));
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d%02d-%02d-%02d %02d:%02d:%02d", FromBcd(payload[1]),
+                      FromBcd(payload[2]), FromBcd(payload[3]), FromBcd(payload[4]),
+                      FromBcd(payload[5]), FromBcd(payload[6]), FromBcd(payload[7]));
+        entry["time"] = time;
+        entry["weekday"] = FromBcd(payload[8]);
     }
-    std::fputs("}\n", m_file);
-    std::fflush(m_file);
+    Write(entry);
 }
 
 void RequestLog::BadFrame(std::int64_t arrivalUs, std::uint32_t card, bool broadcast, long bytes) {
     if (m_file == nullptr) {
         return;
     }
-    Begin(arrivalUs, card, broadcast);
-    std::fprintf(m_file, ",\"cmd\":null,\"error\":\"bad frame\",\"bytes\":%ld}\n", bytes);
-    std::fflush(m_file);
+    Json entry = Entry(arrivalUs, card, broadcast);
+    entry["cmd"] = nullptr;
+    entry["error"] = "bad frame";
+    entry["bytes"] = bytes;
+    Write(entry);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 // One JSON line per request a card received, written and flushed at once so that
@@ -26,7 +27,7 @@ public:
     void BadFrame(std::int64_t arrivalUs, std::uint32_t card, bool broadcast, long bytes);
 
 private:
-    void Begin(std::int64_t arrivalUs, std::uint32_t card, bool broadcast);
+    void Write(const nlohmann::ordered_json& entry);
 
     std::FILE* m_file = nullptr;
 };

@@ -11,13 +11,13 @@ struct GlobalUsageCase {
 TEST(CliTest, GlobalUsageErrorsExit2WithOneLine) {
     const GlobalUsageCase cases[] = {
         {{}, "no verb given"},
-        {{"--lang"}, "--lang needs a value"},
-        {{"--lang", "fr", "find"}, "--lang takes en or zh"},
-        {{"--local-ip", "pc", "find"}, "--local-ip takes an IPv4 address"},
-        {{"--verbose", "find"}, "unknown option --verbose"},
-        {{"--verbose"}, "unknown option --verbose"},
-        {{"--json"}, "unknown option --json"},
-        {{"list"}, "unknown verb list"},
+        {{"--lang"}, "--lang: 1 required en|zh missing"},
+        {{"--lang", "fr", "find"}, "--lang: fr not in {en,zh}"},
+        {{"--local-ip", "pc", "find"}, "--local-ip: pc is not an IPv4 address"},
+        {{"--verbose", "find"}, "not expected: --verbose"},
+        {{"--verbose"}, "not expected: --verbose"},
+        {{"--json"}, "not expected: --json"},
+        {{"list"}, "not expected: list"},
     };
     for (const GlobalUsageCase& c : cases) {
         const CommandResult result = RunCli(c.arguments);

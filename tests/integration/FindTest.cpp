@@ -1,5 +1,7 @@
 #include <arpa/inet.h>
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 #include <sstream>
 
@@ -19,16 +21,11 @@ namespace {
 
 class FindTest : public LanTest {};
 
-// The values of "key": in the JSON rows, in order.
+// The values of key in the rows of find --json, in order, as JSON text.
 std::vector<std::string> JsonValues(const std::string& json, const std::string& key) {
     std::vector<std::string> values;
-    const std::string marker = "\"" + key + "\": ";
-    for (std::size_t at = json.find(marker); at != std::string::npos;
-         at = json.find(marker, at + 1)) {
-        const std::size_t start = at + marker.size();
-        const std::size_t end =
-            json[start] == '"' ? json.find('"', start + 1) + 1 : json.find_first_of(",}", start);
-        values.push_back(json.substr(start, end - start));
+    for (const nlohmann::json& row : nlohmann::json::parse(json)) {
+        values.push_back(row.at(key).dump());
     }
     return values;
 }
@@ -57,7 +54,8 @@ TEST_F(FindTest, ListsCardsInAnswerOrderWithTheirCells) {
     EXPECT_EQ(JsonValues(json.out, "ip"),
               (std::vector<std::string>{"\"10.78.0.3\"", "\"10.78.0.1\"", "\"10.78.2.9\""}));
     EXPECT_EQ(JsonValues(json.out, "port"), (std::vector<std::string>{"5005", "5005", "5005"}));
-    EXPECT_EQ(JsonValues(json.out, "type"),
+    EXPECT_EQ(JsonValues(json.out, "type"), (std::vector<std::string>{"5", "320", "4"}));
+    EXPECT_EQ(JsonValues(json.out, "description"),
               (std::vector<std::string>{"\"LM2100-1 Serial+Network\"", "\"LM3200-1 \"",
                                         "\"LM2100-1 +Network\""}));
     EXPECT_EQ(JsonValues(json.out, "cardAddress"), (std::vector<std::string>{"1", "7", "1"}));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -59,28 +60,6 @@ std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// The text after "key": up to the next comma or closing brace, quotes removed.
-bool Field(const std::string& line, const std::string& key, std::string& value) {
-    const std::string marker = "\"" + key + "\":";
-    const std::size_t at = line.find(marker);
-    if (at == std::string::npos) {
-        return false;
-    }
-    std::size_t start = at + marker.size();
-    std::size_t end = 0;
-    if (start < line.size() && line[start] == '"') {
-        ++start;
-        end = line.find('"', start);
-    } else {
-        end = line.find_first_of(",}", start);
-    }
-    if (end == std::string::npos) {
-        return false;
-    }
-    value = line.substr(start, end - start);
-    return true;
 }
 
 }  // namespace
@@ -193,23 +172,18 @@ std::vector<SimRequest> SimProcess::WaitForRequests(std::size_t count,
 }
 
 bool ParseSimRequest(const std::string& line, SimRequest& request) {
-    std::string value;
-    if (!Field(line, "t", value)) {
-        return false;
-    }
-    request.time = std::strtod(value.c_str(), nullptr);
-    if (!Field(line, "card", request.card) || !Field(line, "broadcast", value)) {
-        return false;
-    }
-    request.broadcast = value == "true";
-    if (!Field(line, "cmd", value)) {
-        return false;
-    }
-    request.command = value == "null" ? -1 : std::atoi(value.c_str());
-    Field(line, "payload", request.payload);
-    Field(line, "time", request.setTime);
-    if (Field(line, "weekday", value)) {
-        request.weekday = std::atoi(value.c_str());
+    const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+    try {
+        request.time = entry.at("t").get<double>();
+        request.card = entry.at("card").get<std::string>();
+        request.broadcast = entry.at("broadcast").get<bool>();
+        const nlohmann::json& command = entry.at("cmd");
+        request.command = command.is_null() ? -1 : command.get<int>();
+        request.payload = entry.value("payload", "");
+        request.setTime = entry.value("time", "");
+        request.weekday = entry.value("weekday", -1);
+    } catch (const nlohmann::json::exception&) {
+        return false;  // no JSON object, or one without the fields of a request
     }
     return true;
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+// Numbers of the string-table entries (res/StringTable.cpp), by what they say.
+
+// Message box captions.
+constexpr int kCaptionError = 117;    // "Error"
+constexpr int kCaptionWarning = 118;  // "Warning"
+constexpr int kCaptionTip = 119;      // "Tip"
+
+// The main window's texts and items.
+constexpr int kTextCurrentTime = 122;    // "Current Time："
+constexpr int kItemBroadcastMode = 123;  // "Radio Model"
+constexpr int kItemIpMode = 124;         // "IP Model"
+constexpr int kItemSeconds = 125;        // "S"
+constexpr int kItemHours = 515;          // "H"
+constexpr int kItemMinutes = 516;        // "M"
+constexpr int kItemDays = 520;           // "D"
+constexpr int kTextAutoCorrect = 568;    // "Auto Correct"
+constexpr int kTextStopCorrect = 570;    // "Stop Correct"
+
+// Card link and discovery.
+constexpr int kMsgConnectionFailed = 120;   // "Connection control card failed"
+constexpr int kMsgNoCardFound = 121;        // "No control card found"
+constexpr int kMsgIpAddressError = 486;     // "IP address error"
+constexpr int kMsgSubnetMaskError = 487;    // "Subnet mask error"
+constexpr int kMsgGatewayError = 488;       // "Default gateway error"
+constexpr int kMsgSetHardParamOk = 490;     // "Set hardware parameters OK"
+constexpr int kMsgSetHardParamError = 491;  // "Set hardware parameters Error"
+
+// Column titles of the discovery list and the card list.
+constexpr int kTitleType = 389;         // "Type"
+constexpr int kTitleBaud = 539;         // "Baud"
+constexpr int kTitleCardAddress = 540;  // "Card address"
+constexpr int kTitleIpAddress = 541;    // "IP address"
+constexpr int kTitlePort = 542;         // "Port"
+constexpr int kTitleIndex = 558;        // "Index"
+constexpr int kTitleMac = 559;          // "MAC"
+
+// Items of the communication box.
+constexpr int kItemSerial = 468;   // "Serial"
+constexpr int kItemNetwork = 469;  // "Network"
+constexpr int kItemUDisk = 563;    // "U Disk Con"
+
+// The card list and the communication settings.
+constexpr int kMsgInputPort = 564;   // "Please input Port"
+constexpr int kFmtLoadFailed = 574;  // "Failed to load, configuration file ...%s"
+constexpr int kMsgIpInUse = 575;     // "The IP has a control card to use"
+constexpr int kMsgSelectCard = 576;  // "Select a control card in the left list"
+
+// The main window's status and time lines.
+constexpr int kFmtPassCounts = 521;        // "Status: Correcting－%d Succeed－%d Failed－%d"
+constexpr int kFmtCountdown = 522;         // "The current time:%s seconds leaving %d"
+constexpr int kFmtTimeStopped = 523;       // "Current time:%s Timing stop"
+constexpr int kMsgIntervalTooShort = 524;  // "Correct time interval shall not be less ..."
+constexpr int kMsgBroadcastSent = 565;
+constexpr int kMsgDontClickTwice =
+    566;  // "Don't Click inning"     // "Radio Model：Send broadcast"
+constexpr int kMsgIpPassStarted = 567;     // "IP Model:Correcting－ Succeed－ Failed－"
+constexpr int kMsgCorrectStopped = 569;    // "Status:Correct Stopping"
+constexpr int kMsgBroadcastWaiting = 571;  // "Radio Model：Wait Send"
+constexpr int kMsgAutostartFailed = 573;   // "System parameter error, can not start ..."
