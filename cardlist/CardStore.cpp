@@ -1,7 +1,10 @@
 #include "cardlist/CardStore.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include "cardlist/FileIo.h"
 #include "cardlist/IniFile.h"
 #include "link/IpAddress.h"
 
@@ -39,6 +42,7 @@ std::optional<std::string> CardStore::LoadCardList() {
         record.SetIp(file.GetString(section, "IpAddress", "", kIpBufferSize));
         if (!IsValidIpAddress(record.Ip())) {
             m_records.clear();
+            m_keepBeforeWriting = true;
             return record.Ip();
         }
         record.CardType = file.GetInt(section, "CardType", 1);
@@ -62,7 +66,7 @@ bool CardStore::AppendCards(const std::vector<ScreenInfo>& records) {
         m_records.push_back({m_nextId++, record});
     }
     const std::size_t count = m_records.size();
-    return UpdateIniFile(m_path, [&](IniFile& file) {
+    return Update([&](IniFile& file) {
         if (!file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count))) {
             return false;
         }
@@ -81,7 +85,7 @@ bool CardStore::RemoveCard(std::size_t index) {
     }
     m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(index));
     // The section of the former last card stays in the file, beyond nCount.
-    return UpdateIniFile(m_path, [&](IniFile& file) {
+    return Update([&](IniFile& file) {
         if (!file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(m_records.size()))) {
             return false;
         }
@@ -98,8 +102,21 @@ bool CardStore::SaveCard(std::size_t index) {
     if (index >= m_records.size()) {
         return false;
     }
-    return UpdateIniFile(
-        m_path, [&](IniFile& file) { return WriteCard(file, index, m_records[index].info); });
+    return Update([&](IniFile& file) { return WriteCard(file, index, m_records[index].info); });
+}
+
+bool CardStore::Update(const std::function<bool(IniFile&)>& edit) {
+    if (m_keepBeforeWriting) {
+        // The cards the list could not load are still in the file; the first write
+        // would put nCount and Screen1 over them.
+        struct stat kept {};
+        const bool keptAlready = lstat(BackupPath().c_str(), &kept) == 0;
+        if (!keptAlready && !ReplaceFile(BackupPath(), [this] { return ReadFileText(m_path); })) {
+            return false;
+        }
+        m_keepBeforeWriting = false;
+    }
+    return UpdateIniFile(m_path, edit);
 }
 
 std::optional<std::size_t> CardStore::IndexOf(CardId id) const {

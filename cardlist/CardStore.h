@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cardlist/ScreenInfo.h"
+
+class IniFile;
 
 // Every record of the store carries an identity that stays with it while it is in
 // the store and is never given to another record. Workers and status lists refer to
@@ -31,7 +34,10 @@ public:
     std::optional<std::string> LoadCardList();
 
     // Each is one replacement of the file; false when the file could not be written
-    // (the records in memory keep the change either way).
+    // (the records in memory keep the change either way). After a failed load the
+    // first write keeps the file as it was in BackupPath() before changing it, unless
+    // a copy is already there: a later failure never replaces a kept copy, and when
+    // the copy cannot be made nothing is written.
     bool AppendCard(const ScreenInfo& record);
     // Appends the records in order, as AppendCard does each, in one replacement of the
     // file.
@@ -54,6 +60,8 @@ public:
     const std::vector<StatusEntry>& Failed() const { return m_failed; }
 
     const std::string& Path() const { return m_path; }
+    // Where a settings file that failed to load is kept: beside it, with ".bak".
+    std::string BackupPath() const { return m_path + ".bak"; }
 
 private:
     struct Record {
@@ -61,7 +69,11 @@ private:
         ScreenInfo info;
     };
 
+    // One replacement of the file, after keeping it when the load failed.
+    bool Update(const std::function<bool(IniFile&)>& edit);
+
     std::string m_path;
+    bool m_keepBeforeWriting = false;
     std::vector<Record> m_records;
     CardId m_nextId = 1;
     std::vector<StatusEntry> m_correcting;

@@ -12,6 +12,7 @@
 #include "cli/TextTable.h"
 #include "console/ConsoleText.h"
 #include "link/CardModel.h"
+#include "link/IpAddress.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -160,7 +161,7 @@ void LoadCardStore(CliContext& context, CardStore& store) {
     if (!badAddress) {
         return;
     }
-    context.err << FormatResString(574, badAddress->c_str()) << "\n";
+    context.err << LoadFailureMessage(store, *badAddress) << "\n";
 }
 
 void AddCardsVerb(CLI::App& app, CliContext& context) {

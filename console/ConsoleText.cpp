@@ -1,11 +1,13 @@
 #include "console/ConsoleText.h"
 
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "cardlist/CardStore.h"
 #include "res/StringTable.h"
 
 std::string TimeText(const std::tm& time, const char* format) {
@@ -33,4 +35,12 @@ std::string FormatResString(int id, ...) {
     }
     va_end(args);
     return text;
+}
+
+std::string LoadFailureMessage(const CardStore& store, const std::string& badAddress) {
+    struct stat kept {};
+    const std::string backup = store.BackupPath();
+    const bool keptAlready = lstat(backup.c_str(), &kept) == 0;
+    return FormatResString(574, badAddress.c_str()) + "\n" +
+           FormatResString(keptAlready ? 621 : 620, backup.c_str());
 }

@@ -101,7 +101,7 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
       m_store(m_setup.settingsPath) {
     if (const std::optional<std::string> badAddress = m_store.LoadCardList()) {
         m_boxes.Show(PlainBox(nullptr, BoxIcon::Warning, 119,
-                              QString::fromStdString(FormatResString(574, badAddress->c_str()))));
+                              QString::fromStdString(LoadFailureMessage(m_store, *badAddress))));
     }
     m_pass = std::make_unique<IpPass>(
         m_store, [this](const std::string& text) { SetStatusLine(text); },

@@ -271,6 +271,53 @@ TEST_F(CardStoreTest, AfterALoadFailureTheNextAppendOverwritesScreen1) {
               "[Screen2]\r\nIpAddress=300.1.1.1\r\n");
 }
 
+// The cards a failed load could not read are still in the file; the first write puts
+// nCount and Screen1 over them, so the file as it was is kept beside it first.
+TEST_F(CardStoreTest, AFailedLoadKeepsTheFileBeforeTheFirstWrite) {
+    const std::string damaged =
+        "[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\n[Screen2]\r\nIpAddress=300.1.1."
+        "1\r\n";
+    const std::string backup = path + ".bak";
+    ASSERT_EQ(store.BackupPath(), backup);
+    ASSERT_EQ(Load(damaged), "bad:300.1.1.1");
+    EXPECT_FALSE(std::filesystem::exists(backup)) << "kept before anything is written";
+
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.5")));
+    EXPECT_EQ(ReadBytes(backup), damaged);
+    EXPECT_FALSE(std::filesystem::exists(backup + ".tmp"));
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.6")));
+    EXPECT_EQ(ReadBytes(backup), damaged) << "later writes leave the copy alone";
+
+    // The same file failing again (the window's keys were written, the cards not)
+    // never replaces the copy kept of it.
+    const std::string againDamaged = damaged + "[INIT]\r\nbStart=1\r\n";
+    CardStore again(path);
+    WriteBytes(path, againDamaged);
+    ASSERT_EQ(again.LoadCardList(), "300.1.1.1");
+    ASSERT_TRUE(again.AppendCard(Card(21, "10.0.0.7")));
+    EXPECT_EQ(ReadBytes(backup), damaged);
+}
+
+TEST_F(CardStoreTest, NothingIsWrittenWhenTheFileCannotBeKept) {
+    const std::string damaged = "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=x\r\n";
+    ASSERT_EQ(Load(damaged), "bad:x");
+    // The copy's temporary cannot be made: a link stands in its place.
+    std::filesystem::create_symlink(dir.File("elsewhere"), path + ".bak.tmp");
+    EXPECT_FALSE(store.AppendCard(Card(21, "10.0.0.5")));
+    EXPECT_EQ(ReadBytes(path), damaged);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+
+    std::filesystem::remove(path + ".bak.tmp");
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.6")));
+    EXPECT_EQ(ReadBytes(path + ".bak"), damaged);
+}
+
+TEST_F(CardStoreTest, ALoadThatSucceedsKeepsNoCopy) {
+    ASSERT_EQ(Load(kThreeCards), "ok");
+    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.5")));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+}
+
 TEST_F(CardStoreTest, AppendingManyIsOneReplacementWithTheFileOfOneByOne) {
     ASSERT_EQ(Load(kThreeCards), "ok");
     std::vector<ScreenInfo> cards;

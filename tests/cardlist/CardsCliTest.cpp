@@ -121,7 +121,10 @@ TEST_F(CardsCliTest, LoadFailureIsReportedAndTheListIsEmpty) {
     WriteBytes(path, bad);
     Outcome list = Run({"cards", "list"});
     EXPECT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.err, "Failed to load, configuration file information error300.1.1.1\n");
+    EXPECT_EQ(list.err,
+              "Failed to load, configuration file information error300.1.1.1\n"
+              "The file is kept as " +
+                  path + ".bak before it is changed.\n");
     EXPECT_EQ(list.out, "Index  Type  IP address  Port\n");
     EXPECT_EQ(ReadBytes(path), bad);
 }

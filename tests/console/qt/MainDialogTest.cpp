@@ -297,7 +297,9 @@ private slots:
         QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
         QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
         QCOMPARE(m_boxes.shown[0].text,
-                 QStringLiteral("Failed to load, configuration file information error300.1.1.1"));
+                 QStringLiteral("Failed to load, configuration file information error300.1.1.1\n"
+                                "The file is kept as %1.bak before it is changed.")
+                     .arg(SettingsPath()));
         QCOMPARE(dialog->Store().Count(), std::size_t{0});
     }
 
