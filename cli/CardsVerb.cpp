@@ -104,9 +104,11 @@ struct CardOptions {
     std::optional<int> family;
 };
 
+// A file that failed to load turns success into exit 1: the message has been
+// printed, and the cards the file holds beyond it were not in the list.
 int AddCard(CliContext& context, const CardOptions& options) {
     CardStore store(context.settingsPath);
-    LoadCardStore(context, store);
+    const bool loaded = LoadCardStore(context, store);
     ScreenInfo record;
     const CardEntry entry =
         CheckNewCardEntry(store, options.ip, options.port.value_or(std::to_string(kDefaultPort)));
@@ -114,7 +116,10 @@ int AddCard(CliContext& context, const CardOptions& options) {
     if (result != kExitOk) {
         return result;
     }
-    return store.AppendCard(record) ? kExitOk : WriteFailed(context);
+    if (!store.AppendCard(record)) {
+        return WriteFailed(context);
+    }
+    return loaded ? kExitOk : kExitFailure;
 }
 
 // The store with the card of that index; nothing after the message when there is none.
@@ -156,17 +161,21 @@ int ModifyCard(CliContext& context, const CardOptions& options) {
 
 }  // namespace
 
-void LoadCardStore(CliContext& context, CardStore& store) {
+bool LoadCardStore(CliContext& context, CardStore& store) {
     std::optional<std::string> badAddress = store.LoadCardList();
     if (!badAddress) {
-        return;
+        return true;
     }
     context.err << LoadFailureMessage(store, *badAddress) << "\n";
+    return false;
 }
 
 void AddCardsVerb(CLI::App& app, CliContext& context) {
     CLI::App* cards =
-        app.add_subcommand("cards", "show and change the card list: list, add, remove, modify");
+        app.add_subcommand("cards",
+                           "show and change the card list: list, add, remove, modify\n"
+                           "(each exits 1 when Set.ini failed to load; a change is still made,\n"
+                           "after the file as it was is kept in Set.ini.bak)");
     cards->require_subcommand(1);
     auto options = std::make_shared<CardOptions>();
     const auto addModel = [&options](CLI::App* action) {
@@ -181,11 +190,13 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
         action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
     };
 
-    cards->add_subcommand("list", "show the card list")->callback([&context] {
-        CardStore store(context.settingsPath);
-        LoadCardStore(context, store);
-        context.exitCode = ListCards(context, store);
-    });
+    cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
+        ->callback([&context] {
+            CardStore store(context.settingsPath);
+            const bool loaded = LoadCardStore(context, store);
+            const int result = ListCards(context, store);
+            context.exitCode = loaded ? result : kExitFailure;
+        });
 
     CLI::App* add = cards->add_subcommand(
         "add", "add a card (model LM2100 and port 5005 by default; exit 1 refused)");

@@ -24,8 +24,9 @@ struct CliContext {
 };
 
 // Loads the card list of the settings file; on a bad card address prints the load
-// failure message to standard error and goes on with an empty list.
-void LoadCardStore(CliContext& context, CardStore& store);
+// failure message to standard error and goes on with an empty list. False when the
+// load failed.
+bool LoadCardStore(CliContext& context, CardStore& store);
 
 // A usage error: prints "lumochron-cli: MESSAGE" and returns kExitUsage.
 int UsageError(CliContext& context, const std::string& message);

@@ -114,19 +114,33 @@ TEST_F(CardsCliTest, ModifyGivesACardOfNoFamilyTheFirstModel) {
               "CardType=21\r\nCommunicationMode=1\r\n");
 }
 
-TEST_F(CardsCliTest, LoadFailureIsReportedAndTheListIsEmpty) {
+// Scripts can tell a file that failed to load: every cards verb exits 1 after the
+// message, also one that did its work.
+TEST_F(CardsCliTest, LoadFailureIsReportedAndEveryVerbExitsOne) {
     const std::string bad =
         "[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\n[Screen2]\r\nIpAddress=300.1.1."
         "1\r\n";
+    const std::string message = "Failed to load, configuration file information error300.1.1.1\n";
     WriteBytes(path, bad);
     Outcome list = Run({"cards", "list"});
-    EXPECT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.err,
-              "Failed to load, configuration file information error300.1.1.1\n"
-              "The file is kept as " +
-                  path + ".bak before it is changed.\n");
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_EQ(list.err, message + "The file is kept as " + path + ".bak before it is changed.\n");
     EXPECT_EQ(list.out, "Index  Type  IP address  Port\n");
     EXPECT_EQ(ReadBytes(path), bad);
+
+    for (const std::vector<std::string>& verb :
+         {std::vector<std::string>{"cards", "remove", "0"}, {"cards", "modify", "0"}}) {
+        EXPECT_EQ(Run(verb).exitCode, 1) << verb[1];
+        EXPECT_EQ(ReadBytes(path), bad) << verb[1];
+    }
+
+    Outcome add = Run({"cards", "add", "10.0.0.5"});
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_EQ(add.err, message + "The file is kept as " + path + ".bak before it is changed.\n");
+    EXPECT_EQ(ReadBytes(path + ".bak"), bad);
+    EXPECT_EQ(Run({"cards", "list"}).out,
+              "Index  Type    IP address  Port\n"
+              "0      LM2100  10.0.0.5    5005\n");
 }
 
 TEST_F(CardsCliTest, ChineseTitlesStayAligned) {
