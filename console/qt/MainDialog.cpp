@@ -13,6 +13,7 @@
 #include "console/ConsoleText.h"
 #include "console/ControlIds.h"
 #include "console/qt/LaterDialog.h"
+#include "discovery/qt/DialogGroupFind.h"
 #include "link/SocketApi.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"
@@ -288,7 +289,7 @@ void CMainDialog::OnAutoStart() {
 }
 
 void CMainDialog::OnFindCard() {
-    LaterDialog dialog(LanguageText("Find Card", "查找控制卡"), this);
+    CDialogGroupFind dialog(m_boxes, m_store, m_setup.search, this);
     dialog.exec();
 }
 

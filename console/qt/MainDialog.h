@@ -12,6 +12,7 @@
 #include "console/LanguageChoice.h"
 #include "console/SchedulerWindow.h"
 #include "console/qt/TrayIcon.h"
+#include "discovery/CardSearch.h"
 #include "link/Clock.h"
 #include "res/qt/DialogTemplate.h"
 
@@ -36,6 +37,8 @@ struct MainDialogSetup {
     std::string executablePath;
     // Starts the program anew; runs when a language was chosen and the window closes.
     std::function<void()> relaunch;
+    // The search of the discovery dialog.
+    CardSearch search = [] { return SearchCards(); };
 };
 
 // The main window, dialog 104: the interval, the mode, the two status lines and the

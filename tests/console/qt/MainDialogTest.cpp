@@ -21,6 +21,7 @@
 #include "console/qt/LaterDialog.h"
 #include "console/qt/MainDialog.h"
 #include "console/qt/TempaApp.h"
+#include "discovery/qt/DialogGroupFind.h"
 #include "res/StringTable.h"
 #include "res/qt/ComboFit.h"
 #include "res/qt/ResText.h"
@@ -326,7 +327,7 @@ private slots:
         dialog->Store().Correcting().push_back({card, "10.78.0.5"});
         QString statusInside;
         QTimer::singleShot(0, dialog.get(), [&] {
-            auto* open = dialog->findChild<LaterDialog*>();
+            auto* open = dialog->findChild<CDialogGroupFind*>();
             QVERIFY(open != nullptr && open->isVisible());
             std::thread([&] { dialog->Pass().Results().Post({card, kOutcomeSucceeded}); }).join();
             QTimer::singleShot(100, open, [&, open] {

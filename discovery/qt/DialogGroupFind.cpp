@@ -1,0 +1,242 @@
+#include "discovery/qt/DialogGroupFind.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "cardlist/CardStore.h"
+#include "discovery/FoundCard.h"
+#include "discovery/qt/SetHardParamDlg.h"
+#include "res/qt/MessageBoxes.h"
+#include "res/qt/ProgramIcon.h"
+#include "res/qt/ResText.h"
+
+namespace {
+
+constexpr int kCloseButtonId = 2;
+constexpr int kTipCaption = 119;
+constexpr int kAddToCardList = 600;
+constexpr int kColumnWidths[kDiscoveryColumns] = {40, 100, 120, 55, 150, 80, 65};
+
+// Dialog 403.
+const DialogTemplate& GroupFindTemplate() {
+    static const DialogTemplate groupFind{
+        .englishCaption = "LAN Find Card",
+        .chineseCaption = "局域网查找控制卡",
+        .width = 424,
+        .height = 246,
+        .controls = {
+            {.id = kCardListView, .kind = ControlKind::List, .rect = {7, 20, 410, 198}},
+            {.kind = ControlKind::Label,
+             .english = "Card List:",
+             .chinese = "控制卡列表:",
+             .rect = {7, 7, 45, 8},
+             .buddy = kCardListView,
+             .name = "labelCardList"},
+            {.id = kFindButton,
+             .kind = ControlKind::PushButton,
+             .english = "Find",
+             .chinese = "检查控制卡",
+             .rect = {241, 227, 72, 17},
+             .style = kDefaultButton},
+            {.id = kCloseButtonId,
+             .kind = ControlKind::PushButton,
+             .english = "Close",
+             .chinese = "关闭",
+             .rect = {345, 227, 72, 17}},
+            {.kind = ControlKind::Label,
+             .english = "Tip:Double click modify network parameters",
+             .chinese = "提示：双击修改网络参数",
+             .rect = {14, 233, 140, 8},
+             .chineseRect = DialogRect{14, 233, 89, 8},
+             .name = "labelTip"},
+        }};
+    return groupFind;
+}
+
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CDialogGroupFind::CDialogGroupFind(MessageBoxes& boxes, CardStore& store, CardSearch search,
+                                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_boxes(boxes),
+      m_store(store),
+      m_search(std::move(search)) {
+    setObjectName(QStringLiteral("CDialogGroupFind"));
+    setWindowIcon(ProgramIcon());
+    m_controls = BuildDialog(*this, GroupFindTemplate());
+    m_list = m_controls.Get<QTableWidget>(kCardListView);
+    m_findButton = m_controls.Get<QPushButton>(kFindButton);
+    m_closeButton = m_controls.Get<QPushButton>(kCloseButtonId);
+
+    const DiscoveryRow titles = DiscoveryColumnTitles();
+    m_list->setColumnCount(kDiscoveryColumns);
+    for (int column = 0; column < kDiscoveryColumns; ++column) {
+        auto* title = new QTableWidgetItem(QString::fromStdString(titles[column]));
+        title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_list->setHorizontalHeaderItem(column, title);
+        m_list->setColumnWidth(column, kColumnWidths[column]);
+    }
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName(QStringLiteral("findContextMenu"));
+    QAction* add = m_contextMenu->addAction(ResText(kAddToCardList));
+    add->setObjectName(QStringLiteral("actionAddToCardList"));
+    connect(add, &QAction::triggered, this, &CDialogGroupFind::OnAddToCardList);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (m_list->itemAt(at) != nullptr) {
+            m_contextMenu->popup(m_list->viewport()->mapToGlobal(at));
+        }
+    });
+
+    connect(m_findButton, &QPushButton::clicked, this, &CDialogGroupFind::OnFind);
+    connect(m_closeButton, &QPushButton::clicked, this, &CDialogGroupFind::reject);
+    connect(m_list, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { OnDoubleClick(row); });
+    qApp->installEventFilter(this);
+    m_list->setFocus();
+}
+
+CDialogGroupFind::~CDialogGroupFind() {
+    qApp->removeEventFilter(this);
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void CDialogGroupFind::OnFind() {
+    if (m_searching) {
+        return;
+    }
+    m_searching = true;
+    m_findButton->setEnabled(false);
+    m_closeButton->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_rowTypeCodes.clear();
+    m_list->setRowCount(0);
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    m_worker = std::thread([this, search = m_search] {
+        SearchOutcome outcome = search();
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome = std::move(outcome)]() mutable { OnSearchDone(std::move(outcome)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
+    QApplication::restoreOverrideCursor();
+    if (outcome.status == SearchStatus::NoCard) {
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kTipCaption, ResText(kMsgNoCardFound)));
+    } else if (outcome.status == SearchStatus::Found) {
+        for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+            AddRow(outcome.rows[i], outcome.typeCodes[i]);
+        }
+        const std::string note = SearchEndNote(outcome.end, FindLimits{});
+        if (!note.empty()) {
+            m_boxes.Show(PlainBox(this, BoxIcon::None, kTipCaption, QString::fromStdString(note)));
+        }
+    }
+    // The cross until the mouse next moves.
+    setCursor(Qt::CrossCursor);
+    m_crossCursor = true;
+    m_findButton->setEnabled(true);
+    m_closeButton->setEnabled(true);
+    m_searching = false;
+    emit SearchFinished();
+}
+
+void CDialogGroupFind::AddRow(const DiscoveryRow& row, std::int32_t typeCode) {
+    const int n = m_list->rowCount();
+    m_list->insertRow(n);
+    for (int column = 0; column < kDiscoveryColumns; ++column) {
+        m_list->setItem(n, column, new QTableWidgetItem(QString::fromStdString(row[column])));
+    }
+    m_rowTypeCodes.push_back(typeCode);
+    // Even rows are inserted selected; one row can be, so the last even row stays so.
+    if (n % 2 == 0) {
+        m_list->selectRow(n);
+    }
+}
+
+void CDialogGroupFind::OnDoubleClick(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rowTypeCodes.size()) {
+        return;
+    }
+    const QTableWidgetItem* ip = m_list->item(row, 1);
+    if (ip == nullptr || ip->text().isEmpty()) {
+        return;
+    }
+    LumoSetHardParamDlg dialog(m_boxes, m_rowTypeCodes[row], ip->text().toStdString(), this);
+    dialog.exec();
+}
+
+void CDialogGroupFind::OnAddToCardList() {
+    const QList<QTableWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const int row = selected.front()->row();
+    const std::string ip = m_list->item(row, 1)->text().toStdString();
+    switch (AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip)) {
+        case AddOutcome::Added:
+            break;
+        case AddOutcome::AlreadyListed:
+            m_boxes.Show(ApplicationBox(ResText(kMsgAddressInUse)));
+            break;
+        case AddOutcome::WriteFailed:
+            m_boxes.Show(ApplicationBox(QString::fromStdString(m_store.Path())));
+            break;
+    }
+}
+
+void CDialogGroupFind::reject() {
+    if (!m_searching) {
+        QDialog::reject();
+    }
+}
+
+bool CDialogGroupFind::IsOwn(QObject* object) const {
+    for (QObject* at = object; at != nullptr; at = at->parent()) {
+        if (at == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CDialogGroupFind::eventFilter(QObject* watched, QEvent* event) {
+    if (m_searching && IsInput(event->type()) && IsOwn(watched)) {
+        return true;
+    }
+    if (m_crossCursor && event->type() == QEvent::MouseMove && IsOwn(watched)) {
+        m_crossCursor = false;
+        unsetCursor();
+    }
+    return QDialog::eventFilter(watched, event);
+}
