@@ -1,0 +1,468 @@
+// The discovery and network parameter dialogs driven through their real widgets on the
+// offscreen platform, against lumochron-sim on the virtual LAN of with-vlan
+// --same-subnet: cards in 10.77.128.0/17 share the PC's subnet.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "cardlist/CardStore.h"
+#include "console/qt/MainDialog.h"
+#include "discovery/qt/DialogGroupFind.h"
+#include "discovery/qt/SetHardParamDlg.h"
+#include "res/StringTable.h"
+#include "tests/integration/SimProcess.h"
+#include "tests/support/RecordingBoxes.h"
+
+namespace {
+
+// The hardware address of the cards side's link, as the MAC cells show it.
+QString CardsLinkMac() {
+    const CommandResult peer = RunCommand(
+        {"ip", "netns", "exec", std::getenv("LUMO_CARDS_NS"), "cat", "/sys/class/net/lan0/address"},
+        std::chrono::seconds(10));
+    return QString::fromStdString(peer.out.substr(0, 17)).toUpper().replace(':', '-');
+}
+
+QStringList RowTexts(const QTableWidget& list, int row) {
+    QStringList texts;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        texts << list.item(row, column)->text();
+    }
+    return texts;
+}
+
+// Counts the corrections instead of sending them.
+class CountingSender : public CorrectionSender {
+public:
+    void SendBroadcastTime() override { ++broadcasts; }
+    void StartIpPass() override { ++passes; }
+    bool PassUnderWay() const override { return false; }
+    std::atomic<int> broadcasts{0};
+    std::atomic<int> passes{0};
+};
+
+}  // namespace
+
+class DiscoveryDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    SimProcess m_sim;
+    RecordingBoxes m_boxes;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CardStore> m_store;
+
+    void StartCards(const std::vector<std::string>& cards) {
+        m_sim.Stop();
+        std::string error;
+        QVERIFY2(m_sim.Start(cards, error), error.c_str());
+    }
+
+    std::unique_ptr<CDialogGroupFind> MakeFind(CardSearch search = [] { return SearchCards(); }) {
+        auto dialog = std::make_unique<CDialogGroupFind>(m_boxes, *m_store, std::move(search));
+        dialog->show();
+        return dialog;
+    }
+
+    static QPushButton* Button(const QWidget& dialog, const char* name) {
+        return dialog.findChild<QPushButton*>(QLatin1String(name));
+    }
+
+    // Presses Find and waits for the search to end.
+    static void Find(CDialogGroupFind& dialog) {
+        QSignalSpy finished(&dialog, &CDialogGroupFind::SearchFinished);
+        QTest::mouseClick(Button(dialog, "button1107"), Qt::LeftButton);
+        QVERIFY(finished.wait(15000));
+    }
+
+    // Runs f once the next modal dialog is open, then lets the caller go on.
+    static void WhenModalOpens(std::function<void(QDialog&)> f) {
+        QTimer::singleShot(50, [f] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(modal != nullptr);
+            f(*modal);
+        });
+    }
+
+    static LumoSetHardParamDlg* SetDialog(std::int32_t typeCode, const char* ip,
+                                          MessageBoxes& boxes) {
+        auto* dialog = new LumoSetHardParamDlg(boxes, typeCode, ip);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return dialog;
+    }
+
+    // A double-click as a user makes it: a click, then the second press.
+    static void DoubleClick(QTableWidget& list, const QPoint& at) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // The next control the Tab key reaches.
+    static QWidget* NextTabStop(QWidget* widget) {
+        QWidget* next = widget->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled()) {
+            next = next->nextInFocusChain();
+        }
+        return next;
+    }
+
+    static void Fill(QDialog& dialog, const char* name, const QString& text) {
+        auto* edit = dialog.findChild<QLineEdit*>(QLatin1String(name));
+        QVERIFY(edit != nullptr);
+        edit->setText(text);
+    }
+
+private slots:
+    void init() {
+        SetLanguage(Language::English);
+        m_boxes.shown.clear();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store =
+            std::make_unique<CardStore>(m_dir->filePath(QStringLiteral("Set.ini")).toStdString());
+    }
+    void cleanup() { m_sim.Stop(); }
+
+    void layoutOfBothDialogs_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void layoutOfBothDialogs() {
+        QFETCH(bool, chinese);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto find = MakeFind();
+        QCOMPARE(find->windowTitle(),
+                 chinese ? QStringLiteral("局域网查找控制卡") : QStringLiteral("LAN Find Card"));
+        QCOMPARE(find->minimumSize(), find->maximumSize());
+        QVERIFY(!find->windowIcon().isNull());
+        QTableWidget& list = find->List();
+        QCOMPARE(list.objectName(), QStringLiteral("list1108"));
+        QCOMPARE(list.columnCount(), 7);
+        const int widths[] = {40, 100, 120, 55, 150, 80, 65};
+        const DiscoveryRow titles = DiscoveryColumnTitles();
+        for (int column = 0; column < 7; ++column) {
+            QCOMPARE(list.columnWidth(column), widths[column]);
+            QCOMPARE(list.horizontalHeaderItem(column)->text(),
+                     QString::fromStdString(titles[column]));
+        }
+        QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(list.showGrid());
+        QVERIFY(!list.isSortingEnabled());
+        QVERIFY(Button(*find, "button1107")->isDefault());
+        QCOMPARE(Button(*find, "button1107")->text(),
+                 chinese ? QStringLiteral("检查控制卡") : QStringLiteral("Find"));
+        QCOMPARE(Button(*find, "button2")->text(),
+                 chinese ? QStringLiteral("关闭") : QStringLiteral("Close"));
+        // Tab order: list, Find, Close; the list has the focus.
+        QCOMPARE(NextTabStop(&list), static_cast<QWidget*>(Button(*find, "button1107")));
+        QCOMPARE(NextTabStop(Button(*find, "button1107")),
+                 static_cast<QWidget*>(Button(*find, "button2")));
+        QCOMPARE(find->focusWidget(), static_cast<QWidget*>(&list));
+        for (QLabel* label : find->findChildren<QLabel*>()) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+        }
+
+        std::unique_ptr<LumoSetHardParamDlg> set(new LumoSetHardParamDlg(m_boxes, 5, "10.0.0.5"));
+        set->show();
+        QCOMPARE(set->windowTitle(), chinese ? QStringLiteral("修改硬件参数")
+                                             : QStringLiteral("Modify Hardware Parameters"));
+        QCOMPARE(set->minimumSize(), set->maximumSize());
+        QCOMPARE(set->focusWidget(), static_cast<QWidget*>(Button(*set, "button1")));
+        QVERIFY(Button(*set, "button1")->isDefault());
+        // Set, Close, IP, gateway, mask; the port box takes no focus.
+        const char* order[] = {"button1", "button2", "edit1002", "edit1003", "edit1004"};
+        for (int i = 0; i + 1 < 5; ++i) {
+            QWidget* at = set->findChild<QWidget*>(QLatin1String(order[i]));
+            QCOMPARE(NextTabStop(at)->objectName(), QLatin1String(order[i + 1]));
+        }
+        QVERIFY(!set->findChild<QLineEdit*>(QStringLiteral("edit1005"))->isEnabled());
+        for (QLabel* label : set->findChildren<QLabel*>()) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            QVERIFY(label->buddy() != nullptr);
+        }
+        SetLanguage(Language::English);
+    }
+
+    void threeCardsInAnswerOrderAndASecondSearchFromEmpty() {
+        StartCards({"--card", "10.77.128.3", "--card", "10.77.128.1,type=0x140,addr=7,baud=0",
+                    "--card", "10.77.128.2,type=0x0004"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QVERIFY(m_boxes.shown.empty());
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 3);
+        const QString mac = CardsLinkMac();
+        QCOMPARE(mac.size(), 17);
+        QCOMPARE(RowTexts(list, 0), (QStringList{"0", "10.77.128.3", mac, "5005",
+                                                 "LM2100-1 Serial+Network", "1", "57600"}));
+        QCOMPARE(RowTexts(list, 1),
+                 (QStringList{"1", "10.77.128.1", mac, "5005", "LM3200-1 ", "7", "9600"}));
+        QCOMPARE(RowTexts(list, 2),
+                 (QStringList{"2", "10.77.128.2", mac, "5005", "LM2100-1 +Network", "1", "57600"}));
+        QCOMPARE(dialog->RowTypeCodes(), (std::vector<std::int32_t>{5, 0x140, 4}));
+        const QList<QTableWidgetItem*> selected = list.selectedItems();
+        QVERIFY(!selected.isEmpty());
+        QCOMPARE(selected.front()->row(), 2);
+        QVERIFY(Button(*dialog, "button1107")->isEnabled());
+        QVERIFY(Button(*dialog, "button2")->isEnabled());
+
+        // The second search empties the list and the codes before it asks.
+        m_sim.Stop();
+        StartCards({"--card", "10.77.128.9"});
+        QSignalSpy finished(dialog.get(), &CDialogGroupFind::SearchFinished);
+        QTest::mouseClick(Button(*dialog, "button1107"), Qt::LeftButton);
+        QVERIFY(dialog->Searching());
+        QCOMPARE(list.rowCount(), 0);
+        QVERIFY(dialog->RowTypeCodes().empty());
+        QVERIFY(!Button(*dialog, "button1107")->isEnabled());
+        QVERIFY(!Button(*dialog, "button2")->isEnabled());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // No input reaches the dialog meanwhile: Escape does not close it.
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(dialog->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(list.item(0, 0)->text(), QStringLiteral("0"));
+        QCOMPARE(list.item(0, 1)->text(), QStringLiteral("10.77.128.9"));
+    }
+
+    void noCardGivesTheTipAndEnablesBothButtons() {
+        StartCards({"--card", "10.77.128.1,mode=silent"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        const MessageBox& box = m_boxes.shown.front();
+        QCOMPARE(box.text, QStringLiteral("No control card found"));
+        QCOMPARE(box.caption, QStringLiteral("Tip"));
+        QCOMPARE(box.owner, static_cast<QWidget*>(dialog.get()));
+        QCOMPARE(box.icon, BoxIcon::None);
+        QCOMPARE(dialog->List().rowCount(), 0);
+        QVERIFY(Button(*dialog, "button1107")->isEnabled());
+        QVERIFY(Button(*dialog, "button2")->isEnabled());
+    }
+
+    void doubleClickOpensTheNetworkDialogOnlyOnARow() {
+        StartCards({"--card", "10.77.128.5"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 1);
+        // Below the rows: nothing opens.
+        const QPoint below(20, list.viewport()->height() - 5);
+        DoubleClick(list, below);
+        QVERIFY(QApplication::activeModalWidget() == nullptr ||
+                qobject_cast<LumoSetHardParamDlg*>(QApplication::activeModalWidget()) == nullptr);
+
+        QString ipShown;
+        WhenModalOpens([&](QDialog& modal) {
+            ipShown = modal.findChild<QLineEdit*>(QStringLiteral("edit1002"))->text();
+            modal.reject();
+        });
+        const QRect cell = list.visualItemRect(list.item(0, 1));
+        DoubleClick(list, cell.center());
+        QCOMPARE(ipShown, QStringLiteral("10.77.128.5"));
+    }
+
+    void networkDialogFieldsAndChecks() {
+        auto* dialog = SetDialog(5, "10.0.0.5", m_boxes);
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edit1002"))->text(),
+                 QStringLiteral("10.0.0.5"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edit1004"))->text(),
+                 QStringLiteral("255.255.255.0"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edit1003"))->text(),
+                 QStringLiteral("10.0.0.1"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edit1005"))->text(),
+                 QStringLiteral("5005"));
+        dialog->close();
+        auto* dotless = SetDialog(5, "card", m_boxes);
+        QCOMPARE(dotless->findChild<QLineEdit*>(QStringLiteral("edit1003"))->text(),
+                 QStringLiteral(".1"));
+        dotless->close();
+
+        // Nothing answers at 10.77.128.77: a text that passes every check reaches the
+        // handshake and gets 120.
+        struct Case {
+            const char* ip;
+            const char* mask;
+            const char* gateway;
+            QString text;
+        };
+        const Case cases[] = {
+            {"", "255.255.255.256", "10.77.128.1", "IP address error"},
+            {"10.77.128.9", "255.255.255.256", "10.77.128.1", "Subnet mask error"},
+            {"10.77.128.9", "255.255.255.0", ".1", "Default gateway error"},
+            {"10.77.128.9", "255.255.0.255", "10.77.128.1", "Connection control card failed"},
+        };
+        for (const Case& c : cases) {
+            m_boxes.shown.clear();
+            auto* set = SetDialog(5, "10.77.128.77", m_boxes);
+            Fill(*set, "edit1002", c.ip);
+            Fill(*set, "edit1004", c.mask);
+            Fill(*set, "edit1003", c.gateway);
+            QTest::mouseClick(Button(*set, "button1"), Qt::LeftButton);
+            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QCOMPARE(m_boxes.shown.front().text, c.text);
+            QVERIFY2(set->isVisible(), qPrintable(c.text));
+            set->close();
+        }
+        // The connection message is the dialog's own box with caption "Error", the
+        // checks' are application boxes.
+        QCOMPARE(m_boxes.shown.front().caption, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.shown.front().icon, BoxIcon::None);
+    }
+
+    void setMovesTheCardAndTheRowKeepsTheOldAddress() {
+        StartCards({"--card", "10.77.128.5", "--card", "10.77.128.6,type=0x0140"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 2);
+
+        // Another family than the row's: 491, nothing set.
+        m_boxes.shown.clear();
+        auto* other = SetDialog(5, "10.77.128.6", m_boxes);
+        QTest::mouseClick(Button(*other, "button1"), Qt::LeftButton);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown.front().text, QStringLiteral("Set hardware parameters Error"));
+        QCOMPARE(m_boxes.shown.front().icon, BoxIcon::Warning);
+        QVERIFY(other->isVisible());
+        other->close();
+
+        // From the row, with leading zeros: the card moves, 490, the dialog closes.
+        m_boxes.shown.clear();
+        int result = -1;
+        WhenModalOpens([&](QDialog& modal) {
+            Fill(modal, "edit1002", QStringLiteral("10.77.128.010"));
+            Fill(modal, "edit1003", QStringLiteral("10.77.128.001"));
+            QTest::mouseClick(Button(modal, "button1"), Qt::LeftButton);
+            result = modal.isVisible() ? -2 : modal.result();
+        });
+        DoubleClick(list, list.visualItemRect(list.item(0, 1)).center());
+        QCOMPARE(result, static_cast<int>(QDialog::Accepted));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown.front().text, QStringLiteral("Set hardware parameters OK"));
+        QCOMPARE(list.item(0, 1)->text(), QStringLiteral("10.77.128.5"));
+
+        // The request carried 10.77.128.10, 5005, the mask, 10.77.128.1, card 1, 57600.
+        std::vector<SimRequest> sets;
+        for (const SimRequest& request : m_sim.WaitForRequests(4, std::chrono::seconds(2))) {
+            if (request.command == 3) {
+                sets.push_back(request);
+            }
+        }
+        QCOMPARE(sets.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(sets[0].payload),
+                 QStringLiteral("030a4d800a8d13ffffff000a4d8001010001"));
+        // And the card answers at its new address.
+        Find(*dialog);
+        QCOMPARE(list.item(0, 1)->text(), QStringLiteral("10.77.128.10"));
+    }
+
+    void addToCardList() {
+        StartCards({"--card", "10.77.128.5,type=0x0140", "--card", "10.77.128.6"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        list.selectRow(0);
+        QAction* add =
+            dialog->ContextMenu().findChild<QAction*>(QStringLiteral("actionAddToCardList"));
+        QVERIFY(add != nullptr);
+        QCOMPARE(add->text(), QStringLiteral("Add to card list"));
+        add->trigger();
+        QCOMPARE(m_store->Count(), std::size_t{1});
+        QCOMPARE(m_store->At(0).Ip(), std::string("10.77.128.5"));
+        QCOMPARE(m_store->At(0).CardType, 32);
+        QCOMPARE(m_store->At(0).NetPort, 5005);
+        QCOMPARE(m_store->At(0).CommunicationMode, 1);
+        QVERIFY(m_boxes.shown.empty());
+        add->trigger();
+        QCOMPARE(m_store->Count(), std::size_t{1});
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown.front().text, QStringLiteral("The IP has a control card to use"));
+        // The file holds it: a store loaded anew lists it.
+        CardStore reloaded(m_store->Path());
+        QVERIFY(!reloaded.LoadCardList());
+        QCOMPARE(reloaded.Count(), std::size_t{1});
+    }
+
+    // While a search runs, the main window's timers go on: a correction that falls due
+    // then goes out on time, not after the search.
+    void correctionFallsDueDuringASearch() {
+        const QString settings = m_dir->filePath(QStringLiteral("Main.ini"));
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[INIT]\nbStart=0\nnSel=0\nTimer=10\nCorrectMode=0\n");
+        file.close();
+        MainDialogSetup setup;
+        setup.settingsPath = settings.toStdString();
+        setup.boxes = &m_boxes;
+        CountingSender* sender = nullptr;
+        setup.makeSender = [&](IpPass&) {
+            auto made = std::make_unique<CountingSender>();
+            sender = made.get();
+            return made;
+        };
+        setup.executablePath = m_dir->filePath(QStringLiteral("lumochron")).toStdString();
+        setup.relaunch = [] {};
+        std::atomic<bool> searching{false};
+        std::atomic<int> broadcastsWhileSearching{-1};
+        setup.search = [&] {
+            searching = true;
+            // A search as long as the interval: the correction falls due inside it.
+            for (int i = 0; i < 120 && sender->broadcasts == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            broadcastsWhileSearching = sender->broadcasts.load();
+            searching = false;
+            return SearchOutcome{};
+        };
+        CMainDialog main(std::move(setup));
+        main.show();
+        QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("button1012")),
+                          Qt::LeftButton);
+        QVERIFY(main.Scheduler().bRunning);
+        WhenModalOpens([&](QDialog& find) {
+            auto* dialog = qobject_cast<CDialogGroupFind*>(&find);
+            QVERIFY(dialog != nullptr);
+            QSignalSpy finished(dialog, &CDialogGroupFind::SearchFinished);
+            QTest::mouseClick(Button(*dialog, "button1107"), Qt::LeftButton);
+            QVERIFY(finished.wait(20000));
+            dialog->reject();
+        });
+        // Find Card is disabled while automatic correction runs; the dialog opens as it
+        // does when the start-up commands start correction under it.
+        main.OnFindCard();
+        QCOMPARE(broadcastsWhileSearching.load(), 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!InVirtualLan(error)) {
+        std::cerr << argv[0] << ": " << error << "\n";
+        return 1;
+    }
+    QApplication app(argc, argv);
+    DiscoveryDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DiscoveryDialogTest.moc"
