@@ -414,6 +414,7 @@ private slots:
         MainDialogSetup setup;
         setup.settingsPath = settings.toStdString();
         setup.boxes = &m_boxes;
+        setup.clock = &Clock::System();
         CountingSender* sender = nullptr;
         setup.makeSender = [&](IpPass&) {
             auto made = std::make_unique<CountingSender>();
