@@ -47,8 +47,8 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
                inet_pton(AF_INET, text.c_str(), &address);
                SetLocalIpOverride(address.s_addr);
            },
-           "send broadcasts from this address of the PC (default: the first IPv4\n"
-           "address of an interface that is up and can broadcast)")
+           "send broadcasts from this address of the PC only (default: from the\n"
+           "first IPv4 address of every interface that is up and can broadcast)")
         ->type_name("ADDR")
         ->check(kIpv4Address);
     app.add_option_function<std::string>(

@@ -4,10 +4,14 @@
 #include <ostream>
 #include <vector>
 
+#include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
+#include "discovery/CardSearch.h"
 #include "discovery/DiscoveryRow.h"
+#include "discovery/FoundCard.h"
 #include "discovery/HardParamForm.h"
+#include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
 #include "res/StringTable.h"
@@ -15,19 +19,23 @@
 namespace {
 
 // One object per card, in answer order; the type as the code set-net --type takes.
-void PrintJson(std::ostream& out, const std::vector<CardNetInfo>& found,
-               const std::vector<DiscoveryRow>& rows) {
+// With --add, whether the card was put on the card list.
+void PrintJson(std::ostream& out, const SearchOutcome& outcome, const std::vector<bool>* added) {
     nlohmann::ordered_json cards = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const DiscoveryRow& row = rows[i];
-        cards.push_back({{"index", i},
-                         {"ip", row[1]},
-                         {"mac", row[2]},
-                         {"port", found[i].UdpPort()},
-                         {"type", found[i].TypeCode()},
-                         {"description", row[4]},
-                         {"cardAddress", found[i].CardAddress()},
-                         {"baud", std::stoi(row[6])}});
+    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+        const DiscoveryRow& row = outcome.rows[i];
+        nlohmann::ordered_json card = {{"index", i},
+                                       {"ip", row[1]},
+                                       {"mac", row[2]},
+                                       {"port", std::stoi(row[3])},
+                                       {"type", outcome.typeCodes[i]},
+                                       {"description", row[4]},
+                                       {"cardAddress", std::stoi(row[5])},
+                                       {"baud", std::stoi(row[6])}};
+        if (added != nullptr) {
+            card["added"] = static_cast<bool>((*added)[i]);
+        }
+        cards.push_back(card);
     }
     out << cards.dump(2) << "\n";
 }
@@ -43,35 +51,60 @@ int ExitOfOutcome(int message) {
     }
 }
 
-int RunFind(CliContext& context, bool json) {
-    std::vector<CardNetInfo> found;
-    {
-        CLedCard card;
-        if (!card.OpenNet(nullptr, kCardUdpPort, false, true)) {
-            context.err << "lumochron-cli: cannot open the broadcast socket on UDP port "
-                        << kCardUdpPort << "\n";
+// Puts every found card whose address is not listed yet on the card list; which
+// ones were added, in row order. Exit 1 when the file failed to load (the cards are
+// still added, after it is kept as it was) or could not be written.
+int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool>& added) {
+    CardStore store(context.settingsPath);
+    const bool loaded = LoadCardStore(context, store);
+    added.assign(outcome.rows.size(), false);
+    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+        const AddOutcome result = AddFoundCard(store, outcome.typeCodes[i], outcome.rows[i][1]);
+        if (result == AddOutcome::WriteFailed) {
+            context.err << "lumochron-cli: cannot write " << context.settingsPath << "\n";
             return kExitFailure;
         }
-        if (!card.FindCards(found)) {
-            found.clear();
-        }
+        added[i] = result == AddOutcome::Added;
     }
-    if (found.empty()) {
+    return loaded ? kExitOk : kExitFailure;
+}
+
+int RunFind(CliContext& context, bool json, bool add) {
+    const SearchOutcome outcome = SearchCards();
+    if (outcome.status == SearchStatus::OpenFailed) {
+        context.err << "lumochron-cli: cannot open the broadcast socket on UDP port "
+                    << kCardUdpPort << "\n";
+        return kExitFailure;
+    }
+    if (outcome.status == SearchStatus::NoCard) {
         context.err << LoadResString(kMsgNoCardFound) << "\n";
         return kExitNoCard;
     }
-    const std::vector<DiscoveryRow> rows = MakeDiscoveryRows(found);
+    std::vector<bool> added;
+    const int exitCode = add ? AddFound(context, outcome, added) : kExitOk;
     if (json) {
-        PrintJson(context.out, found, rows);
-        return kExitOk;
+        PrintJson(context.out, outcome, add ? &added : nullptr);
+    } else {
+        const DiscoveryRow titles = DiscoveryColumnTitles();
+        std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
+        for (const DiscoveryRow& row : outcome.rows) {
+            table.emplace_back(row.begin(), row.end());
+        }
+        PrintTable(context.out, table);
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (added[i]) {
+                context.out << "added to the card list: " << outcome.rows[i][1] << " "
+                            << ModelName(
+                                   GetCardFamily(static_cast<std::uint16_t>(outcome.typeCodes[i])))
+                            << "\n";
+            }
+        }
     }
-    const DiscoveryRow titles = DiscoveryColumnTitles();
-    std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
-    for (const DiscoveryRow& row : rows) {
-        table.emplace_back(row.begin(), row.end());
+    // The cards are shown; why the search ended early goes with them.
+    if (const std::string note = SearchEndNote(outcome.end, FindLimits{}); !note.empty()) {
+        context.err << note << "\n";
     }
-    PrintTable(context.out, table);
-    return kExitOk;
+    return exitCode;
 }
 
 int RunHandshake(CliContext& context, const std::string& ip) {
@@ -123,13 +156,21 @@ int RunSetNet(CliContext& context, const SetNetOptions& options) {
 }  // namespace
 
 void AddLinkVerbs(CLI::App& app, CliContext& context) {
-    CLI::App* find = app.add_subcommand(
-        "find", "list every card that answers the broadcast query (exit 3: none)");
+    CLI::App* find =
+        app.add_subcommand("find",
+                           "list every card that answers the broadcast query, sent from every\n"
+                           "adapter (exit 3: none); the search ends 500 ms after the last answer,\n"
+                           "and at the latest after 10 s or 65536 answers, when it lists what it\n"
+                           "found and says which limit ended it");
     auto json = std::make_shared<bool>(false);
+    auto add = std::make_shared<bool>(false);
     find->add_flag("--json", *json,
                    "print the cards as JSON: index, ip, mac, port, type (the code\n"
                    "set-net --type takes), description, cardAddress, baud");
-    find->callback([&context, json] { context.exitCode = RunFind(context, *json); });
+    find->add_flag("--add", *add,
+                   "put every found card whose address is not on the card list on it\n"
+                   "(model of its family, port 5005) and print what was added");
+    find->callback([&context, json, add] { context.exitCode = RunFind(context, *json, *add); });
 
     CLI::App* handshake =
         app.add_subcommand("handshake", "check the link to the card at IP (exit 4: no link)");

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -91,6 +92,37 @@ TEST_F(FindTest, ListsACardThatAnswersByBroadcast) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(JsonValues(result.out, "ip"),
               (std::vector<std::string>{"\"10.78.0.1\"", "\"10.78.0.2\"", "\"10.78.0.3\""}));
+}
+
+// find --add puts every found card that is not listed yet on the card list.
+TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
+    ASSERT_TRUE(StartCards(
+        {"--card", "10.78.0.1,type=0x140", "--card", "10.78.0.2", "--card", "10.78.0.3"}));
+    char directory[] = "/tmp/lumo-find-add-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string config = std::string(directory) + "/Set.ini";
+    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.78.0.2"}).exitCode, 0);
+
+    const CommandResult added = Cli({"--config", config, "find", "--add"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::vector<std::string> lines = Lines(added.out);
+    ASSERT_EQ(lines.size(), 6u) << added.out;
+    EXPECT_EQ(lines[4], "added to the card list: 10.78.0.1 LM3200");
+    EXPECT_EQ(lines[5], "added to the card list: 10.78.0.3 LM2100");
+
+    const CommandResult listed = Cli({"--config", config, "cards", "list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::vector<std::string> cards = Lines(listed.out);
+    ASSERT_EQ(cards.size(), 4u) << listed.out;
+    EXPECT_NE(cards[2].find("LM3200"), std::string::npos) << cards[2];
+    EXPECT_NE(cards[2].find("10.78.0.1"), std::string::npos) << cards[2];
+    EXPECT_NE(cards[2].find("5005"), std::string::npos) << cards[2];
+
+    const CommandResult again = Cli({"--config", config, "find", "--json", "--add"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(JsonValues(again.out, "added"),
+              (std::vector<std::string>{"false", "false", "false"}));
+    std::filesystem::remove_all(directory);
 }
 
 // A LAN where no card answers properly gives the message and exit code 3.
