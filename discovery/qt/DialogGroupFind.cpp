@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "cardlist/CardStore.h"
 #include "discovery/FoundCard.h"
@@ -156,6 +157,13 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     } else if (outcome.status == SearchStatus::Found) {
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
             AddRow(outcome.rows[i], outcome.typeCodes[i]);
+        }
+        // This font is wider than the one the widths were made for: a column grows
+        // by what its widest cell lacks, so that every text shows whole.
+        for (int column = 0; column < kDiscoveryColumns; ++column) {
+            m_list->resizeColumnToContents(column);
+            m_list->setColumnWidth(column,
+                                   std::max(kColumnWidths[column], m_list->columnWidth(column)));
         }
         const std::string note = SearchEndNote(outcome.end, FindLimits{});
         if (!note.empty()) {
