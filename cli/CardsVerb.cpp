@@ -176,7 +176,12 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
                            "show and change the card list: list, add, remove, modify\n"
                            "(each exits 1 when Set.ini failed to load; a change is still made,\n"
                            "after the file as it was is kept in Set.ini.bak)");
-    cards->require_subcommand(1);
+    cards->require_subcommand(0, 1);
+    cards->callback([&context, cards] {
+        if (cards->get_subcommands().empty()) {
+            context.exitCode = UsageError(context, "cards takes list, add, remove or modify");
+        }
+    });
     auto options = std::make_shared<CardOptions>();
     const auto addModel = [&options](CLI::App* action) {
         action

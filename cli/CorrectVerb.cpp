@@ -14,7 +14,6 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
-#include "console/ConsoleText.h"
 #include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
@@ -172,7 +171,12 @@ int RunService(CliContext& context) {
 void AddCorrectVerbs(CLI::App& app, CliContext& context) {
     CLI::App* correct =
         app.add_subcommand("correct", "correct the cards' clocks once: broadcast or ip");
-    correct->require_subcommand(1);
+    correct->require_subcommand(0, 1);
+    correct->callback([&context, correct] {
+        if (correct->get_subcommands().empty()) {
+            context.exitCode = UsageError(context, "correct takes broadcast or ip");
+        }
+    });
     correct->add_subcommand("broadcast", "send the PC's time once to every card by broadcast")
         ->callback([&context] {
             SendBroadcastTime();

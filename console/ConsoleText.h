@@ -9,9 +9,6 @@ class CardStore;
 // (HH:MM:SS) or "%X " (the same and one blank), whatever locale the program set.
 std::string TimeText(const std::tm& time, const char* format);
 
-// String-table entry `id` filled by printf rules with the arguments that follow.
-std::string FormatResString(int id, ...);
-
 // What is shown when the card list failed to load: string 574 with the address as
 // read, then where the file is kept before the store changes it.
 std::string LoadFailureMessage(const CardStore& store, const std::string& badAddress);

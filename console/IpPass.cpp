@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <thread>
 
-#include "console/ConsoleText.h"
 #include "link/LinkCodes.h"
 #include "link/PortUDP.h"
 #include "link/Protocol.h"
+#include "res/StringTable.h"
 
 namespace {
 

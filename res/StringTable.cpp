@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -109,4 +112,22 @@ std::string LoadResString(int id, Language language) {
         return {};
     }
     return language == Language::Chinese ? it->chinese : it->english;
+}
+
+std::string FormatResString(int id, ...) {
+    const std::string format = LoadResString(id);
+    std::va_list args;
+    va_start(args, id);
+    std::va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format.c_str(), measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format.c_str(), args);
+        text.assign(buffer.data(), static_cast<std::size_t>(length));
+    }
+    va_end(args);
+    return text;
 }

@@ -18,3 +18,6 @@ void SetLanguage(Language language);
 // when there is no such entry.
 std::string LoadResString(int id);
 std::string LoadResString(int id, Language language);
+
+// String-table entry `id` filled by printf rules with the arguments that follow.
+std::string FormatResString(int id, ...);

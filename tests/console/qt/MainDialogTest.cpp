@@ -17,7 +17,6 @@
 
 #include "cardlist/StartupSettings.h"
 #include "console/Autostart.h"
-#include "console/ConsoleText.h"
 #include "console/qt/LaterDialog.h"
 #include "console/qt/MainDialog.h"
 #include "console/qt/TempaApp.h"

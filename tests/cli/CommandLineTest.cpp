@@ -1,0 +1,145 @@
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliContext.h"
+#include "tests/cardlist/TempDir.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+CliRun Cli(const std::vector<std::string>& words) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exitCode = RunCommandLine(words, out, err);
+    return {exitCode, out.str(), err.str()};
+}
+
+TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
+    const std::vector<std::vector<std::string>> helps = {
+        {"--help"},
+        {"find", "--help"},
+        {"handshake", "--help"},
+        {"set-net", "--help"},
+        {"correct", "--help"},
+        {"correct", "ip", "--help"},
+        {"run", "--help"},
+        {"cards", "--help"},
+        {"cards", "add", "--help"},
+        {"cards", "modify", "--help"},
+        {"cards", "remove", "--help"},
+        {"cards", "list", "-h"},
+    };
+    for (const auto& words : helps) {
+        SCOPED_TRACE(words.front() + " " + words.back());
+        const CliRun run = Cli(words);
+        EXPECT_EQ(run.exitCode, kExitOk);
+        EXPECT_NE(run.out.find("Usage: lumochron-cli"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    const std::string top = Cli({"--help"}).out;
+    for (const char* verb :
+         {"find", "handshake", "set-net", "correct", "run", "cards", "exit codes"}) {
+        EXPECT_NE(top.find(verb), std::string::npos) << verb;
+    }
+}
+
+struct UsageCase {
+    std::vector<std::string> words;
+    const char* message;  // what the one line names
+};
+
+// Mistakes exit 2 with one line that names them, and run nothing.
+TEST(CommandLineTest, UsageErrorsNameTheMistake) {
+    const UsageCase cases[] = {
+        {{}, "no verb given"},
+        {{"--config"}, "--config"},
+        {{"--lang=fr", "cards", "list"}, "fr not in {en,zh}"},
+        {{"handshake"}, "IP is required"},
+        {{"handshake", "10.0.0"}, "10.0.0 is not an IPv4 address"},
+        {{"handshake", "10.0.0.1", "10.0.0.2"}, "10.0.0.2"},
+        {{"set-net", "10.0.0.1", "--type=0x1FFFF"}, "--type: takes a type code from 0 to 0xFFFF"},
+        {{"correct"}, "correct takes broadcast or ip"},
+        {{"cards"}, "cards takes list, add, remove or modify"},
+        {{"correct", "now"}, "now"},
+        {{"cards", "rename"}, "rename"},
+        {{"run", "now"}, "now"},
+        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model LM9900"},
+        {{"cards", "add", "10.0.0.1", "--port", "99999999999"}, "--port takes a number"},
+        {{"cards", "remove", "-1"}, "takes a card's number"},
+        {{"cards", "modify", "1st"}, "takes a card's number"},
+    };
+    TempDir dir;
+    for (const UsageCase& c : cases) {
+        std::vector<std::string> words = {"--config", dir.File("Set.ini")};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const CliRun run = Cli(c.words.empty() ? c.words : words);
+        EXPECT_EQ(run.exitCode, kExitUsage) << c.message;
+        EXPECT_EQ(run.err.rfind("lumochron-cli: ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Set.ini")));
+}
+
+// A value may follow its option as the next word or after "=".
+TEST(CommandLineTest, OptionValuesWithOrWithoutEquals) {
+    TempDir dir;
+    const std::string config = dir.File("Set.ini");
+    EXPECT_EQ(Cli({"--config=" + config, "--lang", "en", "cards", "add", "10.0.0.1", "--port=6000",
+                   "--model=LM3100"})
+                  .exitCode,
+              kExitOk);
+    EXPECT_EQ(Cli({"--config", config, "--lang=en", "cards", "add", "10.0.0.2", "--port", "6001",
+                   "--model", "32"})
+                  .exitCode,
+              kExitOk);
+    EXPECT_EQ(Cli({"--config", config, "cards", "modify", "1", "--ip=10.0.0.3"}).exitCode, kExitOk);
+    const CliRun list = Cli({"--config", config, "--lang", "en", "cards", "list"});
+    EXPECT_EQ(list.out,
+              "Index  Type    IP address  Port\n"
+              "0      LM3100  10.0.0.1    6000\n"
+              "1      LM3200  10.0.0.3    6001\n");
+}
+
+// The checks of the communication settings, with the messages in the chosen language.
+TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
+    TempDir dir;
+    const std::string config = dir.File("Set.ini");
+    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.0.0.1"}).exitCode, kExitOk);
+    const struct {
+        std::vector<std::string> words;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {{"cards", "add", "10.0.0.1"},
+         "The IP has a control card to use\n",
+         "该IP已经有控制卡使用\n"},
+        {{"cards", "add", "10.0.0.2", "--port", ""}, "Please input Port\n", "请填写端口号\n"},
+        {{"cards", "modify", "0", "--ip", "10.0.0.256"}, "IP address error\n", "IP地址错误\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* language : {"en", "zh"}) {
+            std::vector<std::string> words = {"--config", config, "--lang", language};
+            words.insert(words.end(), c.words.begin(), c.words.end());
+            const CliRun run = Cli(words);
+            EXPECT_EQ(run.exitCode, kExitFailure) << c.english;
+            EXPECT_EQ(run.err, std::string(language) == "en" ? c.english : c.chinese);
+        }
+    }
+    EXPECT_EQ(Cli({"--config", config, "cards", "list"}).out.find("10.0.0.2"), std::string::npos);
+}
+
+}  // namespace
