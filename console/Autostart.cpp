@@ -1,11 +1,12 @@
 #include "console/Autostart.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
 #include "cardlist/FileIo.h"
 #include "cardlist/ModuleDir.h"
+#include "res/DesktopEntry.h"
 
 namespace {
 
@@ -35,13 +36,8 @@ std::string EscapeStringValue(std::string_view text) {
 
 }  // namespace
 
-std::string AutostartEntryName(const std::string& executablePath) {
-    const std::string file = std::filesystem::path(executablePath).filename().string();
-    return file.substr(0, file.find('.'));
-}
-
-std::string AutostartEntryPath(const std::string& executablePath) {
-    return ConfigHome() + "/autostart/" + AutostartEntryName(executablePath) + ".desktop";
+std::string AutostartEntryPath() {
+    return ConfigHome() + "/autostart/" + std::string(kDesktopId) + ".desktop";
 }
 
 std::string DesktopExecArgument(const std::string& path) {
@@ -65,18 +61,27 @@ std::string DesktopExecArgument(const std::string& path) {
 }
 
 std::string AutostartEntryText(const std::string& executablePath) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           EscapeStringValue(AutostartEntryName(executablePath)) + "\n" +
-           "Exec=" + DesktopExecArgument(executablePath) + "\n";
+    std::string text;
+    std::size_t at = 0;
+    while (at < kDesktopEntry.size()) {
+        const std::size_t end = std::min(kDesktopEntry.find('\n', at), kDesktopEntry.size());
+        const std::string_view line = kDesktopEntry.substr(at, end - at);
+        if (line.starts_with("Exec=")) {
+            text += "Exec=" + DesktopExecArgument(executablePath);
+        } else {
+            text += line;
+        }
+        text += '\n';
+        at = end + 1;
+    }
+    return text;
 }
 
 bool WriteAutostartEntry(const std::string& executablePath) {
-    return ReplaceFile(AutostartEntryPath(executablePath),
+    return ReplaceFile(AutostartEntryPath(),
                        [&] { return std::optional(AutostartEntryText(executablePath)); });
 }
 
-void RemoveAutostartEntry(const std::string& executablePath) {
-    std::remove(AutostartEntryPath(executablePath).c_str());
+void RemoveAutostartEntry() {
+    std::remove(AutostartEntryPath().c_str());
 }

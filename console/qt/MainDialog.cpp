@@ -280,7 +280,7 @@ void CMainDialog::OnModeChange(int index) {
 
 void CMainDialog::OnAutoStart() {
     if (!m_autoStartBox->isChecked()) {
-        RemoveAutostartEntry(m_setup.executablePath);
+        RemoveAutostartEntry();
         return;
     }
     if (!WriteAutostartEntry(m_setup.executablePath)) {

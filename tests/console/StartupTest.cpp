@@ -3,10 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "console/Autostart.h"
+#include "console/CommandLine.h"
 #include "console/LanguageChoice.h"
+#include "res/DesktopEntry.h"
 
 namespace {
 
@@ -33,12 +37,6 @@ protected:
     fs::path m_dir;
 };
 
-TEST(AutostartEntryName, IsTheFileNameUpToItsFirstDot) {
-    EXPECT_EQ(AutostartEntryName("/opt/tools/Sync.exe"), "Sync");
-    EXPECT_EQ(AutostartEntryName("/opt/tools/a.b.exe"), "a");
-    EXPECT_EQ(AutostartEntryName("/usr/bin/lumochron"), "lumochron");
-}
-
 TEST(DesktopExecArgument, QuotesAndEscapesAsDesktopEntriesRequire) {
     struct Case {
         const char* path;
@@ -61,30 +59,52 @@ TEST(DesktopExecArgument, QuotesAndEscapesAsDesktopEntriesRequire) {
     }
 }
 
-TEST_F(StartupTest, EntryLiesUnderTheConfigHome) {
-    EXPECT_EQ(AutostartEntryPath("/opt/a.b.exe"), (m_dir / "config/autostart/a.desktop").string());
+TEST_F(StartupTest, EntryIsNamedAfterTheDesktopIdUnderTheConfigHome) {
+    const std::string name = "autostart/" + std::string(kDesktopId) + ".desktop";
+    EXPECT_EQ(AutostartEntryPath(), (m_dir / "config" / name).string());
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(AutostartEntryPath("/opt/sync"),
-              (m_dir / "home/.config/autostart/sync.desktop").string());
+    EXPECT_EQ(AutostartEntryPath(), (m_dir / "home/.config" / name).string());
     setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
-    EXPECT_EQ(AutostartEntryPath("/opt/sync"),
-              (m_dir / "home/.config/autostart/sync.desktop").string());
+    EXPECT_EQ(AutostartEntryPath(), (m_dir / "home/.config" / name).string());
+}
+
+// The installed entry line by line, but for Exec, which names the running executable.
+TEST(AutostartEntryText, IsTheInstalledEntryStartingThisExecutable) {
+    const std::string program = "/opt/Lumo Tools/lumochron";
+    std::istringstream installed{std::string(kDesktopEntry)};
+    std::istringstream written(AutostartEntryText(program));
+    std::string expected;
+    std::string line;
+    int execLines = 0;
+    while (std::getline(installed, expected)) {
+        ASSERT_TRUE(std::getline(written, line)) << "missing: " << expected;
+        if (expected.starts_with("Exec=")) {
+            ++execLines;
+            EXPECT_EQ(line, "Exec=\"/opt/Lumo Tools/lumochron\"");
+        } else {
+            EXPECT_EQ(line, expected);
+        }
+    }
+    EXPECT_FALSE(std::getline(written, line)) << "extra: " << line;
+    EXPECT_EQ(execLines, 1);
+    for (const char* key :
+         {"\nName[zh_CN]=", "\nComment[zh_CN]=", "\nIcon=", "\nStartupWMClass="}) {
+        EXPECT_NE(AutostartEntryText(program).find(key), std::string::npos) << key;
+    }
 }
 
 TEST_F(StartupTest, WritingReplacesTheEntryAndRemovingLeavesNothing) {
     const std::string program = "/opt/Lumo Tools/lumochron";
-    const fs::path entry = m_dir / "config/autostart/lumochron.desktop";
+    const fs::path entry = AutostartEntryPath();
+    ASSERT_TRUE(WriteAutostartEntry("/usr/bin/lumochron"));
     ASSERT_TRUE(WriteAutostartEntry(program));
-    ASSERT_TRUE(WriteAutostartEntry(program));
-    EXPECT_EQ(ReadFile(entry),
-              "[Desktop Entry]\nType=Application\nName=lumochron\n"
-              "Exec=\"/opt/Lumo Tools/lumochron\"\n");
+    EXPECT_EQ(ReadFile(entry), AutostartEntryText(program));
     // No temporary files left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()),
               1);
-    RemoveAutostartEntry(program);
+    RemoveAutostartEntry();
     EXPECT_FALSE(fs::exists(entry));
-    RemoveAutostartEntry(program);  // no entry: nothing happens
+    RemoveAutostartEntry();  // no entry: nothing happens
 }
 
 TEST_F(StartupTest, UnwritableConfigHomeFails) {
@@ -103,6 +123,38 @@ TEST_F(StartupTest, LanguageChoiceRoundTrip) {
     }
     std::ofstream(path) << "klingon\n";
     EXPECT_EQ(LoadLanguageChoice(path), LanguageChoice::Auto);
+}
+
+TEST(AnswerCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::optional<int> exitCode;
+        const char* out;  // a part of the standard output, or nothing expected there
+        const char* err;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, "", ""},
+        {{"--help"}, 0, "Usage: lumochron [OPTIONS]", ""},
+        {{"-h"}, 0, "LUMOCHRON_CONFIG", ""},
+        {{"--version"}, 0, "lumochron " LUMO_VERSION, ""},
+        {{"Set.ini"}, 2, "", "takes no arguments"},
+        {{"--config", "x"}, 2, "", "takes no arguments"},
+        {{"-platform", "xcb"}, 2, "", "takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"/usr/bin/lumochron"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        const std::string shown = argv.size() > 1 ? argv[1] : "(none)";
+        EXPECT_EQ(AnswerCommandLine(static_cast<int>(argv.size()), argv.data(), out, err),
+                  c.exitCode)
+            << shown;
+        EXPECT_EQ(out.str().empty(), c.out[0] == '\0') << shown << ": " << out.str();
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << shown << ": " << out.str();
+        EXPECT_EQ(err.str().empty(), c.err[0] == '\0') << shown << ": " << err.str();
+        EXPECT_NE(err.str().find(c.err), std::string::npos) << shown << ": " << err.str();
+    }
 }
 
 TEST(LanguageFor, AutoFollowsTheLocale) {

@@ -56,7 +56,7 @@ private:
     std::string Executable() const {
         return m_dir->filePath(QStringLiteral("Lumo Tools/lumochron")).toStdString();
     }
-    std::string EntryPath() const { return AutostartEntryPath(Executable()); }
+    std::string EntryPath() const { return AutostartEntryPath(); }
 
     void WriteSettings(const char* text) {
         QFile file(SettingsPath());
