@@ -307,6 +307,10 @@ void CMainDialog::OnShowHide() {
         hide();
         return;
     }
+    BringToFront();
+}
+
+void CMainDialog::BringToFront() {
     showNormal();
     raise();
     activateWindow();

@@ -76,6 +76,8 @@ public:
     void OnCorrectResult();
     // Command 32774: brings the window back from the tray, or hides it.
     void OnShowHide();
+    // Shows the window, from the tray or minimised, above the others and active.
+    void BringToFront();
     // Menu 111: stores the choice and starts the program again in that language.
     void OnLanguage(LanguageChoice choice);
 

@@ -12,7 +12,9 @@
 #include "console/LanCorrections.h"
 #include "console/LanguageChoice.h"
 #include "console/qt/MainDialog.h"
+#include "console/qt/SingleInstance.h"
 #include "link/Clock.h"
+#include "res/DesktopEntry.h"
 #include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
@@ -21,6 +23,10 @@ CTempaApp::CTempaApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The program ends with its main window, not with the last window closed: a
     // message box before the main window, or the window hidden in the tray, is no end.
     setQuitOnLastWindowClosed(false);
+    // The window's WM_CLASS is the program's name, as the desktop entry's
+    // StartupWMClass says; on Wayland the desktop file name plays that part.
+    setDesktopFileName(
+        QString::fromUtf8(kDesktopId.data(), static_cast<qsizetype>(kDesktopId.size())));
 }
 
 std::string CTempaApp::SettingsPath() {
@@ -29,6 +35,11 @@ std::string CTempaApp::SettingsPath() {
 }
 
 bool CTempaApp::InitInstance() {
+    // A copy already runs for this user: it comes to the front, this one ends.
+    SingleInstance instance(SingleInstance::DefaultSocketPath());
+    if (!instance.Claim()) {
+        return false;
+    }
     RaiseOpenFileLimit();
     const std::string settingsPath = SettingsPath();
     SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(settingsPath))));
@@ -47,9 +58,14 @@ bool CTempaApp::InitInstance() {
     setup.clock = &Clock::System();
     setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
     setup.executablePath = ExecutablePath();
-    setup.relaunch = [] { QProcess::startDetached(applicationFilePath(), {}); };
+    setup.relaunch = [&instance] {
+        instance.Release();
+        QProcess::startDetached(applicationFilePath(), {});
+    };
 
     CMainDialog dialog(std::move(setup));
+    QObject::connect(&instance, &SingleInstance::activationRequested, &dialog,
+                     &CMainDialog::BringToFront);
     RunMainWindow(dialog);
     return false;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+// One desktop program per user. The first copy listens on a local socket in the
+// user's runtime directory; a later copy finds it there, asks it to come to the
+// front by connecting, and ends, instead of fighting it for the card port. A socket
+// file left by a copy that was killed does not count.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString socketPath);
+
+    // <runtime directory>/ID.socket, ID the desktop program's id.
+    static QString DefaultSocketPath();
+
+    // True when no other copy runs: this one now listens (or, when it cannot, goes
+    // on alone). False when another copy runs and has been asked to come to the front.
+    bool Claim();
+
+    // Stops listening, so that a copy started from now on runs, as the one that
+    // replaces this one after a change of language must.
+    void Release();
+
+signals:
+    // Another copy was started and ended: show the window.
+    void activationRequested();
+
+private:
+    QString m_path;
+    QLocalServer m_server;
+};
