@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +9,10 @@
 // user's runtime directory; a later copy finds it there, asks it to come to the
 // front by connecting, and ends, instead of fighting it for the card port. A socket
 // file left by a copy that was killed does not count.
+//
+// Claim runs before the application object, so that a later copy ends at once;
+// Listen once the event loop can serve the socket. Copies started at the same
+// moment take turns from Claim to Listen.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -16,9 +21,12 @@ public:
     // <runtime directory>/ID.socket, ID the desktop program's id.
     static QString DefaultSocketPath();
 
-    // True when no other copy runs: this one now listens (or, when it cannot, goes
-    // on alone). False when another copy runs and has been asked to come to the front.
+    // True when no other copy runs: this one is to go on and Listen. False when
+    // another copy runs and has been asked to come to the front.
     bool Claim();
+
+    // Takes the socket (when it cannot, the program goes on alone) and ends the turn.
+    void Listen();
 
     // Stops listening, so that a copy started from now on runs, as the one that
     // replaces this one after a change of language must.
@@ -30,5 +38,6 @@ signals:
 
 private:
     QString m_path;
+    QLockFile m_turn;
     QLocalServer m_server;
 };

@@ -34,12 +34,8 @@ std::string CTempaApp::SettingsPath() {
     return path != nullptr && path[0] != '\0' ? std::string(path) : DefaultSettingsPath();
 }
 
-bool CTempaApp::InitInstance() {
-    // A copy already runs for this user: it comes to the front, this one ends.
-    SingleInstance instance(SingleInstance::DefaultSocketPath());
-    if (!instance.Claim()) {
-        return false;
-    }
+bool CTempaApp::InitInstance(SingleInstance& instance) {
+    instance.Listen();
     RaiseOpenFileLimit();
     const std::string settingsPath = SettingsPath();
     SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(settingsPath))));

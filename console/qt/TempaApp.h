@@ -4,6 +4,7 @@
 #include <string>
 
 class CMainDialog;
+class SingleInstance;
 
 // The desktop program's application object. The settings file is the one
 // LUMOCHRON_CONFIG names when that variable is set, else DefaultSettingsPath().
@@ -13,7 +14,9 @@ public:
     CTempaApp(int& argc, char** argv);
 
     // Runs the main window until it has closed; false, so that the program ends with it.
-    bool InitInstance();
+    // The instance has been claimed: it now listens for later copies, which bring
+    // the window to the front.
+    bool InitInstance(SingleInstance& instance);
 
     static std::string SettingsPath();
 };

@@ -23,6 +23,7 @@ private slots:
         SingleInstance first(Path());
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
         QVERIFY(first.Claim());
+        first.Listen();
         SingleInstance second(Path());
         QVERIFY(!second.Claim());
         QVERIFY(activations.wait(5000));
@@ -42,6 +43,7 @@ private slots:
 
         SingleInstance next(Path());
         QVERIFY(next.Claim());
+        next.Listen();
         SingleInstance later(Path());
         QVERIFY(!later.Claim());  // and the new copy is the one that answers
     }
@@ -49,6 +51,7 @@ private slots:
     void releasedCopyLetsTheNextOneRun() {
         SingleInstance leaving(Path());
         QVERIFY(leaving.Claim());
+        leaving.Listen();
         leaving.Release();
         SingleInstance next(Path());
         QVERIFY(next.Claim());
