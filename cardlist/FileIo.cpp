@@ -99,12 +99,34 @@ std::optional<std::string> ReadFileText(const std::string& path) {
     }
 }
 
+// Rewrites an existing file where it stands: the new text from its start, the rest
+// cut off, flushed. Writers take turns by a lock on the file itself.
+bool RewriteInPlace(const std::string& path,
+                    const std::function<std::optional<std::string>()>& makeText) {
+    FileDescriptor file(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return false;
+    }
+    int locked;
+    do {
+        locked = flock(file.Get(), LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        return false;
+    }
+    const std::optional<std::string> text = makeText();
+    return text && lseek(file.Get(), 0, SEEK_SET) == 0 && WriteAll(file.Get(), *text) &&
+           ftruncate(file.Get(), static_cast<off_t>(text->size())) == 0 && fsync(file.Get()) == 0;
+}
+
 bool ReplaceFile(const std::string& path,
                  const std::function<std::optional<std::string>()>& makeText) {
     const std::string tempPath = path + ".tmp";
     FileDescriptor temp(LockTemporaryFile(tempPath));
     if (temp.Get() < 0) {
-        return false;
+        // A directory that refuses new files (a file kept beside the program in a
+        // directory of the system's): the file itself may still be writable.
+        return (errno == EACCES || errno == EPERM) && RewriteInPlace(path, makeText);
     }
     const std::optional<std::string> text = makeText();
     bool written = false;

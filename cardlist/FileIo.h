@@ -17,5 +17,10 @@ std::optional<std::string> ReadFileText(const std::string& path);
 // writer's turn has come, so it may read the current file and change it. It gives
 // the new text, or nothing to leave the file alone. False when nothing was written
 // or any step failed; the old file is then as it was.
+//
+// Where the directory refuses PATH.tmp but an existing file is writable, the file is
+// rewritten in place instead (write from its start, cut to the new length, flush),
+// which is not one step: a crash in between can leave a mix of old and new. Writers
+// then take turns by a lock on the file.
 bool ReplaceFile(const std::string& path,
                  const std::function<std::optional<std::string>()>& makeText);

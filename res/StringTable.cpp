@@ -75,6 +75,7 @@ constexpr Entry kStrings[] = {
     {620, "The file is kept as %s before it is changed.", "修改前，该文件将保存为 %s。"},
     {621, "A copy kept earlier stays in %s and is not replaced.",
      "先前保存的副本仍在 %s，不会被覆盖。"},
+    {622, "Cannot write %s; the change is not saved.", "无法写入 %s，更改未保存。"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -254,8 +254,13 @@ void CMainDialog::SaveSettings() {
     m_scheduler->Timer = static_cast<int>(std::atol(timerText.c_str()));
     const StartupSettings settings{bStart, m_scheduler->nSel, m_scheduler->Timer,
                                    m_scheduler->CorrectMode};
-    // A failed write is not shown; the next save tries again.
-    SaveStartupSettings(m_setup.settingsPath, settings, timerText);
+    if (!SaveStartupSettings(m_setup.settingsPath, settings, timerText)) {
+        ShowWriteFailure(m_setup.settingsPath);
+    }
+}
+
+void CMainDialog::ShowWriteFailure(const std::string& path) {
+    m_boxes.Show(ApplicationBox(QString::fromStdString(FormatResString(622, path.c_str()))));
 }
 
 void CMainDialog::reject() {
@@ -319,7 +324,9 @@ void CMainDialog::BringToFront() {
 }
 
 void CMainDialog::OnLanguage(LanguageChoice choice) {
-    if (!SaveLanguageChoice(LanguageFilePath(m_setup.settingsPath), choice)) {
+    const std::string languagePath = LanguageFilePath(m_setup.settingsPath);
+    if (!SaveLanguageChoice(languagePath, choice)) {
+        ShowWriteFailure(languagePath);
         return;
     }
     m_relaunch = true;

@@ -93,6 +93,8 @@ protected:
 
 private:
     void LoadSettings();
+    // An application box naming the file a write failed on.
+    void ShowWriteFailure(const std::string& path);
     void BuildControls();
     void OnInitDialog();
 

@@ -303,6 +303,37 @@ private slots:
         QCOMPARE(dialog->Store().Count(), std::size_t{0});
     }
 
+    // A settings file that cannot be written is named in a box, never lost in silence.
+    void failedWritesAreShownWithTheFile() {
+        QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const std::string unwritable = blocker.fileName().toStdString() + "/Set.ini";
+        MainDialogSetup setup;
+        setup.settingsPath = unwritable;
+        setup.boxes = &m_boxes;
+        setup.clock = m_clock.get();
+        setup.makeSender = [](IpPass&) { return std::make_unique<CountingSender>(); };
+        setup.executablePath = Executable();
+        setup.relaunch = [this] { ++m_relaunches; };
+        CMainDialog dialog(std::move(setup));
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes.shown.empty());
+
+        dialog.reject();
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].caption, ProgramName());
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Cannot write %1; the change is not saved.")
+                                            .arg(QString::fromStdString(unwritable)));
+
+        Control<QAction>(dialog, "menu40010")->trigger();
+        QCOMPARE(m_boxes.shown.size(), std::size_t{2});
+        QVERIFY(m_boxes.shown[1].text.startsWith(
+            QStringLiteral("Cannot write %1").arg(blocker.fileName())));
+        QCOMPARE(m_relaunches, 0);
+    }
+
     void languageChoiceRelaunchesAfterSaving() {
         auto dialog = MakeDialog();
         dialog->show();
