@@ -50,7 +50,9 @@ TEST(StoreWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
     int sectionsSeen = 0;
     std::set<std::string> versions;
 
-    for (int kill = 0; kill < 200; ++kill) {
+    // At least 200 kills; on a busy machine a writer gets less done before its kill, so
+    // more kills follow until enough versions were seen, up to a bound.
+    for (int kill = 0; kill < 200 || (versions.size() <= 10 && kill < 2000); ++kill) {
         char* const argv[] = {const_cast<char*>(STORE_WRITER_PATH), const_cast<char*>(path.c_str()),
                               nullptr};
         pid_t pid = 0;
