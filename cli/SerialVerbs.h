@@ -1,23 +1,27 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 struct CliContext;
 
-// The device of a DEVICE|COMn argument: COM1..COM1024 as the serial port numbers
-// them (COM1 is /dev/ttyS0), any other text as a device path. Nothing for a COM
-// number outside 1..1024.
-std::optional<std::string> SerialDevice(const std::string& text);
+// A DEVICE|COMn argument becomes the device path: COM1..COM1024 as the serial port
+// numbers them (COM1 is /dev/ttyS0), any other text stays as it is.
+extern const CLI::Validator kSerialDevice;
+
+struct SerialHandshakeOptions {
+    std::string device;
+    std::uint16_t address = 1;
+    int baud = 57600;
+    bool fallback = false;
+};
 
 // handshake --serial: checks the link to the card at that card address, with one
 // more try at the other rate when fallback is set.
-int RunSerialHandshake(CliContext& context, const std::string& device, std::uint16_t address,
-                       int baud, bool fallback);
+int RunSerialHandshake(CliContext& context, const SerialHandshakeOptions& options);
 
-// correct serial: sets the clock of each card on the line in turn, one line per
-// result; kExitCardsFailed when any failed.
-int RunSerialCorrect(CliContext& context, const std::string& device,
-                     const std::vector<std::uint16_t>& addresses, int baud);
+// Adds "serial" to the correct verb: sets the clock of each card on the line in turn,
+// one line per result.
+void AddSerialCorrect(CLI::App& correct, CliContext& context);
