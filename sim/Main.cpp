@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     CLI::App app(kDescription, "lumochron-sim");
     app.add_option("--log", logPath, "one JSON line per request a card received (see below)")
         ->type_name("FILE");
-    app.add_option("--ready", readyPath, "written (with the process id) once every socket is bound")
+    app.add_option("--ready", readyPath,
+                   "written (with the process id) once the cards can be reached")
         ->type_name("FILE");
     app.add_flag("--serial", serial,
                  "serve the cards on a serial line of their own (a pseudo-terminal) and\n"
