@@ -17,7 +17,9 @@ constexpr const char* kFooter =
 when that directory is not writable. Every verb has --help.
 
 exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
-            4 no connection to the card, 5 some cards failed)";
+            4 no connection to the card, 5 some cards failed,
+            6 no such serial device, 7 serial device in use by another program,
+            8 no permission to open the serial device)";
 
 std::string Ipv4Problem(const std::string& text) {
     in_addr address{};

@@ -14,6 +14,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
+#include "cli/SerialVerbs.h"
 #include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
@@ -170,11 +171,11 @@ int RunService(CliContext& context) {
 
 void AddCorrectVerbs(CLI::App& app, CliContext& context) {
     CLI::App* correct =
-        app.add_subcommand("correct", "correct the cards' clocks once: broadcast or ip");
+        app.add_subcommand("correct", "correct the cards' clocks once: broadcast, ip or serial");
     correct->require_subcommand(0, 1);
     correct->callback([&context, correct] {
         if (correct->get_subcommands().empty()) {
-            context.exitCode = UsageError(context, "correct takes broadcast or ip");
+            context.exitCode = UsageError(context, "correct takes broadcast, ip or serial");
         }
     });
     correct->add_subcommand("broadcast", "send the PC's time once to every card by broadcast")
@@ -187,6 +188,8 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
                          "correct every card of the card list once, one result a line\n"
                          "(exit 5: some cards failed)")
         ->callback([&context] { context.exitCode = CorrectIp(context); });
+
+    AddSerialCorrect(*correct, context);
 
     app.add_subcommand("run",
                        "correct at the interval and in the mode of the settings file until\n"

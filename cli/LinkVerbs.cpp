@@ -6,6 +6,7 @@
 
 #include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
+#include "cli/SerialVerbs.h"
 #include "cli/TextTable.h"
 #include "discovery/CardSearch.h"
 #include "discovery/DiscoveryRow.h"
@@ -172,11 +173,40 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
                    "(model of its family, port 5005) and print what was added");
     find->callback([&context, json, add] { context.exitCode = RunFind(context, *json, *add); });
 
-    CLI::App* handshake =
-        app.add_subcommand("handshake", "check the link to the card at IP (exit 4: no link)");
+    CLI::App* handshake = app.add_subcommand(
+        "handshake",
+        "check the link to the card at IP, or on a serial line (exit 4: no link;\n"
+        "6, 7, 8: the serial device is missing, in use, or not allowed)");
     auto ip = std::make_shared<std::string>();
-    handshake->add_option("IP", *ip, "the card's address")->required()->check(kIpv4Address);
-    handshake->callback([&context, ip] { context.exitCode = RunHandshake(context, *ip); });
+    auto serial = std::make_shared<SerialHandshakeOptions>();
+    CLI::Option* ipOption =
+        handshake->add_option("IP", *ip, "the card's address")->check(kIpv4Address);
+    CLI::Option* serialOption =
+        handshake
+            ->add_option("--serial", serial->device,
+                         "the serial line instead: a device path or COM1..COM1024\n"
+                         "(COM1 is /dev/ttyS0)")
+            ->type_name("DEVICE|COMn")
+            ->transform(kSerialDevice)
+            ->excludes(ipOption);
+    handshake->add_option("--address", serial->address, "the card address (default 1)")
+        ->type_name("N")
+        ->needs(serialOption);
+    handshake->add_option("--baud", serial->baud, "the line's rate (default 57600)")
+        ->type_name("9600|57600")
+        ->check(CLI::IsMember({9600, 57600}).description(""))
+        ->needs(serialOption);
+    handshake->add_flag("--fallback", serial->fallback, "try once more at the other rate")
+        ->needs(serialOption);
+    handshake->callback([&context, ip, serial, serialOption] {
+        if (serialOption->count() > 0) {
+            context.exitCode = RunSerialHandshake(context, *serial);
+        } else if (ip->empty()) {
+            context.exitCode = UsageError(context, "IP is required (or --serial DEVICE)");
+        } else {
+            context.exitCode = RunHandshake(context, *ip);
+        }
+    });
 
     CLI::App* setNet =
         app.add_subcommand("set-net",

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "link/LinkCodes.h"
+#include "link/CardTime.h"
 #include "link/PortUDP.h"
-#include "link/Protocol.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -23,18 +22,7 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
     if (!opened) {
         return kOutcomeFailed;
     }
-    std::uint8_t reply[2] = {};
-    int result = kTransactNoAttempt;
-    for (int attempt = 0; attempt < kAttempts && result < 0; ++attempt) {
-        // Each attempt carries the time of its own sending: a body made before a
-        // silent 500 ms would set the card behind.
-        const auto body = BuildSetTimeBody(param.clock->LocalNow());
-        result = port.Write(body.data(), static_cast<int>(body.size()))
-                     ? port.Read(reply, sizeof reply)
-                     : kTransactSendFailed;
-    }
-    const bool acknowledged = result == 2 && reply[0] == CMD_SET_TIME && reply[1] == 0x00;
-    return acknowledged ? kOutcomeSucceeded : kOutcomeFailed;
+    return CorrectCardTime(port, *param.clock, kAttempts) ? kOutcomeSucceeded : kOutcomeFailed;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/RequestLog.h"
+#include "sim/SerialBus.h"
 #include "sim/SimCard.h"
 #include "sim/Simulator.h"
 
@@ -25,7 +26,12 @@ constexpr const char* kDescription =
     R"(Simulates LED display control cards on this host: each card answers the
 handshake (00), the query (01, also by broadcast), set-network (03; the card then
 answers at its new address and port) and set-time (07; no reply to a broadcast)
-at its own IPv4 address and UDP port.)";
+at its own IPv4 address and UDP port.
+
+With --serial the cards share one serial line instead, as on an RS-485 bus: a
+pseudo-terminal whose device path is printed first, on a line of its own. Each card
+takes the frames addressed to its card address (addr=) while the line runs at its
+rate (baud=), and answers as on the network.)";
 
 constexpr const char* kFooter =
     R"(Cards: any number of --card and --range, in any mix; cards answer a broadcast in
@@ -48,7 +54,7 @@ The request log has one JSON object a line, flushed at once:
 ("time" and "weekday" for set-time only; a datagram that is no valid frame logs
 "cmd":null,"error":"bad frame","bytes":N)
 
-The card addresses must be local to this host (for example a route
+On the network the card addresses must be local to this host (for example a route
 "local 10.78.0.0/16 dev lo"). Exit codes: 0 done, 1 failure, 2 usage error.)";
 
 // A --duration: a positive number of seconds, at most 10^7.
@@ -86,12 +92,17 @@ int main(int argc, char** argv) {
     std::string readyPath;
     std::optional<double> duration;
     std::vector<SimCard> cards;
+    bool serial = false;
 
     CLI::App app(kDescription, "lumochron-sim");
     app.add_option("--log", logPath, "one JSON line per request a card received (see below)")
         ->type_name("FILE");
-    app.add_option("--ready", readyPath, "written (with the process id) once every socket is bound")
+    app.add_option("--ready", readyPath,
+                   "written (with the process id) once the cards can be reached")
         ->type_name("FILE");
+    app.add_flag("--serial", serial,
+                 "serve the cards on a serial line of their own (a pseudo-terminal) and\n"
+                 "print its device path");
     app.add_option("--duration", duration,
                    "end after that many seconds (default: run until SIGTERM or SIGINT)")
         ->type_name("SECONDS")
@@ -129,7 +140,8 @@ int main(int argc, char** argv) {
     if (cards.empty()) {
         return Usage("no card given (see --help)");
     }
-    if (std::string error; !CheckDistinct(cards, error)) {
+    if (std::string error;
+        !CheckDistinct(cards, error) || (serial && !CheckDistinctCardAddresses(cards, error))) {
         return Usage(error);
     }
 
@@ -150,25 +162,48 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumochron-sim: cannot write %s\n", logPath.c_str());
         return kExitFailure;
     }
-    CardSimulator simulator(std::move(cards), log);
-    std::string error;
-    if (!simulator.Bind(error)) {
-        std::fprintf(stderr, "lumochron-sim: %s\n", error.c_str());
-        return kExitFailure;
-    }
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (duration) {
         deadline = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                        std::chrono::duration<double>(*duration));
     }
-    if (!readyPath.empty() && !WriteReadyFile(readyPath)) {
-        std::fprintf(stderr, "lumochron-sim: cannot write %s\n", readyPath.c_str());
-        return kExitFailure;
-    }
-    if (!simulator.Run(signalFd, deadline)) {
-        std::perror("lumochron-sim: event loop");
-        return kExitFailure;
+    const auto ready = [&readyPath] {
+        if (!readyPath.empty() && !WriteReadyFile(readyPath)) {
+            std::fprintf(stderr, "lumochron-sim: cannot write %s\n", readyPath.c_str());
+            return false;
+        }
+        return true;
+    };
+    std::string error;
+    if (serial) {
+        SerialBus bus(std::move(cards), log);
+        if (!bus.Open(error)) {
+            std::fprintf(stderr, "lumochron-sim: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        std::printf("%s\n", bus.DevicePath().c_str());
+        std::fflush(stdout);
+        if (!ready()) {
+            return kExitFailure;
+        }
+        if (!bus.Run(signalFd, deadline)) {
+            std::perror("lumochron-sim: serial line");
+            return kExitFailure;
+        }
+    } else {
+        CardSimulator simulator(std::move(cards), log);
+        if (!simulator.Bind(error)) {
+            std::fprintf(stderr, "lumochron-sim: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        if (!ready()) {
+            return kExitFailure;
+        }
+        if (!simulator.Run(signalFd, deadline)) {
+            std::perror("lumochron-sim: event loop");
+            return kExitFailure;
+        }
     }
     close(signalFd);
     return kExitOk;

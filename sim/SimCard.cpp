@@ -171,6 +171,17 @@ bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error) {
     return true;
 }
 
+bool CheckDistinctCardAddresses(const std::vector<SimCard>& cards, std::string& error) {
+    std::unordered_set<std::uint16_t> seen;
+    for (const SimCard& card : cards) {
+        if (!seen.insert(card.cardAddress).second) {
+            error = "two cards at card address " + std::to_string(card.cardAddress);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string AddressText(std::uint32_t address) {
     char text[INET_ADDRSTRLEN] = {};
     in_addr value{};

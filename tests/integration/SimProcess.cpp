@@ -91,7 +91,27 @@ bool SimProcess::Start(const std::vector<std::string>& cardArguments, std::strin
     if (!InVirtualLan(error)) {
         return false;
     }
-    const char* cardsNamespace = std::getenv("LUMO_CARDS_NS");
+    return Launch({"ip", "netns", "exec", std::getenv("LUMO_CARDS_NS"), SimProgram()},
+                  cardArguments, error);
+}
+
+bool SimProcess::StartSerial(const std::vector<std::string>& cardArguments, std::string& error) {
+    std::vector<std::string> arguments = {"--serial"};
+    arguments.insert(arguments.end(), cardArguments.begin(), cardArguments.end());
+    if (!Launch({SimProgram()}, arguments, error)) {
+        return false;
+    }
+    std::istringstream printed(ReadFile(m_directory + "/stdout"));
+    std::getline(printed, m_devicePath);
+    if (m_devicePath.empty()) {
+        error = "lumochron-sim printed no device";
+        return false;
+    }
+    return true;
+}
+
+bool SimProcess::Launch(std::vector<std::string> command, const std::vector<std::string>& arguments,
+                        std::string& error) {
     char pattern[] = "/tmp/lumo-sim-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         error = "cannot make a temporary directory";
@@ -100,14 +120,16 @@ bool SimProcess::Start(const std::vector<std::string>& cardArguments, std::strin
     m_directory = pattern;
     m_logPath = m_directory + "/requests.jsonl";
     const std::string readyPath = m_directory + "/ready";
+    const std::string outputPath = m_directory + "/stdout";
     const std::string errorPath = m_directory + "/stderr";
 
-    std::vector<std::string> command = {"ip",    "netns",   "exec",    cardsNamespace, SimProgram(),
-                                        "--log", m_logPath, "--ready", readyPath};
-    command.insert(command.end(), cardArguments.begin(), cardArguments.end());
+    command.insert(command.end(), {"--log", m_logPath, "--ready", readyPath});
+    command.insert(command.end(), arguments.begin(), arguments.end());
     m_pid = fork();
     if (m_pid == 0) {
+        const int outputFile = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errorFile = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(outputFile, STDOUT_FILENO);
         dup2(errorFile, STDERR_FILENO);
         Exec(command);
     }

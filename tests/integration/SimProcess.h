@@ -24,8 +24,8 @@ struct SimRequest {
 };
 
 // lumochron-sim running in the cards namespace of scripts/with-vlan ($LUMO_CARDS_NS),
-// with its request log in a temporary directory. Ended (SIGTERM, then SIGKILL) and
-// cleaned up by Stop or the destructor.
+// or on a serial line of its own, with its request log in a temporary directory. Ended (SIGTERM,
+// then SIGKILL) and cleaned up by Stop or the destructor.
 //
 //   SimProcess sim;
 //   std::string error;
@@ -45,6 +45,9 @@ public:
     // False with a message when LUMO_CARDS_NS is not set, the simulator refuses the
     // arguments or does not get ready.
     bool Start(const std::vector<std::string>& cardArguments, std::string& error);
+    // Starts the simulator on a serial line of its own (--serial), outside any
+    // network namespace, and learns the path of the line's device.
+    bool StartSerial(const std::vector<std::string>& cardArguments, std::string& error);
     void Stop();
 
     // The requests logged so far, in the order the simulator received them.
@@ -55,12 +58,19 @@ public:
                                             std::chrono::milliseconds timeout) const;
 
     const std::string& LogPath() const { return m_logPath; }
+    const std::string& DevicePath() const { return m_devicePath; }
     pid_t Pid() const { return m_pid; }
 
 private:
+    // Runs command with the log, ready-file and the given arguments, output and
+    // errors to files in a temporary directory, and waits until it is ready.
+    bool Launch(std::vector<std::string> command, const std::vector<std::string>& arguments,
+                std::string& error);
+
     pid_t m_pid = -1;
     std::string m_directory;
     std::string m_logPath;
+    std::string m_devicePath;
 };
 
 // Parses one line of the simulator's log; false when it is not one.

@@ -102,6 +102,13 @@ TEST(SerialBusTest, FindCardsOverASerialPortSendsNothing) {
     EXPECT_TRUE(found.empty());
 }
 
+TEST(SerialBusTest, CardsOnOneLineNeedDistinctCardAddresses) {
+    std::string error;
+    EXPECT_TRUE(CheckDistinctCardAddresses({Card(1, 1), Card(2, 0)}, error));
+    EXPECT_FALSE(CheckDistinctCardAddresses({Card(1, 1), Card(2, 0), Card(1, 0)}, error));
+    EXPECT_EQ(error, "two cards at card address 1");
+}
+
 TEST(SerialBusTest, OpenComByNumberOutsideTheRange) {
     for (const int number : {0, 1025}) {
         CLedCard led;

@@ -1,0 +1,19 @@
+#include "link/CardTime.h"
+
+#include <cstdint>
+
+#include "link/LinkCodes.h"
+#include "link/Protocol.h"
+
+bool CorrectCardTime(CPortBase& port, const Clock& clock, int attempts) {
+    std::uint8_t reply[2] = {};
+    int result = kTransactNoAttempt;
+    for (int attempt = 0; attempt < attempts && result < 0; ++attempt) {
+        // A body made before a silent 500 ms would set the card behind.
+        const auto body = BuildSetTimeBody(clock.LocalNow());
+        result = port.Write(body.data(), static_cast<int>(body.size()))
+                     ? port.Read(reply, sizeof reply)
+                     : kTransactSendFailed;
+    }
+    return result == 2 && reply[0] == CMD_SET_TIME && reply[1] == 0x00;
+}
