@@ -10,6 +10,7 @@
 #include "link/LinkCodes.h"
 #include "link/PortUDP.h"
 #include "link/Protocol.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -138,7 +139,7 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
             m_store.Failed().push_back(std::move(entry));
         }
     }
-    m_statusLine(FormatResString(521, static_cast<int>(correcting.size()),
+    m_statusLine(FormatResString(kFmtPassCounts, static_cast<int>(correcting.size()),
                                  static_cast<int>(m_store.Succeeded().size()),
                                  static_cast<int>(m_store.Failed().size())));
     for (const ResultListener& listener : m_listeners) {
