@@ -9,6 +9,7 @@
 
 #include "link/CardModel.h"
 #include "link/IpAddress.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -86,16 +87,16 @@ public:
         }
         const auto port = static_cast<std::int32_t>(std::stoll("0" + fields.port));
         if (port == 0) {
-            refuse(LoadResString(564));
+            refuse(LoadResString(kMsgInputPort));
             return;
         }
         const std::string ip = fields.ip.substr(0, kIpLength);
         if (!IsValidIpAddress(ip)) {
-            refuse(LoadResString(486) + ": \"" + fields.ip + "\"");
+            refuse(LoadResString(kMsgIpAddressError) + ": \"" + fields.ip + "\"");
             return;
         }
         if (!m_addresses.insert(ip).second) {
-            result.duplicates.push_back({fields.line, ip + ": " + LoadResString(575)});
+            result.duplicates.push_back({fields.line, ip + ": " + LoadResString(kMsgIpInUse)});
             return;
         }
         ScreenInfo record;

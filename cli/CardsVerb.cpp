@@ -13,6 +13,7 @@
 #include "console/ConsoleText.h"
 #include "link/CardModel.h"
 #include "link/IpAddress.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -86,7 +87,8 @@ int TakeEntry(CliContext& context, const CardEntry& entry, int family, ScreenInf
 
 int ListCards(CliContext& context, const CardStore& store) {
     std::vector<std::vector<std::string>> rows = {
-        {LoadResString(558), LoadResString(389), LoadResString(541), LoadResString(542)}};
+        {LoadResString(kTitleIndex), LoadResString(kTitleType), LoadResString(kTitleIpAddress),
+         LoadResString(kTitlePort)}};
     for (std::size_t i = 0; i < store.Count(); ++i) {
         const ScreenInfo& record = store.At(i);
         rows.push_back({std::to_string(i), ModelName(record.CardType), record.Ip(),

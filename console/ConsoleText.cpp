@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cardlist/CardStore.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 std::string TimeText(const std::tm& time, const char* format) {
@@ -21,6 +22,6 @@ std::string LoadFailureMessage(const CardStore& store, const std::string& badAdd
     struct stat kept {};
     const std::string backup = store.BackupPath();
     const bool keptAlready = lstat(backup.c_str(), &kept) == 0;
-    return FormatResString(574, badAddress.c_str()) + "\n" +
-           FormatResString(keptAlready ? 621 : 620, backup.c_str());
+    return FormatResString(kFmtLoadFailed, badAddress.c_str()) + "\n" +
+           FormatResString(keptAlready ? kFmtKeptEarlier : kFmtKeptAs, backup.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include "console/ConsoleText.h"
 #include "console/ControlIds.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -54,10 +55,10 @@ void CorrectionScheduler::OnTick() {
     const std::tm now = m_clock.LocalNow();
     if (bRunning) {
         --nCountdown;
-        m_window.SetTimeLine(FormatResString(522, TimeText(now, "%X ").c_str(),
+        m_window.SetTimeLine(FormatResString(kFmtCountdown, TimeText(now, "%X ").c_str(),
                                              static_cast<std::int32_t>(nCountdown)));
     } else {
-        m_window.SetTimeLine(FormatResString(523, TimeText(now, "%X").c_str()));
+        m_window.SetTimeLine(FormatResString(kFmtTimeStopped, TimeText(now, "%X").c_str()));
     }
 }
 
@@ -67,7 +68,7 @@ void CorrectionScheduler::OnIntervalTimer() {
     }
     m_stepsLeft = m_stepsPerInterval;
     nCountdown = nReload;
-    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? 565 : 567));
+    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? kMsgBroadcastSent : kMsgIpPassStarted));
     Correct();
 }
 
@@ -81,11 +82,11 @@ void CorrectionScheduler::Correct() {
 
 void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int unitIndex) {
     if (bRunning) {
-        m_window.SetAutoCorrectCaption(LoadResString(568));
+        m_window.SetAutoCorrectCaption(LoadResString(kTextAutoCorrect));
         EnableControls(true);
         m_window.DisarmIntervalTimer();
         bRunning = false;
-        m_window.SetStatusLine(LoadResString(569));
+        m_window.SetStatusLine(LoadResString(kMsgCorrectStopped));
         return;
     }
     if (intervalText.empty()) {
@@ -93,13 +94,14 @@ void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int uni
     }
     const std::int64_t seconds = IntervalSeconds(intervalText, unitIndex);
     if (seconds < 10) {
-        m_window.ShowWarning(524, 118);
+        m_window.ShowWarning(kMsgIntervalTooShort, kCaptionWarning);
         m_window.ResetIntervalText();
         return;
     }
-    m_window.SetAutoCorrectCaption(LoadResString(570));
+    m_window.SetAutoCorrectCaption(LoadResString(kTextStopCorrect));
     EnableControls(false);
-    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? 571 : 567));
+    m_window.SetStatusLine(
+        LoadResString(CorrectMode == 0 ? kMsgBroadcastWaiting : kMsgIpPassStarted));
     const std::int64_t step = StepSeconds(seconds);
     m_stepsPerInterval = seconds / step;
     m_stepsLeft = m_stepsPerInterval;
@@ -112,14 +114,14 @@ void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int uni
 
 void CorrectionScheduler::OnTimingTest() {
     if (CorrectMode == 0) {
-        m_window.SetStatusLine(LoadResString(565));
+        m_window.SetStatusLine(LoadResString(kMsgBroadcastSent));
         m_sender.SendBroadcastTime();
     } else if (CorrectMode == 1) {
         if (m_sender.PassUnderWay()) {
-            m_window.ShowWarning(566, 119);
+            m_window.ShowWarning(kMsgDontClickTwice, kCaptionTip);
             return;
         }
-        m_window.SetStatusLine(LoadResString(567));
+        m_window.SetStatusLine(LoadResString(kMsgIpPassStarted));
         m_sender.StartIpPass();
     }
 }
@@ -140,5 +142,6 @@ void CorrectionScheduler::EnableControls(bool enable) {
 }
 
 std::string CorrectionScheduler::InitialTimeLine() const {
-    return LoadResString(122) + TimeText(m_clock.LocalNow(), "%X ") + LoadResString(570);
+    return LoadResString(kTextCurrentTime) + TimeText(m_clock.LocalNow(), "%X ") +
+           LoadResString(kTextStopCorrect);
 }

@@ -9,6 +9,7 @@
 
 #include "link/CardTime.h"
 #include "link/PortUDP.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -126,7 +127,7 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
             m_store.Failed().push_back(std::move(entry));
         }
     }
-    m_statusLine(FormatResString(521, static_cast<int>(correcting.size()),
+    m_statusLine(FormatResString(kFmtPassCounts, static_cast<int>(correcting.size()),
                                  static_cast<int>(m_store.Succeeded().size()),
                                  static_cast<int>(m_store.Failed().size())));
     for (const ResultListener& listener : m_listeners) {

@@ -19,7 +19,7 @@ std::string SearchEndNote(FindEnd end, const FindLimits& limits) {
         return {};
     }
     const bool timeLimit = end == FindEnd::TimeLimit;
-    std::string text = LoadResString(timeLimit ? kMsgSearchTimeLimit : kMsgSearchAnswerLimit);
+    std::string text = LoadResString(timeLimit ? kFmtSearchTimeLimit : kFmtSearchAnswerLimit);
     const auto limit = timeLimit ? std::chrono::ceil<std::chrono::seconds>(limits.time).count()
                                  : static_cast<long long>(limits.answers);
     if (const std::size_t at = text.find("%d"); at != std::string::npos) {

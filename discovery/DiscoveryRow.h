@@ -15,10 +15,6 @@ constexpr int kDiscoveryColumns = 7;
 constexpr std::array<int, kDiscoveryColumns> kDiscoveryColumnTitles = {
     kTitleIndex, kTitleIpAddress, kTitleMac, kTitlePort, kTitleType, kTitleCardAddress, kTitleBaud};
 
-// String numbers of the notes that a search stopped at a limit.
-constexpr int kMsgSearchTimeLimit = 601;
-constexpr int kMsgSearchAnswerLimit = 602;
-
 using DiscoveryRow = std::array<std::string, kDiscoveryColumns>;
 
 // The column titles in the current language.

@@ -8,9 +8,6 @@ class CardStore;
 // What became of a found card put on the card list.
 enum class AddOutcome { Added, AlreadyListed, WriteFailed };
 
-// String number of the refusal of an address that is already listed.
-constexpr int kMsgAddressInUse = 575;
-
 // Puts a card found at ipText with typeCode on the card list as the card list's Add
 // does: the model of the type code's family (the first model when it names none),
 // network, port 5005, that address; refused when a listed card has the address.

@@ -26,6 +26,8 @@ constexpr int kMsgSubnetMaskError = 487;    // "Subnet mask error"
 constexpr int kMsgGatewayError = 488;       // "Default gateway error"
 constexpr int kMsgSetHardParamOk = 490;     // "Set hardware parameters OK"
 constexpr int kMsgSetHardParamError = 491;  // "Set hardware parameters Error"
+constexpr int kFmtSearchTimeLimit = 601;    // "The search stopped after %d seconds ..."
+constexpr int kFmtSearchAnswerLimit = 602;  // "The search stopped at %d answers; ..."
 
 // Column titles of the discovery list and the card list.
 constexpr int kTitleType = 389;         // "Type"
@@ -42,19 +44,20 @@ constexpr int kItemNetwork = 469;  // "Network"
 constexpr int kItemUDisk = 563;    // "U Disk Con"
 
 // The card list and the communication settings.
-constexpr int kMsgInputPort = 564;   // "Please input Port"
-constexpr int kFmtLoadFailed = 574;  // "Failed to load, configuration file ...%s"
-constexpr int kMsgIpInUse = 575;     // "The IP has a control card to use"
-constexpr int kMsgSelectCard = 576;  // "Select a control card in the left list"
+constexpr int kMsgInputPort = 564;    // "Please input Port"
+constexpr int kFmtLoadFailed = 574;   // "Failed to load, configuration file ...%s"
+constexpr int kMsgIpInUse = 575;      // "The IP has a control card to use"
+constexpr int kMsgSelectCard = 576;   // "Select a control card in the left list"
+constexpr int kFmtKeptAs = 620;       // "The file is kept as %s before it is changed."
+constexpr int kFmtKeptEarlier = 621;  // "A copy kept earlier stays in %s and is not replaced."
 
 // The main window's status and time lines.
 constexpr int kFmtPassCounts = 521;        // "Status: Correcting－%d Succeed－%d Failed－%d"
 constexpr int kFmtCountdown = 522;         // "The current time:%s seconds leaving %d"
 constexpr int kFmtTimeStopped = 523;       // "Current time:%s Timing stop"
 constexpr int kMsgIntervalTooShort = 524;  // "Correct time interval shall not be less ..."
-constexpr int kMsgBroadcastSent = 565;
-constexpr int kMsgDontClickTwice =
-    566;  // "Don't Click inning"     // "Radio Model：Send broadcast"
+constexpr int kMsgBroadcastSent = 565;     // "Radio Model：Send broadcast"
+constexpr int kMsgDontClickTwice = 566;    // "Don't Click inning"
 constexpr int kMsgIpPassStarted = 567;     // "IP Model:Correcting－ Succeed－ Failed－"
 constexpr int kMsgCorrectStopped = 569;    // "Status:Correct Stopping"
 constexpr int kMsgBroadcastWaiting = 571;  // "Radio Model：Wait Send"

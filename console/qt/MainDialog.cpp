@@ -15,6 +15,7 @@
 #include "console/qt/LaterDialog.h"
 #include "discovery/qt/DialogGroupFind.h"
 #include "link/SocketApi.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"
 #include "res/qt/ComboFit.h"
@@ -185,7 +186,7 @@ void CMainDialog::OnInitDialog() {
     FitToItems(*m_unitBox, frameInside);
     FitToItems(*m_modeBox, frameInside);
     SetTimeLine(m_scheduler->InitialTimeLine());
-    SetStatusLine(LoadResString(569));
+    SetStatusLine(LoadResString(kMsgCorrectStopped));
 
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     m_intervalTimer.setTimerType(Qt::PreciseTimer);
@@ -289,7 +290,7 @@ void CMainDialog::OnAutoStart() {
         return;
     }
     if (!WriteAutostartEntry(m_setup.executablePath)) {
-        m_boxes.Show(ApplicationBox(ResText(573)));
+        m_boxes.Show(ApplicationBox(ResText(kMsgAutostartFailed)));
     }
 }
 

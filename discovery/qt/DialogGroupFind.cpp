@@ -11,6 +11,7 @@
 #include "cardlist/CardStore.h"
 #include "discovery/FoundCard.h"
 #include "discovery/qt/SetHardParamDlg.h"
+#include "res/StringIds.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
@@ -215,7 +216,7 @@ void CDialogGroupFind::OnAddToCardList() {
         case AddOutcome::Added:
             break;
         case AddOutcome::AlreadyListed:
-            m_boxes.Show(ApplicationBox(ResText(kMsgAddressInUse)));
+            m_boxes.Show(ApplicationBox(ResText(kMsgIpInUse)));
             break;
         case AddOutcome::WriteFailed:
             m_boxes.Show(ApplicationBox(QString::fromStdString(m_store.Path())));
