@@ -191,6 +191,9 @@ void CMainDialog::OnInitDialog() {
     m_intervalTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { m_scheduler->OnTick(); });
     connect(&m_intervalTimer, &QTimer::timeout, this, [this] { m_scheduler->OnIntervalTimer(); });
+    m_boundaryTimer.setTimerType(Qt::PreciseTimer);
+    m_boundaryTimer.setSingleShot(true);
+    connect(&m_boundaryTimer, &QTimer::timeout, this, [this] { m_scheduler->OnBoundaryTimer(); });
     m_clockTimer.start(1000);
 
     connect(&m_tray, &CTrayIcon::showHide, this, &CMainDialog::OnShowHide);
@@ -234,6 +237,10 @@ void CMainDialog::ArmIntervalTimer(int periodMs) {
 
 void CMainDialog::DisarmIntervalTimer() {
     m_intervalTimer.stop();
+}
+
+void CMainDialog::ArmBoundaryTimer(int delayMs) {
+    m_boundaryTimer.start(delayMs);
 }
 
 void CMainDialog::ShowWarning(int textId, int captionId) {

@@ -59,6 +59,7 @@ public:
     void EnableControl(int id, bool enable) override;
     void ArmIntervalTimer(int periodMs) override;
     void DisarmIntervalTimer() override;
+    void ArmBoundaryTimer(int delayMs) override;
     void ShowWarning(int textId, int captionId) override;
     void ResetIntervalText() override;
     void SaveSettings() override;
@@ -118,5 +119,6 @@ private:
     CTrayIcon m_tray;
     QTimer m_clockTimer;     // timer 1
     QTimer m_intervalTimer;  // timer 2
+    QTimer m_boundaryTimer;  // the second boundary a broadcast waits for
     bool m_relaunch = false;
 };
