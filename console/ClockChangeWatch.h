@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cardlist/FileIo.h"
+#include "link/FileDescriptor.h"
 #include "link/Clock.h"
 
 // Tells when the PC's time jumps, so that a running scheduler can correct at once
