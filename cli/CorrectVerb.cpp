@@ -16,6 +16,7 @@
 #include "cli/CliContext.h"
 #include "cli/SerialVerbs.h"
 #include "console/CorrectionScheduler.h"
+#include "console/IntervalDeadline.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "link/Clock.h"
@@ -69,17 +70,19 @@ public:
     void SetAutoCorrectCaption(const std::string&) override {}
     void EnableControl(int, bool) override {}
     void ArmIntervalTimer(int periodMs) override {
-        period = std::chrono::milliseconds(periodMs);
-        due = std::chrono::steady_clock::now() + period;
+        interval.Arm(std::chrono::steady_clock::now(), std::chrono::milliseconds(periodMs));
     }
-    void DisarmIntervalTimer() override { due.reset(); }
+    void DisarmIntervalTimer() override { interval.Disarm(); }
+    void ArmBoundaryTimer(int delayMs) override {
+        boundary = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    }
     void ShowWarning(int textId, int) override { warning = textId; }
     void ResetIntervalText() override {}
     // The service only reads [INIT]; the desktop program owns those keys.
     void SaveSettings() override {}
 
-    std::optional<SteadyTime> due;
-    std::chrono::milliseconds period{0};
+    IntervalDeadline interval;
+    std::optional<SteadyTime> boundary;
     std::optional<int> warning;
 
 private:
@@ -134,13 +137,21 @@ int RunService(CliContext& context) {
         const SteadyTime now = std::chrono::steady_clock::now();
         if (now >= nextTick) {
             scheduler.OnTick();
-            nextTick += 1s;
+            // After a stall the clock line goes on from now; missed ticks are not replayed.
+            nextTick = std::max(nextTick + 1s, now + 1ms);
         }
-        if (window.due && now >= *window.due) {
-            *window.due += window.period;
+        if (window.interval.Fire(now)) {
             scheduler.OnIntervalTimer();
         }
-        const SteadyTime wake = window.due ? std::min(nextTick, *window.due) : nextTick;
+        if (window.boundary && now >= *window.boundary) {
+            window.boundary.reset();
+            scheduler.OnBoundaryTimer();
+        }
+        SteadyTime wake =
+            window.interval.Due() ? std::min(nextTick, *window.interval.Due()) : nextTick;
+        if (window.boundary) {
+            wake = std::min(wake, *window.boundary);
+        }
         const auto wait =
             std::chrono::ceil<std::chrono::milliseconds>(wake - std::chrono::steady_clock::now());
         pollfd fds[] = {{signalFd.Get(), POLLIN, 0}, {resultFd.Get(), POLLIN, 0}};

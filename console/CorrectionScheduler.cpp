@@ -1,6 +1,7 @@
 #include "console/CorrectionScheduler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "console/ConsoleText.h"
@@ -48,18 +49,23 @@ constexpr int kControlsOfEnable[] = {kIntervalEdit,      kUnitBox,          kAut
 }  // namespace
 
 CorrectionScheduler::CorrectionScheduler(SchedulerWindow& window, CorrectionSender& sender,
-                                         const Clock& clock)
-    : m_window(window), m_sender(sender), m_clock(clock) {}
+                                         const Clock& clock, const ClockSync& sync)
+    : m_window(window), m_sender(sender), m_clock(clock), m_sync(sync) {}
 
 void CorrectionScheduler::OnTick() {
     const std::tm now = m_clock.LocalNow();
+    std::string line;
     if (bRunning) {
         --nCountdown;
-        m_window.SetTimeLine(FormatResString(kFmtCountdown, TimeText(now, "%X ").c_str(),
-                                             static_cast<std::int32_t>(nCountdown)));
+        line = FormatResString(kFmtCountdown, TimeText(now, "%X ").c_str(),
+                               static_cast<std::int32_t>(nCountdown));
     } else {
-        m_window.SetTimeLine(FormatResString(kFmtTimeStopped, TimeText(now, "%X").c_str()));
+        line = FormatResString(kFmtTimeStopped, TimeText(now, "%X").c_str());
     }
+    if (!m_sync.Read().synchronised) {
+        line += "  " + LoadResString(kMsgClockUnsynchronised);
+    }
+    m_window.SetTimeLine(line);
 }
 
 void CorrectionScheduler::OnIntervalTimer() {
@@ -73,11 +79,66 @@ void CorrectionScheduler::OnIntervalTimer() {
 }
 
 void CorrectionScheduler::Correct() {
+    if (CorrectMode != 0 && CorrectMode != 1) {
+        return;
+    }
+    if (requireSync && !m_sync.Read().synchronised) {
+        m_window.SetStatusLine(LoadResString(kMsgSkippedUnsynchronised));
+        return;
+    }
     if (CorrectMode == 0) {
-        m_sender.SendBroadcastTime();
-    } else if (CorrectMode == 1) {
+        Broadcast();
+    } else {
         m_sender.StartIpPass();
     }
+}
+
+void CorrectionScheduler::Broadcast() {
+    if (!aligned) {
+        m_sender.SendBroadcastTime();
+        return;
+    }
+    if (m_broadcastDue) {
+        return;  // one broadcast already waits for its second
+    }
+    m_broadcastDue = NextSecond(m_clock.Now());
+    ArmBoundary();
+}
+
+void CorrectionScheduler::ArmBoundary() {
+    const auto delay =
+        std::chrono::ceil<std::chrono::milliseconds>(*m_broadcastDue - m_clock.Now()).count();
+    m_window.ArmBoundaryTimer(static_cast<int>(std::max<std::int64_t>(delay, 0)));
+}
+
+void CorrectionScheduler::OnBoundaryTimer() {
+    if (!m_broadcastDue) {
+        return;
+    }
+    if (m_clock.Now() < *m_broadcastDue) {
+        ArmBoundary();  // the timer came early
+        return;
+    }
+    m_broadcastDue.reset();
+    m_sender.SendBroadcastTime();
+}
+
+bool CorrectionScheduler::CorrectionUnderWay() const {
+    return m_broadcastDue.has_value() || m_sender.PassUnderWay();
+}
+
+bool CorrectionScheduler::OnTimeJump() {
+    if (m_broadcastDue) {
+        // The boundary was reckoned on the clock before the jump.
+        m_broadcastDue = NextSecond(m_clock.Now());
+        ArmBoundary();
+    }
+    if (!bRunning || CorrectionUnderWay()) {
+        return false;
+    }
+    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? kMsgBroadcastSent : kMsgIpPassStarted));
+    Correct();
+    return true;
 }
 
 void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int unitIndex) {
@@ -115,7 +176,7 @@ void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int uni
 void CorrectionScheduler::OnTimingTest() {
     if (CorrectMode == 0) {
         m_window.SetStatusLine(LoadResString(kMsgBroadcastSent));
-        m_sender.SendBroadcastTime();
+        Broadcast();
     } else if (CorrectMode == 1) {
         if (m_sender.PassUnderWay()) {
             m_window.ShowWarning(kMsgDontClickTwice, kCaptionTip);

@@ -23,6 +23,10 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
     if (!opened) {
         return kOutcomeFailed;
     }
+    if (param.aligned) {
+        const Clock& clock = *param.clock;
+        clock.WaitUntil(NextSecond(std::max(clock.Now(), param.notBefore)));
+    }
     return CorrectCardTime(port, *param.clock, kAttempts) ? kOutcomeSucceeded : kOutcomeFailed;
 }
 
@@ -75,9 +79,12 @@ void IpPass::StartIpPass() {
     pthread_attr_setstacksize(&attributes,
                               std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
     int budgetMs = kThreadRetryBudgetMs;
+    const Clock::TimePoint notBefore =
+        m_clock.Now() + kStartCostPerCard * static_cast<int>(m_store.Count());
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        auto* param = new WorkerParam{m_queue, m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets,
-                                      &m_clock};
+        auto* param = new WorkerParam{m_queue,    m_store.IdAt(i), m_store.At(i).IpAddress,
+                                      &m_sockets, &m_clock,        m_aligned,
+                                      notBefore};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card that cannot be
             // reached, so the pass still ends.

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,12 +25,19 @@ struct WorkerParam {
     std::array<char, 16> ipAddress{};
     SocketApi* sockets = nullptr;
     const Clock* clock = nullptr;
+    // Second-aligned sending: the first attempt waits for the clock to turn the
+    // first second at or after this moment and after the port is open.
+    bool aligned = false;
+    Clock::TimePoint notBefore{};
 };
 
 // The thread routine of one card. Takes ownership of its WorkerParam, sets the
 // card's clock over its own unbound UDP port (port 5005, 3 attempts, 500 ms reply
 // wait, acknowledgement 07 00), closes the port and posts the outcome as its last
-// act. Exit code 1 when the port could not be opened, else 0; nobody reads it.
+// act. A card's clock starts its second when its seconds are written, so an aligned
+// worker sends its first body just as the PC's clock turns a second; retries go out
+// at once, each with the time of its own sending. Exit code 1 when the port could not be opened,
+// else 0; nobody reads it.
 void* CorrectionWorker(void* param);
 
 // Each worker of a pass holds a socket: lifts the soft limit of open files to the
@@ -61,6 +69,9 @@ public:
 
     // Starts a pass unless one is under way.
     void StartIpPass();
+    // Whether workers wait for a second boundary before their first send (the
+    // default); off only to measure what the alignment gains.
+    void SetAligned(bool aligned) { m_aligned = aligned; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);
     // Handles every result waiting, in arrival order.
@@ -72,6 +83,10 @@ public:
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
+    // What starting one worker and opening its port costs, about: the workers of a
+    // pass aim at the first second boundary after all of them can have started, so
+    // that most of the cards of a long list are set at the same boundary.
+    static constexpr std::chrono::microseconds kStartCostPerCard{60};
 
 private:
     bool Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs);
@@ -83,4 +98,5 @@ private:
     const Clock& m_clock;
     ThreadStarter m_startThread;
     std::vector<ResultListener> m_listeners;
+    bool m_aligned = true;
 };

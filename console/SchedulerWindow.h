@@ -17,6 +17,9 @@ public:
     // most one day; the scheduler counts longer intervals in steps.
     virtual void ArmIntervalTimer(int periodMs) = 0;
     virtual void DisarmIntervalTimer() = 0;
+    // A single shot: calls OnBoundaryTimer once, delayMs from now (0: as soon as the
+    // window is free). Arming it again replaces the shot not yet fired.
+    virtual void ArmBoundaryTimer(int delayMs) = 0;
     // A warning box with the warning icon and an OK button; texts are string numbers.
     virtual void ShowWarning(int textId, int captionId) = 0;
     // Sets the interval text to "10" and gives the interval edit the focus.

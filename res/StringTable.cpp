@@ -65,6 +65,8 @@ constexpr Entry kStrings[] = {
     {574, "Failed to load, configuration file information error%s", "加载失败，配置文件信息有误%s"},
     {575, "The IP has a control card to use", "该IP已经有控制卡使用"},
     {576, "Select a control card in the left list", "请在左侧列表中选择一个控制卡"},
+    {580, "PC clock not synchronised", "电脑时钟未同步"},
+    {581, "PC clock not synchronised: correction skipped", "电脑时钟未同步：跳过校时"},
     {600, "Add to card list", "添加到控制卡列表"},
     {601,
      "The search stopped after %d seconds because answers kept arriving; the cards found until "

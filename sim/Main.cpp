@@ -50,9 +50,11 @@ the order they are given. Keys:
 
 The request log has one JSON object a line, flushed at once:
   {"t":1718000000.123456,"card":"10.78.0.1","broadcast":false,"cmd":7,
-   "payload":"072024051713450906","time":"2024-05-17 13:45:09","weekday":6}
-("time" and "weekday" for set-time only; a datagram that is no valid frame logs
-"cmd":null,"error":"bad frame","bytes":N)
+   "payload":"072024051713450906","time":"2024-05-17 13:45:09","weekday":6,
+   "error_ms":-3.25}
+("time", "weekday" and "error_ms" for set-time only; "error_ms" is the decoded time,
+as local time of this host, less the arrival time; a datagram that is no valid
+frame logs "cmd":null,"error":"bad frame","bytes":N)
 
 On the network the card addresses must be local to this host (for example a route
 "local 10.78.0.0/16 dev lo"). Exit codes: 0 done, 1 failure, 2 usage error.)";

@@ -1,6 +1,7 @@
 #include "sim/RequestLog.h"
 
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "link/Protocol.h"
@@ -69,6 +70,20 @@ void RequestLog::Request(std::int64_t arrivalUs, std::uint32_t card, bool broadc
                       FromBcd(payload[5]), FromBcd(payload[6]), FromBcd(payload[7]));
         entry["time"] = time;
         entry["weekday"] = FromBcd(payload[8]);
+        // How far the card's clock is set from the PC's: the decoded second, read as
+        // this host's local time, less the arrival time. The PC sits on the same host.
+        std::tm decoded{};
+        decoded.tm_year = FromBcd(payload[1]) * 100 + FromBcd(payload[2]) - 1900;
+        decoded.tm_mon = FromBcd(payload[3]) - 1;
+        decoded.tm_mday = FromBcd(payload[4]);
+        decoded.tm_hour = FromBcd(payload[5]);
+        decoded.tm_min = FromBcd(payload[6]);
+        decoded.tm_sec = FromBcd(payload[7]);
+        decoded.tm_isdst = -1;
+        if (const std::time_t seconds = std::mktime(&decoded); seconds != -1) {
+            entry["error_ms"] =
+                static_cast<double>(std::int64_t{seconds} * 1000000 - arrivalUs) / 1e3;
+        }
     }
     Write(entry);
 }

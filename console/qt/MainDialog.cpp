@@ -100,7 +100,8 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
                            Qt::WindowCloseButtonHint),
       m_setup(std::move(setup)),
       m_boxes(*m_setup.boxes),
-      m_store(m_setup.settingsPath) {
+      m_store(m_setup.settingsPath),
+      m_clockChanges(*m_setup.clock) {
     if (const std::optional<std::string> badAddress = m_store.LoadCardList()) {
         m_boxes.Show(PlainBox(nullptr, BoxIcon::Warning, 119,
                               QString::fromStdString(LoadFailureMessage(m_store, *badAddress))));
@@ -113,7 +114,8 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
         },
         SocketApi::Posix(), *m_setup.clock);
     m_sender = m_setup.makeSender(*m_pass);
-    m_scheduler = std::make_unique<CorrectionScheduler>(*this, *m_sender, *m_setup.clock);
+    m_scheduler =
+        std::make_unique<CorrectionScheduler>(*this, *m_sender, *m_setup.clock, *m_setup.sync);
     LoadSettings();
     BuildControls();
     OnInitDialog();
@@ -190,8 +192,20 @@ void CMainDialog::OnInitDialog() {
 
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     m_intervalTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_clockTimer, &QTimer::timeout, this, [this] { m_scheduler->OnTick(); });
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+        m_scheduler->OnTick();
+        CheckClockChange();  // a new UTC offset shows at a tick
+    });
+    if (m_clockChanges.Fd() >= 0) {
+        m_clockSetNotifier =
+            std::make_unique<QSocketNotifier>(m_clockChanges.Fd(), QSocketNotifier::Read);
+        connect(m_clockSetNotifier.get(), &QSocketNotifier::activated, this,
+                &CMainDialog::CheckClockChange);
+    }
     connect(&m_intervalTimer, &QTimer::timeout, this, [this] { m_scheduler->OnIntervalTimer(); });
+    m_boundaryTimer.setTimerType(Qt::PreciseTimer);
+    m_boundaryTimer.setSingleShot(true);
+    connect(&m_boundaryTimer, &QTimer::timeout, this, [this] { m_scheduler->OnBoundaryTimer(); });
     m_clockTimer.start(1000);
 
     connect(&m_tray, &CTrayIcon::showHide, this, &CMainDialog::OnShowHide);
@@ -235,6 +249,16 @@ void CMainDialog::ArmIntervalTimer(int periodMs) {
 
 void CMainDialog::DisarmIntervalTimer() {
     m_intervalTimer.stop();
+}
+
+void CMainDialog::CheckClockChange() {
+    if (m_clockChanges.Check() != ClockChangeWatch::Change::None) {
+        m_scheduler->OnTimeJump();
+    }
+}
+
+void CMainDialog::ArmBoundaryTimer(int delayMs) {
+    m_boundaryTimer.start(delayMs);
 }
 
 void CMainDialog::ShowWarning(int textId, int captionId) {

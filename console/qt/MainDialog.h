@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "cardlist/CardStore.h"
+#include "console/ClockChangeWatch.h"
+#include "console/ClockSync.h"
 #include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"
 #include "console/LanguageChoice.h"
@@ -32,6 +35,9 @@ struct MainDialogSetup {
     MessageBoxes* boxes = nullptr;
     // The time of the time line and of the corrections; lives as long as the program.
     const Clock* clock = nullptr;
+    // Whether the PC clock is synchronised, asked before the time line and each
+    // correction.
+    const ClockSync* sync = nullptr;
     CorrectionSenderFactory makeSender;
     // The executable that the autostart entry starts.
     std::string executablePath;
@@ -59,6 +65,7 @@ public:
     void EnableControl(int id, bool enable) override;
     void ArmIntervalTimer(int periodMs) override;
     void DisarmIntervalTimer() override;
+    void ArmBoundaryTimer(int delayMs) override;
     void ShowWarning(int textId, int captionId) override;
     void ResetIntervalText() override;
     void SaveSettings() override;
@@ -97,6 +104,8 @@ private:
     void ShowWriteFailure(const std::string& path);
     void BuildControls();
     void OnInitDialog();
+    // Corrects at once when the PC's time jumped.
+    void CheckClockChange();
 
     MainDialogSetup m_setup;
     MessageBoxes& m_boxes;
@@ -120,5 +129,8 @@ private:
     CTrayIcon m_tray;
     QTimer m_clockTimer;     // timer 1
     QTimer m_intervalTimer;  // timer 2
+    QTimer m_boundaryTimer;  // the second boundary a broadcast waits for
+    ClockChangeWatch m_clockChanges;
+    std::unique_ptr<QSocketNotifier> m_clockSetNotifier;
     bool m_relaunch = false;
 };

@@ -8,6 +8,7 @@
 
 #include "cardlist/ModuleDir.h"
 #include "console/Autostart.h"
+#include "console/ClockSync.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "console/LanguageChoice.h"
@@ -52,6 +53,7 @@ bool CTempaApp::InitInstance(SingleInstance& instance) {
     setup.settingsPath = settingsPath;
     setup.boxes = &MessageBoxes::Screen();
     setup.clock = &Clock::System();
+    setup.sync = &ClockSync::System();
     setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
     setup.executablePath = ExecutablePath();
     setup.relaunch = [&instance] {

@@ -1,31 +1,12 @@
 #pragma once
 
-#include <atomic>
-#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/ClockSync.h"
 #include "console/SchedulerWindow.h"
-#include "link/Clock.h"
-
-// A clock the test sets; safe to read from worker threads while the test moves it.
-class TestClock : public Clock {
-public:
-    // 2024-05-17 13:45:09, a Friday.
-    static constexpr std::time_t kFriday = 1715953509;
-
-    explicit TestClock(std::time_t now = kFriday) : m_now(now) {}
-    std::tm LocalNow() const override {
-        const std::time_t now = m_now.load();
-        std::tm local{};
-        gmtime_r(&now, &local);
-        return local;
-    }
-    void Advance(std::time_t seconds) { m_now += seconds; }
-
-private:
-    std::atomic<std::time_t> m_now;
-};
+#include "tests/support/TestClock.h"
 
 // Records every call of the scheduler into its window, in order, as short texts.
 class RecordingWindow : public SchedulerWindow {
@@ -52,6 +33,10 @@ public:
         armedMs = 0;
         calls.push_back("disarm");
     }
+    void ArmBoundaryTimer(int delayMs) override {
+        boundaryMs = delayMs;
+        calls.push_back("boundary in " + std::to_string(delayMs));
+    }
     void ShowWarning(int textId, int captionId) override {
         calls.push_back("warning " + std::to_string(textId) + " " + std::to_string(captionId));
     }
@@ -62,4 +47,12 @@ public:
     std::string timeLine;
     std::string statusLine;
     int armedMs = 0;
+    std::optional<int> boundaryMs;  // the boundary timer's shot not yet fired
+};
+
+// The kernel's word on the PC clock, as the test sets it.
+class TestClockSync : public ClockSync {
+public:
+    ClockSyncState Read() const override { return state; }
+    ClockSyncState state{true, 1000, 500};
 };

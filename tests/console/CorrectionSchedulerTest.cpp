@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,25 @@ protected:
         return calls;
     }
 
+    // The window's boundary timer fires: the clock has moved on by its delay.
+    void FireBoundary() {
+        if (window.boundaryMs) {
+            clock.Advance(std::chrono::milliseconds(*window.boundaryMs));
+            window.boundaryMs.reset();
+            scheduler.OnBoundaryTimer();
+        }
+    }
+    // Timer 2 fires, and the broadcast it starts goes out at its second.
+    void Interval() {
+        scheduler.OnIntervalTimer();
+        FireBoundary();
+    }
+
     RecordingWindow window;
     CountingSender sender;
     TestClock clock;
-    CorrectionScheduler scheduler{window, sender, clock};
+    TestClockSync sync;
+    CorrectionScheduler scheduler{window, sender, clock, sync};
 };
 
 TEST_F(SchedulerTest, StartRunsItsStepsInOrderAndSendsNothing) {
@@ -73,7 +89,7 @@ TEST_F(SchedulerTest, CountdownShowsTheIntervalAtTheFirstTickThenCountsDown) {
     for (int i = 0; i < 8; ++i) {
         scheduler.OnTick();
     }
-    scheduler.OnIntervalTimer();
+    Interval();
     EXPECT_EQ(sender.broadcasts, 1);
     EXPECT_EQ(window.statusLine, LoadResString(565));
     scheduler.OnTick();
@@ -151,18 +167,18 @@ TEST_P(AcceptedIntervalTest, FiresAfterExactlyTheInterval) {
               "The current time:13:45:09  seconds leaving " + std::to_string(seconds));
 
     for (long long i = 1; i < periods; ++i) {
-        scheduler.OnIntervalTimer();
+        Interval();
     }
     EXPECT_EQ(sender.broadcasts, 0);
-    scheduler.OnIntervalTimer();
+    Interval();
     EXPECT_EQ(sender.broadcasts, 1);
     EXPECT_EQ(scheduler.nCountdown, seconds + 1);
 
     for (long long i = 1; i < periods; ++i) {
-        scheduler.OnIntervalTimer();
+        Interval();
     }
     EXPECT_EQ(sender.broadcasts, 1);
-    scheduler.OnIntervalTimer();
+    Interval();
     EXPECT_EQ(sender.broadcasts, 2);
 }
 
@@ -255,18 +271,19 @@ TEST_P(TimingTest, CorrectsOnceInTheCurrentMode) {
                                                          : call);
     }
     EXPECT_EQ(Calls(), expected);
+    FireBoundary();
     EXPECT_EQ(sender.broadcasts, GetParam().broadcasts);
     EXPECT_EQ(sender.passes, GetParam().passes);
     EXPECT_EQ(scheduler.nCountdown, countdown);
     EXPECT_EQ(window.armedMs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scheduler, TimingTest,
-                         ::testing::Values(TimingTestCase{0, false, {"status 565"}, 1, 0},
-                                           TimingTestCase{1, false, {"status 567"}, 0, 1},
-                                           TimingTestCase{1, true, {"warning 566 119"}, 0, 0},
-                                           TimingTestCase{-1, false, {}, 0, 0},
-                                           TimingTestCase{5, false, {}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Scheduler, TimingTest,
+    ::testing::Values(TimingTestCase{0, false, {"status 565", "boundary in 0"}, 1, 0},
+                      TimingTestCase{1, false, {"status 567"}, 0, 1},
+                      TimingTestCase{1, true, {"warning 566 119"}, 0, 0},
+                      TimingTestCase{-1, false, {}, 0, 0}, TimingTestCase{5, false, {}, 0, 0}));
 
 TEST_F(SchedulerTest, ModeWithoutSelectionEnablesTheCardButtonsAndSendsNothing) {
     for (int mode : {-1, 5}) {
@@ -277,10 +294,11 @@ TEST_F(SchedulerTest, ModeWithoutSelectionEnablesTheCardButtonsAndSendsNothing) 
 
         scheduler.OnAutoCorrect("10", kSeconds);
         EXPECT_EQ(window.statusLine, LoadResString(567));
-        scheduler.OnIntervalTimer();
+        Interval();
         EXPECT_EQ(window.statusLine, LoadResString(567));
         scheduler.OnAutoCorrect("10", kSeconds);  // stop
         scheduler.OnTimingTest();
+        FireBoundary();
         EXPECT_EQ(sender.broadcasts + sender.passes, 0);
     }
 }
@@ -297,5 +315,147 @@ TEST_F(SchedulerTest, BroadcastModeDisablesTheCardButtons) {
     expected.insert(expected.end(), {"enable 1015 off", "enable 1016 off"});
     EXPECT_EQ(Calls(), expected);
 }
+
+}  // namespace
+
+namespace {
+
+struct TimeJumpCase {
+    const char* name;
+    int mode;
+    bool running;
+    bool underWay;  // a pass of the sender is under way
+    int broadcasts;
+    int passes;
+};
+
+void PrintTo(const TimeJumpCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class TimeJumpTest : public SchedulerTest, public ::testing::WithParamInterface<TimeJumpCase> {};
+
+// A set clock or a new UTC offset corrects at once, in the mode, while automatic
+// correction runs and no correction is under way.
+TEST_P(TimeJumpTest, CorrectsOnceWhileRunningAndIdle) {
+    scheduler.OnModeChange(GetParam().mode);
+    if (GetParam().running) {
+        scheduler.OnAutoCorrect("10", kSeconds);
+    }
+    sender.underWay = GetParam().underWay;
+    const std::int64_t countdown = scheduler.nCountdown;
+
+    const bool corrected = scheduler.OnTimeJump();
+    FireBoundary();
+
+    EXPECT_EQ(corrected, GetParam().broadcasts + GetParam().passes > 0);
+    EXPECT_EQ(sender.broadcasts, GetParam().broadcasts);
+    EXPECT_EQ(sender.passes, GetParam().passes);
+    EXPECT_EQ(scheduler.nCountdown, countdown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheduler, TimeJumpTest,
+                         ::testing::Values(TimeJumpCase{"broadcast", 0, true, false, 1, 0},
+                                           TimeJumpCase{"ip", 1, true, false, 0, 1},
+                                           TimeJumpCase{"ip_pass_under_way", 1, true, true, 0, 0},
+                                           TimeJumpCase{"stopped_broadcast", 0, false, false, 0, 0},
+                                           TimeJumpCase{"stopped_ip", 1, false, false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SchedulerTest, TimeJumpWhileABroadcastWaitsForItsSecondSendsItOnce) {
+    clock.Advance(std::chrono::milliseconds(400));
+    scheduler.OnAutoCorrect("10", kSeconds);
+    scheduler.OnIntervalTimer();
+    EXPECT_EQ(window.calls.back(), "boundary in 600");
+
+    // Set back an hour: the broadcast waits for the next second of the new time,
+    // not for an hour.
+    clock.Advance(std::chrono::seconds(-3600) + std::chrono::milliseconds(100));
+    EXPECT_FALSE(scheduler.OnTimeJump());
+    EXPECT_EQ(window.calls.back(), "boundary in 500");
+    FireBoundary();
+    EXPECT_EQ(sender.broadcasts, 1);
+    EXPECT_FALSE(window.boundaryMs);
+}
+
+// A broadcast that falls due inside a second waits for the next boundary; the window
+// timer may fire a little early, and then it waits out the rest.
+TEST_F(SchedulerTest, BroadcastWaitsForTheSecondBoundaryWithoutBlocking) {
+    clock.Advance(std::chrono::milliseconds(400));
+    scheduler.OnTimingTest();
+    EXPECT_EQ(window.calls.back(), "boundary in 600");
+    EXPECT_TRUE(clock.Waits().empty()) << "the window thread waited";
+    scheduler.OnTimingTest();  // again before the boundary: still one broadcast
+    EXPECT_EQ(sender.broadcasts, 0);
+
+    clock.Advance(std::chrono::milliseconds(599));
+    scheduler.OnBoundaryTimer();
+    EXPECT_EQ(sender.broadcasts, 0);
+    EXPECT_EQ(window.calls.back(), "boundary in 1");
+    FireBoundary();
+    EXPECT_EQ(sender.broadcasts, 1);
+    scheduler.OnBoundaryTimer();  // a stray shot sends nothing
+    EXPECT_EQ(sender.broadcasts, 1);
+}
+
+TEST_F(SchedulerTest, UnalignedBroadcastGoesOutAtOnce) {
+    scheduler.aligned = false;
+    clock.Advance(std::chrono::milliseconds(400));
+    scheduler.OnTimingTest();
+    EXPECT_EQ(sender.broadcasts, 1);
+    EXPECT_FALSE(window.boundaryMs);
+}
+
+TEST_F(SchedulerTest, UnsynchronisedClockIsShownOnTheTimeLine) {
+    sync.state.synchronised = false;
+    scheduler.OnTick();
+    EXPECT_EQ(window.timeLine, "Current time:13:45:09 Timing stop  PC clock not synchronised");
+    SetLanguage(Language::Chinese);
+    scheduler.OnAutoCorrect("10", kSeconds);
+    scheduler.OnTick();
+    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有10秒  电脑时钟未同步");
+
+    sync.state.synchronised = true;
+    scheduler.OnTick();
+    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有9秒");
+}
+
+struct SyncCase {
+    const char* name;
+    bool synchronised;
+    bool requireSync;
+    bool corrects;
+};
+
+void PrintTo(const SyncCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class SyncTest : public SchedulerTest, public ::testing::WithParamInterface<SyncCase> {};
+
+// The desktop program corrects with an unsynchronised clock; the service, asked to
+// require a synchronised one, skips the correction and says so.
+TEST_P(SyncTest, CorrectsUnlessRequiredSyncIsMissing) {
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        sender = CountingSender{};
+        sync.state.synchronised = GetParam().synchronised;
+        scheduler.requireSync = GetParam().requireSync;
+        scheduler.OnModeChange(mode);
+        scheduler.OnAutoCorrect("10", kSeconds);
+        Interval();
+        EXPECT_EQ(sender.broadcasts + sender.passes, GetParam().corrects ? 1 : 0);
+        EXPECT_EQ(window.statusLine,
+                  GetParam().corrects ? LoadResString(mode == 0 ? 565 : 567) : LoadResString(581));
+        scheduler.OnAutoCorrect("10", kSeconds);  // stop
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheduler, SyncTest,
+                         ::testing::Values(SyncCase{"synchronised", true, false, true},
+                                           SyncCase{"unsynchronised", false, false, true},
+                                           SyncCase{"required_and_there", true, true, true},
+                                           SyncCase{"required_and_missing", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -270,8 +270,9 @@ TEST_F(IpPassTest, SendsToPort5005FromAnUnboundSocketWhateverTheNetPort) {
     const auto sent = SentTo("10.78.0.7");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].port, 5005);
+    // Sent at the next second boundary, 13:45:10.
     EXPECT_EQ(Payload(sent[0]),
-              (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x13, 0x45, 0x09, 0x06}));
+              (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x13, 0x45, 0x10, 0x06}));
     for (const auto& socket : sockets.Sockets()) {
         EXPECT_FALSE(socket.bound);
         EXPECT_EQ(socket.options.count(SocketApi::Option::Broadcast), 0u);
@@ -318,10 +319,68 @@ TEST_F(IpPassTest, EachAttemptCarriesTheClockAtItsSending) {
 
     const auto sent = SentTo("10.78.0.9");
     ASSERT_EQ(sent.size(), 3u);
-    const std::uint8_t seconds[] = {0x09, 0x10, 0x11};  // BCD
+    const std::uint8_t seconds[] = {0x10, 0x11, 0x12};  // BCD, from the boundary on
     for (int attempt = 0; attempt < 3; ++attempt) {
         EXPECT_EQ(Payload(sent[attempt])[7], seconds[attempt]) << "attempt " << attempt;
     }
+}
+
+// The first body leaves when the clock turns a second, with that second; a retry
+// goes out at once after the silent half second, with the time of its own sending.
+TEST_F(IpPassTest, FirstSendWaitsForTheSecondBoundaryRetriesDoNot) {
+    AddCard("10.78.0.9");
+    clock.Set(Clock::TimePoint(std::chrono::seconds(TestClock::kFriday)) + 400ms);
+    std::vector<Clock::TimePoint> sentAt;
+    sockets.SetResponder([this, &sentAt](const FakeSocketApi::Sent&) {
+        sentAt.push_back(clock.Now());
+        clock.Advance(500ms);  // the reply wait of a silent card
+        return std::vector<FakeSocketApi::Datagram>{};
+    });
+    RunPass();
+
+    const Clock::TimePoint boundary(std::chrono::seconds(TestClock::kFriday + 1));
+    EXPECT_EQ(clock.Waits(), std::vector<Clock::TimePoint>{boundary});
+    EXPECT_EQ(sentAt,
+              (std::vector<Clock::TimePoint>{boundary, boundary + 500ms, boundary + 1000ms}));
+    const auto sent = SentTo("10.78.0.9");
+    ASSERT_EQ(sent.size(), 3u);
+    const std::uint8_t seconds[] = {0x10, 0x10, 0x11};  // BCD
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(Payload(sent[attempt])[7], seconds[attempt]) << "attempt " << attempt;
+    }
+}
+
+TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
+    AddCard("10.78.0.1");
+    cards.Answer("10.78.0.1", kAck);
+    clock.Set(Clock::TimePoint(std::chrono::seconds(TestClock::kFriday)) + 400ms);
+    pass->SetAligned(false);
+    RunPass();
+    EXPECT_TRUE(clock.Waits().empty());
+    ASSERT_EQ(SentTo("10.78.0.1").size(), 1u);
+    EXPECT_EQ(Payload(SentTo("10.78.0.1")[0])[7], 0x09);
+}
+
+// A long card list takes a while to start: its workers aim at a boundary far enough
+// ahead that the last of them is running by then.
+TEST_F(IpPassTest, WorkersOfALongListShareALaterBoundary) {
+    constexpr int kCards = 40;
+    for (int i = 1; i <= kCards; ++i) {
+        AddCard("10.78.0." + std::to_string(i));
+    }
+    const Clock::TimePoint start = Clock::TimePoint(std::chrono::seconds(TestClock::kFriday + 1)) -
+                                   IpPass::kStartCostPerCard * (kCards / 2);
+    clock.Set(start);
+    sockets.SetResponder(
+        [](const FakeSocketApi::Sent&) { return std::vector<FakeSocketApi::Datagram>{}; });
+    pass->StartIpPass();
+    WaitForWorkers();
+    const auto waits = clock.Waits();
+    ASSERT_EQ(waits.size(), static_cast<std::size_t>(kCards));
+    for (const Clock::TimePoint& wait : waits) {
+        EXPECT_EQ(wait, Clock::TimePoint(std::chrono::seconds(TestClock::kFriday + 2)));
+    }
+    pass->HandleResults();
 }
 
 TEST_F(IpPassTest, EmptyCardListShowsZerosAndIsOverAtOnce) {
@@ -453,6 +512,37 @@ TEST(ResultQueueTest, KeepsArrivalOrderNotifiesEachPostAndDropsAfterClose) {
     queue.Post({4, kOutcomeFailed});
     EXPECT_FALSE(queue.TryTake());
     EXPECT_EQ(notified, 3);
+}
+
+// Timer 2 falls due at 12:00:09.400; the broadcast leaves at 12:00:10.000 with the
+// time 12:00:10, and the window's thread never waits for it.
+TEST(BroadcastTest, LeavesWhenTheClockTurnsTheSecond) {
+    SetLanguage(Language::English);
+    FakeSocketApi sockets;
+    TestClock clock;
+    const Clock::TimePoint noon(std::chrono::seconds(1715947200));  // 2024-05-17 12:00:00
+    clock.Set(noon + 9400ms);
+    SetLocalIpOverride(Address("10.77.0.1"));
+    CardStore store(std::filesystem::temp_directory_path() / "broadcast-unused.ini");
+    IpPass pass(
+        store, [](const std::string&) {}, {}, sockets, clock);
+    LanCorrections sender(pass, sockets, clock);
+    RecordingWindow window;
+    CorrectionScheduler scheduler(window, sender, clock);
+    scheduler.OnAutoCorrect("10", 0);
+    scheduler.OnIntervalTimer();
+
+    EXPECT_EQ(window.calls.back(), "boundary in 600");
+    EXPECT_TRUE(sockets.SentDatagrams().empty());
+    EXPECT_TRUE(clock.Waits().empty());
+    clock.Set(noon + 10s);
+    scheduler.OnBoundaryTimer();
+
+    const auto sent = sockets.SentDatagrams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Payload(sent[0]),
+              (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x12, 0x00, 0x10, 0x06}));
+    SetLocalIpOverride(0);
 }
 
 TEST(BroadcastTest, SendsTheTimeOnceToEveryCardFromPort5005OfThePc) {

@@ -204,6 +204,9 @@ bool ParseSimRequest(const std::string& line, SimRequest& request) {
         request.payload = entry.value("payload", "");
         request.setTime = entry.value("time", "");
         request.weekday = entry.value("weekday", -1);
+        if (entry.contains("error_ms")) {
+            request.errorMs = entry.at("error_ms").get<double>();
+        }
     } catch (const nlohmann::json::exception&) {
         return false;  // no JSON object, or one without the fields of a request
     }

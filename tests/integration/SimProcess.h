@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct SimRequest {
     std::string payload;  // hexadecimal, lower case
     std::string setTime;  // "2024-05-17 13:45:09", set-time only
     int weekday = -1;     // 1 = Sunday, set-time only
+    // Set-time only: the decoded time less the arrival time, in milliseconds.
+    std::optional<double> errorMs;
 };
 
 // lumochron-sim running in the cards namespace of scripts/with-vlan ($LUMO_CARDS_NS),

@@ -2,6 +2,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include "link/Frame.h"
 #include "tests/integration/LanTest.h"
 
@@ -111,6 +113,15 @@ TEST_F(SimulatorTest, SetTimeIsAnsweredByUnicastOnlyAndLoggedDecoded) {
     // The card on another port did not hear the broadcast to 5005.
     const std::vector<SimRequest> requests = sim.WaitForRequests(3, std::chrono::seconds(1));
     ASSERT_EQ(requests.size(), 3u);
+    std::tm decoded{};
+    decoded.tm_year = 124;
+    decoded.tm_mon = 4;
+    decoded.tm_mday = 17;
+    decoded.tm_hour = 13;
+    decoded.tm_min = 45;
+    decoded.tm_sec = 9;
+    decoded.tm_isdst = -1;
+    const double decodedSeconds = static_cast<double>(std::mktime(&decoded));
     EXPECT_EQ(requests[0].card, "10.78.0.1");
     EXPECT_EQ(requests[1].card, "10.78.0.2");
     EXPECT_TRUE(requests[0].broadcast && requests[1].broadcast);
@@ -120,6 +131,8 @@ TEST_F(SimulatorTest, SetTimeIsAnsweredByUnicastOnlyAndLoggedDecoded) {
         EXPECT_EQ(request.payload, "072024051713450906");
         EXPECT_EQ(request.setTime, "2024-05-17 13:45:09");
         EXPECT_EQ(request.weekday, 6);
+        ASSERT_TRUE(request.errorMs);
+        EXPECT_NEAR(*request.errorMs, (decodedSeconds - request.time) * 1000, 0.01);
     }
 }
 

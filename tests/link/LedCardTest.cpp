@@ -24,6 +24,9 @@ public:
         ++reads;
         return m_now;
     }
+    TimePoint Now() const override { return {}; }
+    void WaitUntil(TimePoint) const override {}
+    long UtcOffset() const override { return 0; }
     mutable std::atomic<int> reads{0};
 
 private:

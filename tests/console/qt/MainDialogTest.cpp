@@ -48,6 +48,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingBoxes m_boxes;
     std::unique_ptr<TestClock> m_clock;
+    TestClockSync m_sync;
     CountingSender* m_sender = nullptr;
     int m_relaunches = 0;
 
@@ -73,6 +74,7 @@ private:
         setup.settingsPath = SettingsPath().toStdString();
         setup.boxes = &m_boxes;
         setup.clock = m_clock.get();
+        setup.sync = &m_sync;
         setup.makeSender = [this](IpPass&) {
             auto sender = std::make_unique<CountingSender>();
             m_sender = sender.get();
@@ -105,6 +107,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
         m_boxes.shown.clear();
         m_clock = std::make_unique<TestClock>();
+        m_sync.state.synchronised = true;
         m_relaunches = 0;
     }
 
@@ -152,6 +155,31 @@ private slots:
         m_clock->Advance(10);
         QTRY_COMPARE_WITH_TIMEOUT(timeLine->text(),
                                   QString::fromStdString(FormatResString(523, "13:45:19")), 3000);
+    }
+
+    void unsynchronisedClockIsShownOnTheTimeLine() {
+        m_sync.state.synchronised = false;
+        auto dialog = MakeDialog();
+        QLineEdit* timeLine = Control<QLineEdit>(*dialog, "edit1009");
+        m_clock->Advance(1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            timeLine->text(),
+            QString::fromStdString(FormatResString(523, "13:45:10") + "  " + LoadResString(580)),
+            3000);
+    }
+
+    // The broadcast of Timing Test waits for the second boundary on a timer: the
+    // click returns at once and the window's thread stays free.
+    void timingTestBroadcastsAtTheNextSecond() {
+        m_clock->Advance(std::chrono::milliseconds(999));
+        auto dialog = MakeDialog();
+        QTest::mouseClick(Control<QPushButton>(*dialog, "button1008"), Qt::LeftButton);
+        QCOMPARE(m_sender->broadcasts, 0);
+        QVERIFY(m_clock->Waits().empty());
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1013")->text(),
+                 QString::fromStdString(LoadResString(565)));
+        m_clock->Advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sender->broadcasts, 1, 2000);
     }
 
     void longStatusShowsItsBeginning() {

@@ -415,6 +415,7 @@ private slots:
         setup.settingsPath = settings.toStdString();
         setup.boxes = &m_boxes;
         setup.clock = &Clock::System();
+        setup.sync = &ClockSync::System();
         CountingSender* sender = nullptr;
         setup.makeSender = [&](IpPass&) {
             auto made = std::make_unique<CountingSender>();

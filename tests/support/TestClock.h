@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "link/Clock.h"
+
+// A clock the test sets; safe to read from worker threads while the test moves it.
+// Local time is UTC shifted by the offset the test gives. WaitUntil does not sleep:
+// it records the moment waited for and moves the clock there.
+class TestClock : public Clock {
+public:
+    // 2024-05-17 13:45:09, a Friday.
+    static constexpr std::time_t kFriday = 1715953509;
+
+    explicit TestClock(std::time_t now = kFriday) { Set(TimePoint(std::chrono::seconds(now))); }
+
+    std::tm LocalNow() const override {
+        const std::time_t now =
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(Now())) +
+            m_offset.load();
+        std::tm local{};
+        gmtime_r(&now, &local);
+        local.tm_gmtoff = m_offset.load();
+        return local;
+    }
+    TimePoint Now() const override { return TimePoint(std::chrono::nanoseconds(m_now.load())); }
+    void WaitUntil(TimePoint when) const override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waits.push_back(when);
+        }
+        const auto target = std::chrono::nanoseconds(when.time_since_epoch()).count();
+        auto now = m_now.load();
+        while (now < target && !m_now.compare_exchange_weak(now, target)) {
+        }
+    }
+    long UtcOffset() const override { return m_offset.load(); }
+
+    void Set(TimePoint now) { m_now = std::chrono::nanoseconds(now.time_since_epoch()).count(); }
+    void Advance(std::chrono::nanoseconds span) { m_now += span.count(); }
+    void Advance(std::time_t seconds) { Advance(std::chrono::seconds(seconds)); }
+    void SetUtcOffset(long seconds) { m_offset = seconds; }
+    // The moments waited for so far, in order.
+    std::vector<TimePoint> Waits() const {
+        std::lock_guard lock(m_mutex);
+        return m_waits;
+    }
+
+private:
+    mutable std::atomic<std::int64_t> m_now{0};
+    std::atomic<long> m_offset{0};
+    mutable std::mutex m_mutex;
+    mutable std::vector<TimePoint> m_waits;
+};
