@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "cardlist/StartupSettings.h"
+#include "cardlist/qt/ScreenListDlg.h"
 #include "console/Autostart.h"
 #include "console/ConsoleText.h"
 #include "console/ControlIds.h"
@@ -100,19 +101,28 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
                            Qt::WindowCloseButtonHint),
       m_setup(std::move(setup)),
       m_boxes(*m_setup.boxes),
-      m_store(m_setup.settingsPath),
+      m_cardList(new CScreenListDlg(m_setup.settingsPath, m_boxes, *m_setup.clock, this)),
       m_clockChanges(*m_setup.clock) {
-    if (const std::optional<std::string> badAddress = m_store.LoadCardList()) {
+    // The card list loads before anything else is read, and a bad card address is
+    // said before any window exists.
+    if (const std::optional<std::string> badAddress = Store().LoadCardList()) {
         m_boxes.Show(PlainBox(nullptr, BoxIcon::Warning, 119,
-                              QString::fromStdString(LoadFailureMessage(m_store, *badAddress))));
+                              QString::fromStdString(LoadFailureMessage(Store(), *badAddress))));
     }
     m_pass = std::make_unique<IpPass>(
-        m_store, [this](const std::string& text) { SetStatusLine(text); },
+        m_cardList->Store(), [this](const std::string& text) { SetStatusLine(text); },
         [this] {
             // A worker's thread: the results are handled on the window's own.
             QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
         },
         SocketApi::Posix(), *m_setup.clock);
+    m_pass->AddResultListener([this](CardId card, CorrectOutcome outcome) {
+        if (outcome == kOutcomeCountsOnly) {
+            m_cardList->OnPassStart();
+        } else {
+            m_cardList->OnCardResult(card, outcome == kOutcomeSucceeded);
+        }
+    });
     m_sender = m_setup.makeSender(*m_pass);
     m_scheduler =
         std::make_unique<CorrectionScheduler>(*this, *m_sender, *m_setup.clock, *m_setup.sync);
@@ -324,8 +334,7 @@ void CMainDialog::OnFindCard() {
 }
 
 void CMainDialog::OnCardList() {
-    LaterDialog dialog(LanguageText("IP-Model Set", "IP模式设置"), this);
-    dialog.exec();
+    m_cardList->Run();
 }
 
 void CMainDialog::OnCorrectResult() {

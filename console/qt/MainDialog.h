@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cardlist/CardStore.h"
+#include "cardlist/qt/ScreenListDlg.h"
 #include "console/ClockChangeWatch.h"
 #include "console/ClockSync.h"
 #include "console/CorrectionScheduler.h"
@@ -90,7 +91,8 @@ public:
 
     CorrectionScheduler& Scheduler() { return *m_scheduler; }
     CTrayIcon& Tray() { return m_tray; }
-    CardStore& Store() { return m_store; }
+    CardStore& Store() { return m_cardList->Store(); }
+    CScreenListDlg& CardList() { return *m_cardList; }
     IpPass& Pass() { return *m_pass; }
     QMenu& LanguageMenu() { return *m_languageMenu; }
 
@@ -109,7 +111,7 @@ private:
 
     MainDialogSetup m_setup;
     MessageBoxes& m_boxes;
-    CardStore m_store;
+    CScreenListDlg* m_cardList;  // owns the card store
     std::unique_ptr<IpPass> m_pass;
     std::unique_ptr<CorrectionSender> m_sender;
     std::unique_ptr<CorrectionScheduler> m_scheduler;

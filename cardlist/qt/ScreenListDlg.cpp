@@ -1,0 +1,361 @@
+#include "cardlist/qt/ScreenListDlg.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolTip>
+
+#include "cardlist/CardRows.h"
+#include "cardlist/CardTransfer.h"
+#include "cardlist/FileIo.h"
+#include "cardlist/qt/ParamAyScreen.h"
+#include "link/Clock.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
+#include "res/qt/MessageBoxes.h"
+#include "res/qt/ProgramIcon.h"
+#include "res/qt/ResText.h"
+
+namespace {
+
+enum ListControl : int {
+    kCloseButton = 1,
+    kAddButton = 110,
+    kDeleteButton = 111,
+    kModifyButton = 112,
+    kCardList = 1014,
+};
+
+constexpr int kAddressColumn = 2;
+
+// Dialog 404.
+const DialogTemplate& ListTemplate() {
+    static const DialogTemplate list{
+        .englishCaption = "Card Parameters",
+        .chineseCaption = "控制卡参数",
+        .width = 432,
+        .height = 198,
+        .controls = {
+            {.id = kDeleteButton,
+             .kind = ControlKind::PushButton,
+             .english = "Delete",
+             .chinese = "删除卡",
+             .rect = {383, 53, 42, 14}},
+            {.id = kModifyButton,
+             .kind = ControlKind::PushButton,
+             .english = "Modify",
+             .chinese = "修改",
+             .rect = {383, 77, 42, 14}},
+            {.id = kCloseButton,
+             .kind = ControlKind::PushButton,
+             .english = "Close",
+             .chinese = "退出",
+             .rect = {383, 168, 42, 14},
+             .style = kDefaultButton},
+            {.id = kCardList, .kind = ControlKind::List, .rect = {10, 8, 365, 176}},
+            {.kind = ControlKind::GroupBox, .rect = {7, 0, 418, 189}, .name = "frame"},
+            {.id = kAddButton,
+             .kind = ControlKind::PushButton,
+             .english = "Add",
+             .chinese = "添加卡",
+             .rect = {383, 30, 42, 14}},
+        }};
+    return list;
+}
+
+// Paints each row in the colour of its address's status, read when the row is
+// painted; the selection shows only while the list has the focus.
+class StatusDelegate : public QStyledItemDelegate {
+public:
+    StatusDelegate(const CScreenListDlg& dialog, const CardStore& store, QTableWidget& list)
+        : QStyledItemDelegate(&list), m_dialog(dialog), m_store(store), m_list(list) {}
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QToolTip::showText(event->globalPos(), m_dialog.RowToolTip(index.row()), view);
+        return true;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_list.hasFocus()) {
+            option->state &= ~QStyle::State_Selected;
+        }
+        const std::string address =
+            index.siblingAtColumn(kAddressColumn).data().toString().toStdString();
+        const std::optional<RowColour> colour = RowBackground(StatusOf(m_store, address));
+        if (colour) {
+            option->backgroundBrush = QColor(colour->red, colour->green, colour->blue);
+            option->palette.setColor(QPalette::Text, Qt::black);
+        }
+    }
+
+private:
+    const CScreenListDlg& m_dialog;
+    const CardStore& m_store;
+    QTableWidget& m_list;
+};
+
+}  // namespace
+
+CScreenListDlg::CScreenListDlg(const std::string& settingsPath, MessageBoxes& boxes,
+                               const Clock& clock, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_store(settingsPath),
+      m_boxes(boxes),
+      m_clock(clock) {
+    m_widgets = BuildDialog(*this, ListTemplate());
+    m_list = m_widgets.Get<QTableWidget>(kCardList);
+    setWindowIcon(ProgramIcon());
+    SetListColumns(*m_list, {{ResText(kTitleIndex), 40},
+                             {ResText(kTitleType), 150},
+                             {ResText(kTitleIpAddress), 100},
+                             {ResText(kTitlePort), 55}});
+    m_list->setItemDelegate(new StatusDelegate(*this, m_store, *m_list));
+    // The selection is drawn only with the focus; a change of focus shows or hides it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old == m_list || now == m_list) {
+            m_list->viewport()->update();
+        }
+    });
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("cardListMenu"));
+    QAction* import = m_menu->addAction(LanguageText("Import…", "导入…"));
+    import->setObjectName(QStringLiteral("importCards"));
+    QAction* exportCards = m_menu->addAction(LanguageText("Export…", "导出…"));
+    exportCards->setObjectName(QStringLiteral("exportCards"));
+    connect(import, &QAction::triggered, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, LanguageText("Import Cards", "导入控制卡"), {},
+                                         LanguageText("Card files (*.csv *.json);;All files (*)",
+                                                      "控制卡文件 (*.csv *.json);;所有文件 (*)"));
+        if (!path.isEmpty()) {
+            OnImport(path);
+        }
+    });
+    connect(exportCards, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, LanguageText("Export Cards", "导出控制卡"), QStringLiteral("cards.csv"),
+            LanguageText("CSV (*.csv);;JSON (*.json)", "CSV (*.csv);;JSON (*.json)"));
+        if (!path.isEmpty()) {
+            OnExport(path);
+        }
+    });
+
+    connect(m_widgets.Get<QPushButton>(kAddButton), &QPushButton::clicked, this,
+            &CScreenListDlg::OnAdd);
+    connect(m_widgets.Get<QPushButton>(kDeleteButton), &QPushButton::clicked, this,
+            &CScreenListDlg::OnDelete);
+    connect(m_widgets.Get<QPushButton>(kModifyButton), &QPushButton::clicked, this,
+            &CScreenListDlg::OnModify);
+    connect(m_widgets.Get<QPushButton>(kCloseButton), &QPushButton::clicked, this,
+            &CScreenListDlg::accept);
+    connect(m_list, &QTableWidget::doubleClicked, this,
+            [this](const QModelIndex& index) { OnDoubleClick(index.row()); });
+}
+
+int CScreenListDlg::Run() {
+    OnInitDialog();
+    return exec();
+}
+
+void CScreenListDlg::OnInitDialog() {
+    m_widgets.Get<QPushButton>(kDeleteButton)->setFocus();
+    m_list->setRowCount(0);
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        AddRow(m_store.At(i));
+    }
+}
+
+void CScreenListDlg::AddRow(const ScreenInfo& record) {
+    const int row = m_list->rowCount();
+    m_list->insertRow(row);
+    m_list->setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+    SetCells(row, record);
+    if (row % 2 == 0) {
+        m_list->selectRow(row);
+    }
+}
+
+void CScreenListDlg::SetCells(int row, const ScreenInfo& record) {
+    const std::array<std::string, 3> cells = CardCells(record);
+    for (int column = 1; column <= 3; ++column) {
+        m_list->setItem(row, column,
+                        new QTableWidgetItem(QString::fromStdString(cells[column - 1])));
+    }
+}
+
+int CScreenListDlg::SelectedRow() const {
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& index : rows) {
+        if (first < 0 || index.row() < first) {
+            first = index.row();
+        }
+    }
+    return first;
+}
+
+void CScreenListDlg::OnAdd() {
+    ScreenInfo record;
+    CParamAyScreen settings(record, m_boxes, this);
+    if (settings.exec() != QDialog::Accepted) {
+        return;
+    }
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        if (m_store.At(i).Ip() == record.Ip()) {
+            m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionError, ResText(kMsgIpInUse)));
+            return;
+        }
+    }
+    Saved(m_store.AppendCard(record));
+    AddRow(record);
+}
+
+void CScreenListDlg::OnDelete() {
+    const int row = SelectedRow();
+    if (row < 0) {
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgSelectCard)));
+        return;
+    }
+    Saved(m_store.RemoveCard(static_cast<std::size_t>(row)));
+    m_list->removeRow(row);
+}
+
+void CScreenListDlg::OnModify() {
+    const int row = SelectedRow();
+    if (row < 0) {
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgSelectCard)));
+        return;
+    }
+    EditRow(row);
+}
+
+void CScreenListDlg::OnDoubleClick(int row) {
+    if (row >= 0 && row < m_list->rowCount()) {
+        EditRow(row);
+    }
+}
+
+void CScreenListDlg::EditRow(int row) {
+    const auto index = static_cast<std::size_t>(row);
+    CParamAyScreen settings(m_store.At(index), m_boxes, this);
+    if (settings.exec() != QDialog::Accepted) {
+        return;
+    }
+    SetCells(row, m_store.At(index));
+    Saved(m_store.SaveCard(index));
+}
+
+void CScreenListDlg::OnPassStart() {
+    m_list->viewport()->update();
+}
+
+void CScreenListDlg::OnCardResult(CardId card, bool succeeded) {
+    m_reach.Record(card, succeeded, m_clock.LocalNow());
+    const std::vector<StatusEntry>& list = succeeded ? m_store.Succeeded() : m_store.Failed();
+    if (!list.empty() && list.back().id == card) {
+        RepaintAddress(list.back().ipAddress);
+    }
+}
+
+void CScreenListDlg::RepaintAddress(const std::string& address) {
+    const QString text = QString::fromStdString(address);
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QTableWidgetItem* cell = m_list->item(row, kAddressColumn);
+        if (cell != nullptr && cell->text() == text) {
+            const QRect first = m_list->visualRect(m_list->model()->index(row, 0));
+            const QRect last =
+                m_list->visualRect(m_list->model()->index(row, m_list->columnCount() - 1));
+            m_list->viewport()->update(first.united(last));
+        }
+    }
+}
+
+QString CScreenListDlg::RowToolTip(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_store.Count()) {
+        return {};
+    }
+    return QString::fromStdString(
+        ReachText(m_reach.Find(m_store.IdAt(static_cast<std::size_t>(row))), CurrentLanguage()));
+}
+
+void CScreenListDlg::Saved(bool written) {
+    if (!written) {
+        ShowList(
+            kCaptionError,
+            LanguageText("Cannot write ", "无法写入 ") + QString::fromStdString(m_store.Path()),
+            {});
+    }
+}
+
+void CScreenListDlg::ShowList(int captionId, const QString& heading,
+                              const std::vector<std::string>& lines) {
+    QString text = heading;
+    for (const std::string& line : lines) {
+        text += QLatin1Char('\n') + QString::fromStdString(line);
+    }
+    m_boxes.Show(PlainBox(this, captionId == kCaptionTip ? BoxIcon::None : BoxIcon::Warning,
+                          captionId, text));
+}
+
+void CScreenListDlg::OnImport(const QString& path) {
+    const std::optional<std::string> text = ReadFileText(path.toStdString());
+    if (!text) {
+        ShowList(kCaptionError, LanguageText("Cannot read ", "无法读取 ") + path, {});
+        return;
+    }
+    const CardImport read = ReadCardFile(*text, m_store);
+    if (read.error || !read.refused.empty()) {
+        std::vector<std::string> lines;
+        if (read.error) {
+            lines.push_back(*read.error);
+        }
+        for (const ImportNote& note : read.refused) {
+            lines.push_back("line " + std::to_string(note.line) + ": " + note.message);
+        }
+        ShowList(kCaptionError,
+                 LanguageText("Nothing was imported from ", "未导入任何控制卡：") + path, lines);
+        return;
+    }
+    const std::size_t first = m_store.Count();
+    Saved(m_store.AppendCards(read.cards));
+    for (std::size_t i = first; i < m_store.Count(); ++i) {
+        AddRow(m_store.At(i));
+    }
+    std::vector<std::string> lines;
+    for (const ImportNote& note : read.duplicates) {
+        lines.push_back("line " + std::to_string(note.line) + ": " + note.message);
+    }
+    ShowList(kCaptionTip,
+             LanguageText("%1 cards imported, %2 skipped", "已导入 %1 个控制卡，跳过 %2 个")
+                 .arg(read.cards.size())
+                 .arg(read.duplicates.size()),
+             lines);
+}
+
+void CScreenListDlg::OnExport(const QString& path) {
+    const CardFileFormat format = path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
+                                      ? CardFileFormat::Json
+                                      : CardFileFormat::Csv;
+    const std::string text = ExportCards(m_store, format);
+    if (!ReplaceFile(path.toStdString(), [&text] { return std::optional<std::string>(text); })) {
+        ShowList(kCaptionError, LanguageText("Cannot write ", "无法写入 ") + path, {});
+    }
+}
+
+void CScreenListDlg::contextMenuEvent(QContextMenuEvent* event) {
+    m_menu->exec(event->globalPos());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/ReachRegister.h"
+#include "res/qt/DialogTemplate.h"
+
+class Clock;
+class MessageBoxes;
+class QMenu;
+class QTableWidget;
+
+// Dialog 404, the card list: made once with the main window and kept for its life,
+// it owns the card store and the reach of every card. Each run fills the list afresh;
+// every change goes to the settings file at once. Rows are coloured by the status
+// lists of the correction passes and repainted as their results come in.
+class CScreenListDlg : public QDialog {
+    Q_OBJECT
+public:
+    // The card store is made empty; its owner loads it (CardStore::LoadCardList).
+    CScreenListDlg(const std::string& settingsPath, MessageBoxes& boxes, const Clock& clock,
+                   QWidget* parent);
+
+    // Fills the list and runs the dialog modally.
+    int Run();
+    // Each run's start: the list filled afresh from the store, by the row procedure.
+    void OnInitDialog();
+
+    void OnAdd();
+    void OnDelete();
+    void OnModify();
+    // A double-click: the row under the mouse, or none below the last row.
+    void OnDoubleClick(int row);
+    // A pass put every card on the correcting list: every row is painted again.
+    void OnPassStart();
+    // A card's result moved it to the succeeded or failed list: noted in its reach,
+    // and the rows of its address are painted again at once.
+    void OnCardResult(CardId card, bool succeeded);
+    // Reads a card file and appends its cards, or shows why nothing was added.
+    void OnImport(const QString& path);
+    // Writes the card list to a file, JSON for a name ending in .json, else CSV.
+    void OnExport(const QString& path);
+
+    CardStore& Store() { return m_store; }
+    const ReachRegister& Reach() const { return m_reach; }
+    // A row's tooltip: its card's reach.
+    QString RowToolTip(int row) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void AddRow(const ScreenInfo& record);
+    void SetCells(int row, const ScreenInfo& record);
+    int SelectedRow() const;
+    // Runs the settings dialog on record `row` and stores it when it ends with OK.
+    void EditRow(int row);
+    void RepaintAddress(const std::string& address);
+    // The records in memory keep a change either way; a file that could not be
+    // written is said, as the list no longer matches it.
+    void Saved(bool written);
+    void ShowList(int captionId, const QString& heading, const std::vector<std::string>& lines);
+
+    CardStore m_store;
+    ReachRegister m_reach;
+    MessageBoxes& m_boxes;
+    const Clock& m_clock;
+    DialogWidgets m_widgets;
+    QTableWidget* m_list;
+    QMenu* m_menu;
+};

@@ -1,0 +1,675 @@
+// The card list and communication settings dialogs through their real widgets on the
+// offscreen platform; message boxes are answered by the recording seam.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "cardlist/qt/ParamAyScreen.h"
+#include "cardlist/qt/ScreenListDlg.h"
+#include "res/StringTable.h"
+#include "res/qt/DialogFont.h"
+#include "res/qt/DialogUnits.h"
+#include "tests/console/ConsoleDoubles.h"
+#include "tests/support/RecordingBoxes.h"
+
+namespace {
+
+template <typename T>
+T* Control(QWidget& dialog, const char* name) {
+    T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return widget;
+}
+
+// Runs `act` on the settings dialog once its modal run has begun; gives up after
+// five seconds.
+void WhenSettingsOpen(std::function<void(CParamAyScreen&)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        auto* settings = qobject_cast<CParamAyScreen*>(QApplication::activeModalWidget());
+        if (settings == nullptr && ++*tries < 500) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (settings != nullptr) {
+            act(*settings);
+        }
+    });
+    timer->start(10);
+}
+
+// Types an entry into the settings dialog and presses Set.
+void Enter(CParamAyScreen& settings, const QString& ip, const QString& port, int model = 0) {
+    Control<QComboBox>(settings, "combo1157")->setCurrentIndex(model);
+    Control<QLineEdit>(settings, "edit1159")->setText(port);
+    Control<QLineEdit>(settings, "edit1023")->setText(ip);
+    QTest::mouseClick(Control<QPushButton>(settings, "button1007"), Qt::LeftButton);
+}
+
+// Notes where the list's viewport is painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    QRegion painted;
+};
+
+}  // namespace
+
+class CardListDialogsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingBoxes m_boxes;
+    TestClock m_clock;
+
+    QString SettingsPath() const { return m_dir->filePath(QStringLiteral("Set.ini")); }
+    QByteArray ReadSettings() const {
+        QFile file(SettingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A settings file with cards at 10.0.0.1, 10.0.0.2 ... of the given types.
+    void WriteCards(std::initializer_list<int> types) {
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[INIT]\nnCount=%1\n").arg(types.size()).toLatin1());
+        int n = 1;
+        for (const int type : types) {
+            file.write(QStringLiteral("[Screen%1]\nCardType=%2\nNetPort=%3\nIpAddress=10.0.0.%1\n")
+                           .arg(n)
+                           .arg(type)
+                           .arg(5000 + n)
+                           .toLatin1());
+            ++n;
+        }
+    }
+    std::unique_ptr<CScreenListDlg> Open() {
+        auto dialog = std::make_unique<CScreenListDlg>(SettingsPath().toStdString(), m_boxes,
+                                                       m_clock, nullptr);
+        [&] { QVERIFY(!dialog->Store().LoadCardList()); }();
+        dialog->OnInitDialog();
+        dialog->show();
+        return dialog;
+    }
+    static QTableWidget* List(CScreenListDlg& dialog) {
+        return Control<QTableWidget>(dialog, "list1014");
+    }
+    static QStringList Column(CScreenListDlg& dialog, int column) {
+        QStringList texts;
+        for (int row = 0; row < List(dialog)->rowCount(); ++row) {
+            texts << List(dialog)->item(row, column)->text();
+        }
+        return texts;
+    }
+    static int Selected(CScreenListDlg& dialog) {
+        const QModelIndexList rows = List(dialog)->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows[0].row() : (rows.empty() ? -1 : -2);
+    }
+    static void Click(CScreenListDlg& dialog, const char* button) {
+        QTest::mouseClick(Control<QPushButton>(dialog, button), Qt::LeftButton);
+    }
+    // The colour a row is painted in, sampled in its address cell.
+    static QColor RowColour(CScreenListDlg& dialog, int row) {
+        QTableWidget* list = List(dialog);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect cell = list->visualRect(list->model()->index(row, 3));
+        return image.pixelColor(cell.right() - 3, cell.center().y());
+    }
+
+private slots:
+    void initTestCase() { SetLanguage(Language::English); }
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_boxes.shown.clear();
+    }
+    void cleanup() { SetLanguage(Language::English); }
+
+    void listDialogTemplate_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void listDialogTemplate() {
+        QFETCH(bool, chinese);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto dialog = Open();
+        const DialogUnits units(DialogFont());
+        QCOMPARE(dialog->size(), QSize(units.X(432), units.Y(198)));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->windowTitle(),
+                 chinese ? QStringLiteral("控制卡参数") : QStringLiteral("Card Parameters"));
+        QVERIFY(!dialog->windowIcon().isNull());
+        const struct {
+            const char* name;
+            const char* english;
+            const char* chinese;
+            QRect rect;
+        } controls[] = {
+            {"button111", "Delete", "删除卡", units.Rect(383, 53, 42, 14)},
+            {"button112", "Modify", "修改", units.Rect(383, 77, 42, 14)},
+            {"button1", "Close", "退出", units.Rect(383, 168, 42, 14)},
+            {"button110", "Add", "添加卡", units.Rect(383, 30, 42, 14)},
+        };
+        for (const auto& control : controls) {
+            auto* button = Control<QPushButton>(*dialog, control.name);
+            QCOMPARE(button->geometry(), control.rect);
+            QCOMPARE(button->text(),
+                     QString::fromUtf8(chinese ? control.chinese : control.english));
+        }
+        QVERIFY(Control<QPushButton>(*dialog, "button1")->isDefault());
+        QTableWidget* list = List(*dialog);
+        QCOMPARE(list->geometry(), units.Rect(10, 8, 365, 176));
+        const QStringList titles = chinese ? QStringList{"序号", "控制卡型号", "IP地址", "端口号"}
+                                           : QStringList{"Index", "Type", "IP address", "Port"};
+        const int widths[] = {40, 150, 100, 55};
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(list->horizontalHeaderItem(column)->text(), titles[column]);
+            QCOMPARE(list->columnWidth(column), widths[column]);
+        }
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(list->showGrid());
+
+        QStringList chain;
+        for (QWidget* widget = dialog->nextInFocusChain(); widget != dialog.get();
+             widget = widget->nextInFocusChain()) {
+            if (widget->parentWidget() == dialog.get() && widget->focusPolicy() != Qt::NoFocus) {
+                chain << widget->objectName();
+            }
+        }
+        QCOMPARE(chain,
+                 (QStringList{"button111", "button112", "button1", "list1014", "button110"}));
+    }
+
+    void settingsDialogTemplate_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void settingsDialogTemplate() {
+        QFETCH(bool, chinese);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        ScreenInfo record;
+        CParamAyScreen settings(record, m_boxes, nullptr);
+        const DialogUnits units(DialogFont());
+        QCOMPARE(settings.size(), QSize(units.X(270), units.Y(165)));
+        QCOMPARE(settings.minimumSize(), settings.maximumSize());
+        QCOMPARE(settings.windowTitle(), chinese ? QStringLiteral("控制卡通讯设置")
+                                                 : QStringLiteral("Communication Settings"));
+        const struct {
+            const char* name;
+            const char* english;
+            const char* chinese;
+            QRect rect;
+            QRect chineseRect;
+        } controls[] = {
+            {"combo1157", "", "", units.Rect(54, 17, 86, 13), units.Rect(61, 17, 86, 13)},
+            {"combo1158", "", "", units.Rect(202, 17, 55, 13), units.Rect(202, 17, 55, 13)},
+            {"edit1159", "", "", units.Rect(61, 111, 46, 14), units.Rect(61, 111, 46, 14)},
+            {"edit1023", "", "", units.Rect(162, 111, 95, 14), units.Rect(162, 111, 95, 14)},
+            {"button1007", "Set", "确定", units.Rect(51, 147, 50, 14), units.Rect(51, 147, 50, 14)},
+            {"button1008", "Cancle", "取消", units.Rect(159, 147, 50, 14),
+             units.Rect(159, 147, 50, 14)},
+            {"labelInterface", "Interface:", "串行接口:", units.Rect(19, 63, 38, 8),
+             units.Rect(21, 64, 37, 8)},
+            {"labelBaud", "Baud:", "波特率:", units.Rect(192, 64, 20, 8),
+             units.Rect(185, 64, 28, 8)},
+            {"labelPort", "Port:", "屏幕端口:", units.Rect(33, 114, 19, 8),
+             units.Rect(21, 114, 37, 8)},
+            {"label1174", "IP Address:", "IP地址:", units.Rect(121, 113, 37, 8),
+             units.Rect(125, 114, 32, 8)},
+            {"labelCardType", "Card Type:", "控制器型号:", units.Rect(13, 19, 36, 8),
+             units.Rect(13, 19, 45, 8)},
+            {"labelCommunication", "Communication:", "通讯方式:", units.Rect(148, 19, 50, 8),
+             units.Rect(161, 19, 37, 8)},
+            {"groupSerial", "Serial Port Setup", "串口设置", units.Rect(4, 44, 262, 43),
+             units.Rect(4, 44, 262, 43)},
+        };
+        for (const auto& control : controls) {
+            QWidget* widget = Control<QWidget>(settings, control.name);
+            QCOMPARE(widget->geometry(), chinese ? control.chineseRect : control.rect);
+            const QString text = QString::fromUtf8(chinese ? control.chinese : control.english);
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                QCOMPARE(button->text(), text);
+            } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                QCOMPARE(label->text(), text);
+            }
+        }
+        QCOMPARE(Control<QLabel>(settings, "label1174")->buddy(),
+                 Control<QWidget>(settings, "edit1023"));
+        QVERIFY(Control<QLabel>(settings, "label1174")->alignment() & Qt::AlignRight);
+
+        QStringList chain;
+        for (QWidget* widget = settings.nextInFocusChain(); widget != &settings;
+             widget = widget->nextInFocusChain()) {
+            if (widget->parentWidget() == &settings && widget->focusPolicy() != Qt::NoFocus) {
+                chain << widget->objectName();
+            }
+        }
+        QCOMPARE(chain,
+                 (QStringList{"combo1157", "combo1158", "combo1117", "combo1118", "combo1121",
+                              "edit1159", "edit1023", "button1007", "button1008"}));
+    }
+
+    void settingsDialogOnANewRecord() {
+        ScreenInfo record;
+        record.CommunicationMode = 0;
+        CParamAyScreen settings(record, m_boxes, nullptr);
+        QCOMPARE(record.CommunicationMode, 1);  // at construction
+        settings.show();
+        const struct {
+            const char* name;
+            QStringList items;
+            int selected;
+            bool enabled;
+        } boxes[] = {
+            {"combo1157",
+             {"LM2100-0/1/2/3/4/5", "LM2200-0/1/2", "LM2300-1/2/3", "LM3100-1/2/3/4/5",
+              "LM3200-1/2", "LM3300-1/2"},
+             0,
+             true},
+            {"combo1158", {"Serial", "Network", "U Disk Con"}, 1, false},
+            {"combo1117", {"RS232", "RS485"}, 0, false},
+            {"combo1118", {}, -1, false},
+            {"combo1121", {"9600", "57600"}, 0, false},
+        };
+        for (const auto& box : boxes) {
+            QComboBox* combo = Control<QComboBox>(settings, box.name);
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i) {
+                items << combo->itemText(i);
+            }
+            QCOMPARE(items, box.items);
+            QCOMPARE(combo->currentIndex(), box.selected);
+            QCOMPARE(combo->isEnabled(), box.enabled);
+        }
+        QCOMPARE(Control<QLineEdit>(settings, "edit1159")->text(), QStringLiteral("0"));
+        QVERIFY(Control<QLineEdit>(settings, "edit1159")->isEnabled());
+        QCOMPARE(Control<QLineEdit>(settings, "edit1023")->text(), QString());
+
+        QTest::mouseClick(Control<QPushButton>(settings, "button1007"), Qt::LeftButton);
+        QVERIFY(settings.isVisible());
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Please input Port"));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
+        QCOMPARE(m_boxes.shown[0].owner, &settings);
+    }
+
+    void settingsDialogChecksAndStores_data() {
+        QTest::addColumn<int>("cardType");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::addColumn<QString>("storedIp");
+        QTest::addColumn<int>("storedPort");
+        QTest::addColumn<int>("storedType");
+        QTest::newRow("accepted") << 21 << "192.168.1.10"
+                                  << "5005" << 3 << ""
+                                  << "192.168.1.10" << 5005 << 31;
+        QTest::newRow("bad address") << 21 << "192.168.1.300"
+                                     << "5005" << 0 << "IP address error"
+                                     << "" << 0 << 21;
+        QTest::newRow("port first") << 21 << "192.168.1.300"
+                                    << "" << 0 << "Please input Port"
+                                    << "" << 0 << 21;
+        QTest::newRow("16 characters cut to 15") << 21 << "192.168.100.2555"
+                                                 << "5005" << 0 << ""
+                                                 << "192.168.100.255" << 5005 << 21;
+        QTest::newRow("port 70000 kept") << 21 << "10.0.0.9"
+                                         << "70000" << 0 << ""
+                                         << "10.0.0.9" << 70000 << 21;
+        QTest::newRow("type 1 shows the first model and stores 21") << 1 << "10.0.0.9"
+                                                                    << "5005" << -1 << ""
+                                                                    << "10.0.0.9" << 5005 << 21;
+    }
+    void settingsDialogChecksAndStores() {
+        QFETCH(int, cardType);
+        QFETCH(QString, ip);
+        QFETCH(QString, port);
+        QFETCH(int, model);
+        QFETCH(QString, message);
+        QFETCH(QString, storedIp);
+        QFETCH(int, storedPort);
+        QFETCH(int, storedType);
+        ScreenInfo record;
+        record.CardType = cardType;
+        CParamAyScreen settings(record, m_boxes, nullptr);
+        settings.show();
+        QComboBox* models = Control<QComboBox>(settings, "combo1157");
+        QCOMPARE(models->currentIndex(), 0);
+        if (model >= 0) {
+            models->setCurrentIndex(model);
+        }
+        Control<QLineEdit>(settings, "edit1159")->setText(port);
+        Control<QLineEdit>(settings, "edit1023")->setText(ip);
+        QTest::mouseClick(Control<QPushButton>(settings, "button1007"), Qt::LeftButton);
+        if (message.isEmpty()) {
+            QVERIFY(m_boxes.shown.empty());
+            QCOMPARE(settings.result(), int(QDialog::Accepted));
+            QVERIFY(!settings.isVisible());
+            QCOMPARE(QString::fromStdString(record.Ip()), storedIp);
+            QCOMPARE(record.NetPort, storedPort);
+            QCOMPARE(record.CardType, storedType);
+            QCOMPARE(record.CommunicationMode, 1);
+        } else {
+            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QCOMPARE(m_boxes.shown[0].text, message);
+            QVERIFY(settings.isVisible());
+            QCOMPARE(record.CardType, cardType);
+            QCOMPARE(record.Ip(), std::string());
+        }
+    }
+
+    void enterInAnEmptyPortShowsThePortMessage() {
+        ScreenInfo record;
+        CParamAyScreen settings(record, m_boxes, nullptr);
+        settings.show();
+        QLineEdit* port = Control<QLineEdit>(settings, "edit1159");
+        port->clear();
+        port->setFocus();
+        QTest::keyClick(port, Qt::Key_Return);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Please input Port"));
+        QVERIFY(settings.isVisible());
+        Control<QLineEdit>(settings, "edit1023")->setText(QStringLiteral("10.0.0.7"));
+        QTest::keyClicks(port, QStringLiteral("6a0"));  // digits only
+        QTest::keyClick(port, Qt::Key_Enter);
+        QVERIFY(!settings.isVisible());
+        QCOMPARE(record.NetPort, 60);
+    }
+
+    void emptyListAsksForASelection() {
+        auto dialog = Open();
+        QCOMPARE(List(*dialog)->rowCount(), 0);
+        for (const char* button : {"button111", "button112"}) {
+            m_boxes.shown.clear();
+            Click(*dialog, button);
+            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QCOMPARE(m_boxes.shown[0].text,
+                     QStringLiteral("Select a control card in the left list"));
+            QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
+            QCOMPARE(m_boxes.shown[0].icon, BoxIcon::None);
+            QCOMPARE(m_boxes.shown[0].owner, dialog.get());
+        }
+        QVERIFY(!QFile::exists(SettingsPath()));
+    }
+
+    void threeCardsOpenWithRowTwoSelectedAndDeleteRemovesTheThird() {
+        WriteCards({21, 1, 31});
+        auto dialog = Open();
+        QCOMPARE(Column(*dialog, 0), (QStringList{"0", "1", "2"}));
+        QCOMPARE(Column(*dialog, 1), (QStringList{"LM2100", "", "LM3100"}));
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+        QCOMPARE(Column(*dialog, 3), (QStringList{"5001", "5002", "5003"}));
+        QCOMPARE(Selected(*dialog), 2);
+        Click(*dialog, "button111");
+        QCOMPARE(dialog->Store().Count(), std::size_t{2});
+        QCOMPARE(dialog->Store().At(1).Ip(), std::string("10.0.0.2"));
+        QVERIFY(ReadSettings().contains("nCount=2"));
+        QVERIFY(m_boxes.shown.empty());
+    }
+
+    void addInsertsTheRowByItsNumber_data() {
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("to two: row 2 selected") << 2 << 2;
+        QTest::newRow("to one: row 1 unselected") << 1 << 0;
+    }
+    void addInsertsTheRowByItsNumber() {
+        QFETCH(int, cards);
+        QFETCH(int, selectedAfter);
+        cards == 2 ? WriteCards({21, 22}) : WriteCards({21});
+        auto dialog = Open();
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("10.0.1.1"), QStringLiteral("5005"), 4);
+        });
+        Click(*dialog, "button110");
+        QCOMPARE(List(*dialog)->rowCount(), cards + 1);
+        QCOMPARE(List(*dialog)->item(cards, 0)->text(), QString::number(cards));
+        QCOMPARE(List(*dialog)->item(cards, 1)->text(), QStringLiteral("LM3200"));
+        QCOMPARE(Selected(*dialog), selectedAfter);
+        QVERIFY(ReadSettings().contains(QStringLiteral("nCount=%1").arg(cards + 1).toLatin1()));
+        QVERIFY(ReadSettings().contains("IpAddress=10.0.1.1"));
+    }
+
+    void addRefusesAnAddressInUseAndWritesNothing() {
+        WriteCards({21, 22});
+        const QByteArray before = ReadSettings();
+        auto dialog = Open();
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("10.0.0.2"), QStringLiteral("6000"));
+        });
+        Click(*dialog, "button110");
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("The IP has a control card to use"));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
+        QCOMPARE(List(*dialog)->rowCount(), 2);
+        QCOMPARE(dialog->Store().Count(), std::size_t{2});
+        QCOMPARE(ReadSettings(), before);
+
+        // Addresses are texts: the same address written otherwise is another card.
+        m_boxes.shown.clear();
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("010.0.0.2"), QStringLiteral("6000"));
+        });
+        Click(*dialog, "button110");
+        QVERIFY(m_boxes.shown.empty());
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "010.0.0.2"}));
+    }
+
+    void deletingKeepsTheOtherRowsNumbers() {
+        WriteCards({21, 22, 23});
+        auto dialog = Open();
+        List(*dialog)->selectRow(1);
+        Click(*dialog, "button111");
+        QCOMPARE(Column(*dialog, 0), (QStringList{"0", "2"}));
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.3"}));
+        const QByteArray file = ReadSettings();
+        QVERIFY(file.contains("nCount=2"));
+        QVERIFY2(file.contains("[Screen2]\nCardType=23\nNetPort=5003\nIpAddress=10.0.0.3\n"),
+                 file.constData());
+
+        // Delete row 0 of a fresh fill: the rows show 1 and 2, and an added card's row
+        // is numbered by the count of rows, 2 again.
+        WriteCards({21, 22, 23});
+        auto second = Open();
+        List(*second)->selectRow(0);
+        Click(*second, "button111");
+        QCOMPARE(Column(*second, 0), (QStringList{"1", "2"}));
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("10.0.0.9"), QStringLiteral("5005"));
+        });
+        Click(*second, "button110");
+        QCOMPARE(Column(*second, 0), (QStringList{"1", "2", "2"}));
+    }
+
+    void modifyEditsInPlaceWithoutADuplicateCheck() {
+        WriteCards({1, 22});
+        auto dialog = Open();
+        QCOMPARE(Column(*dialog, 1), (QStringList{"", "LM2200"}));
+        List(*dialog)->selectRow(0);
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            QCOMPARE(Control<QComboBox>(settings, "combo1157")->currentIndex(), 0);
+            QCOMPARE(Control<QLineEdit>(settings, "edit1023")->text(), QStringLiteral("10.0.0.1"));
+            Enter(settings, QStringLiteral("10.0.0.2"), QStringLiteral("7000"), -1);
+        });
+        Click(*dialog, "button112");
+        QCOMPARE(Column(*dialog, 0), (QStringList{"0", "1"}));
+        QCOMPARE(Column(*dialog, 1), (QStringList{"LM2100", "LM2200"}));
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.2", "10.0.0.2"}));
+        QVERIFY2(
+            ReadSettings().contains("[Screen1]\nCardType=21\nNetPort=7000\nIpAddress=10.0.0.2\n"),
+            ReadSettings().constData());
+        QVERIFY(m_boxes.shown.empty());
+    }
+
+    void cancelAfterARefusedSetChangesNothing() {
+        WriteCards({22, 23});
+        const QByteArray before = ReadSettings();
+        auto dialog = Open();
+        WhenSettingsOpen([this](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("10.0.0.300"), QStringLiteral("6000"), 5);
+            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QCOMPARE(m_boxes.shown[0].text, QStringLiteral("IP address error"));
+            QTest::mouseClick(Control<QPushButton>(settings, "button1008"), Qt::LeftButton);
+        });
+        dialog->OnDoubleClick(1);
+        const ScreenInfo& record = dialog->Store().At(1);
+        QCOMPARE(record.CardType, 23);
+        QCOMPARE(record.Ip(), std::string("10.0.0.2"));
+        QCOMPARE(record.NetPort, 5002);
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2"}));
+        QCOMPARE(ReadSettings(), before);
+    }
+
+    void doubleClickOnARowEditsItAndBelowTheRowsNothing() {
+        WriteCards({21});
+        auto dialog = Open();
+        QTableWidget* list = List(*dialog);
+        bool opened = false;
+        WhenSettingsOpen([&opened](CParamAyScreen& settings) {
+            opened = true;
+            settings.reject();
+        });
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           QPoint(20, list->viewport()->height() - 5));
+        QTest::qWait(100);
+        QVERIFY(!opened);
+        const QRect row = list->visualRect(list->model()->index(0, 2));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTRY_VERIFY(opened);
+    }
+
+    void rowsTakeTheColourOfTheirAddressAsResultsArrive() {
+        WriteCards({21, 21, 21, 21});
+        auto dialog = Open();
+        CardStore& store = dialog->Store();
+        store.At(3).SetIp("10.0.0.1");  // two cards of one address
+        dialog->OnInitDialog();
+        List(*dialog)->clearFocus();
+        const QColor plain = RowColour(*dialog, 0);
+        const QColor yellow(255, 255, 0), green(0, 255, 0), red(255, 0, 0);
+        QVERIFY(plain != yellow && plain != green && plain != red);
+
+        PaintWatch watch(List(*dialog)->viewport());
+        for (std::size_t i = 0; i < store.Count(); ++i) {
+            store.Correcting().push_back({store.IdAt(i), store.At(i).Ip()});
+        }
+        dialog->OnPassStart();
+        QTRY_VERIFY(watch.painted.contains(List(*dialog)->viewport()->rect()));
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(RowColour(*dialog, row), yellow);
+        }
+
+        // Card 3 (at 10.0.0.1) fails, then card 1 succeeds: both rows of the address
+        // turn red, then green, each at once.
+        auto result = [&](std::size_t card, bool succeeded) {
+            auto& correcting = store.Correcting();
+            const auto entry =
+                std::find_if(correcting.begin(), correcting.end(),
+                             [&](const auto& e) { return e.id == store.IdAt(card); });
+            (succeeded ? store.Succeeded() : store.Failed()).push_back(*entry);
+            correcting.erase(entry);
+            watch.painted = {};
+            dialog->OnCardResult(store.IdAt(card), succeeded);
+        };
+        const QRect row0 = List(*dialog)->visualRect(List(*dialog)->model()->index(0, 1));
+        result(3, false);
+        QTRY_VERIFY(watch.painted.intersects(row0));
+        QCOMPARE(RowColour(*dialog, 0), red);
+        QCOMPARE(RowColour(*dialog, 3), red);
+        QCOMPARE(RowColour(*dialog, 1), yellow);
+        result(0, true);
+        QTRY_VERIFY(watch.painted.intersects(row0));
+        QCOMPARE(RowColour(*dialog, 0), green);
+        QCOMPARE(RowColour(*dialog, 3), green);
+        result(1, false);
+        QCOMPARE(RowColour(*dialog, 1), red);
+        QCOMPARE(RowColour(*dialog, 2), yellow);
+
+        QCOMPARE(dialog->RowToolTip(0),
+                 QStringLiteral("Last success: 2024-05-17 13:45:09\nLast failure: never\n"
+                                "Last eight passes: .......+"));
+        QCOMPARE(dialog->RowToolTip(2), QStringLiteral("Last success: never\nLast failure: never\n"
+                                                       "Last eight passes: ........"));
+        QCOMPARE(List(*dialog)->item(0, 0)->foreground().color(), QColor());  // painted, not set
+    }
+
+    void importAndExportFromTheContextMenu() {
+        WriteCards({21});
+        auto dialog = Open();
+        QMenu* menu = Control<QMenu>(*dialog, "cardListMenu");
+        QStringList actions;
+        for (QAction* action : menu->actions()) {
+            actions << action->objectName() + "=" + action->text();
+        }
+        QCOMPARE(actions, (QStringList{"importCards=Import…", "exportCards=Export…"}));
+
+        const QString bad = m_dir->filePath(QStringLiteral("bad.csv"));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write("ip,model,port\n10.0.0.5,LM2100,5005\n10.0.0.300,LM2100,5005\n");
+        badFile.close();
+        const QByteArray before = ReadSettings();
+        dialog->OnImport(bad);
+        QCOMPARE(ReadSettings(), before);
+        QCOMPARE(List(*dialog)->rowCount(), 1);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Error"));
+        QVERIFY2(m_boxes.shown[0].text.contains(
+                     QStringLiteral("line 3: IP address error: \"10.0.0.300\"")),
+                 qPrintable(m_boxes.shown[0].text));
+
+        const QString good = m_dir->filePath(QStringLiteral("good.json"));
+        QFile goodFile(good);
+        QVERIFY(goodFile.open(QIODevice::WriteOnly));
+        goodFile.write("[{\"ip\": \"10.0.0.5\", \"model\": \"LM3300\"},\n {\"ip\": \"10.0.0.1\"}]");
+        goodFile.close();
+        m_boxes.shown.clear();
+        dialog->OnImport(good);
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.5"}));
+        QCOMPARE(Column(*dialog, 1), (QStringList{"LM2100", "LM3300"}));
+        QCOMPARE(dialog->Store().Count(), std::size_t{2});
+        QVERIFY(ReadSettings().contains("nCount=2"));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QVERIFY2(m_boxes.shown[0].text.contains(QStringLiteral(
+                     "1 cards imported, 1 skipped\nline 2: 10.0.0.1: The IP has a control card "
+                     "to use")),
+                 qPrintable(m_boxes.shown[0].text));
+
+        const QString exported = m_dir->filePath(QStringLiteral("out.csv"));
+        dialog->OnExport(exported);
+        QFile out(exported);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("ip,model,port\n10.0.0.1,LM2100,5001\n"
+                                           "10.0.0.5,LM3300,5005\n"));
+    }
+};
+
+QTEST_MAIN(CardListDialogsTest)
+#include "CardListDialogsTest.moc"
