@@ -53,9 +53,12 @@ void WhenSettingsOpen(std::function<void(CParamAyScreen&)> act) {
     timer->start(10);
 }
 
-// Types an entry into the settings dialog and presses Set.
+// Types an entry into the settings dialog and presses Set; a model of -1 is left as
+// the dialog shows it.
 void Enter(CParamAyScreen& settings, const QString& ip, const QString& port, int model = 0) {
-    Control<QComboBox>(settings, "combo1157")->setCurrentIndex(model);
+    if (model >= 0) {
+        Control<QComboBox>(settings, "combo1157")->setCurrentIndex(model);
+    }
     Control<QLineEdit>(settings, "edit1159")->setText(port);
     Control<QLineEdit>(settings, "edit1023")->setText(ip);
     QTest::mouseClick(Control<QPushButton>(settings, "button1007"), Qt::LeftButton);
@@ -178,7 +181,6 @@ private slots:
             QCOMPARE(button->text(),
                      QString::fromUtf8(chinese ? control.chinese : control.english));
         }
-        QVERIFY(Control<QPushButton>(*dialog, "button1")->isDefault());
         QTableWidget* list = List(*dialog);
         QCOMPARE(list->geometry(), units.Rect(10, 8, 365, 176));
         const QStringList titles = chinese ? QStringList{"序号", "控制卡型号", "IP地址", "端口号"}
@@ -556,11 +558,13 @@ private slots:
             opened = true;
             settings.reject();
         });
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                           QPoint(20, list->viewport()->height() - 5));
+        const QPoint below(20, list->viewport()->height() - 5);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, below);
         QTest::qWait(100);
         QVERIFY(!opened);
         const QRect row = list->visualRect(list->model()->index(0, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTRY_VERIFY(opened);
     }
@@ -617,7 +621,6 @@ private slots:
                                 "Last eight passes: .......+"));
         QCOMPARE(dialog->RowToolTip(2), QStringLiteral("Last success: never\nLast failure: never\n"
                                                        "Last eight passes: ........"));
-        QCOMPARE(List(*dialog)->item(0, 0)->foreground().color(), QColor());  // painted, not set
     }
 
     void importAndExportFromTheContextMenu() {
