@@ -44,26 +44,3 @@ std::optional<RowColour> RowBackground(RowStatus status) {
 std::array<std::string, 3> CardCells(const ScreenInfo& record) {
     return {ModelName(record.CardType), record.Ip(), std::to_string(record.NetPort)};
 }
-
-void CardRows::Fill(std::size_t count) {
-    m_numbers.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        Add();
-    }
-}
-
-bool CardRows::Add() {
-    const std::size_t number = m_numbers.size();
-    m_numbers.push_back(number);
-    return number % 2 == 0;
-}
-
-void CardRows::Remove(std::size_t row) {
-    if (row < m_numbers.size()) {
-        m_numbers.erase(m_numbers.begin() + static_cast<std::ptrdiff_t>(row));
-    }
-}
-
-std::string CardRows::NumberText(std::size_t row) const {
-    return std::to_string(m_numbers[row]);
-}

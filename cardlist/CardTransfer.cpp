@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "cardlist/CardEntry.h"
 #include "link/CardModel.h"
-#include "link/IpAddress.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -18,7 +18,6 @@ using Json = nlohmann::json;
 
 constexpr int kDefaultFamily = 21;
 constexpr std::int32_t kDefaultPort = 5005;
-constexpr std::size_t kIpLength = 15;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -33,22 +32,6 @@ std::string_view Trim(std::string_view text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The family a model text names: a model name (LM3100), an entry of the settings
-// dialog's model list (LM3100-1/2/3/4/5) or a family code (31); LM2100 when empty.
-std::optional<int> ModelFamily(std::string_view text) {
-    if (text.empty()) {
-        return kDefaultFamily;
-    }
-    const std::string lower = Lower(text);
-    for (const CardModel& model : kCardModels) {
-        if (lower == Lower(model.name) || lower == Lower(model.listEntry) ||
-            lower == std::to_string(model.family)) {
-            return model.family;
-        }
-    }
-    return std::nullopt;
 }
 
 // One card as a file gives it, before the checks.
@@ -72,29 +55,33 @@ public:
         auto refuse = [&](std::string message) {
             result.refused.push_back({fields.line, std::move(message)});
         };
-        const std::optional<int> family = ModelFamily(fields.model);
+        const std::optional<int> family =
+            fields.model.empty() ? kDefaultFamily : ModelFamily(fields.model);
         if (!family) {
             refuse("unknown model \"" + fields.model + "\" (LM2100 .. LM3300 or 21 .. 33)");
             return;
         }
+        // The port edit takes digits only.
         if (fields.port.find_first_not_of("0123456789") != std::string::npos) {
             refuse("the port \"" + fields.port + "\" is not a number");
             return;
         }
-        if (fields.port.size() > 10 || std::stoll("0" + fields.port) > INT32_MAX) {
-            refuse("the port " + fields.port + " is out of range");
-            return;
+        const CardEntry entry = CheckCardEntry(fields.ip, fields.port);
+        switch (entry.error) {
+            case CardEntryError::None:
+            case CardEntryError::AddressInUse:
+                break;
+            case CardEntryError::PortTooLarge:
+                refuse("the port " + fields.port + " is out of range");
+                return;
+            case CardEntryError::NoPort:
+                refuse(LoadResString(kMsgInputPort));
+                return;
+            case CardEntryError::BadAddress:
+                refuse(LoadResString(kMsgIpAddressError) + ": \"" + fields.ip + "\"");
+                return;
         }
-        const auto port = static_cast<std::int32_t>(std::stoll("0" + fields.port));
-        if (port == 0) {
-            refuse(LoadResString(kMsgInputPort));
-            return;
-        }
-        const std::string ip = fields.ip.substr(0, kIpLength);
-        if (!IsValidIpAddress(ip)) {
-            refuse(LoadResString(kMsgIpAddressError) + ": \"" + fields.ip + "\"");
-            return;
-        }
+        const std::string& ip = entry.ip;
         if (!m_addresses.insert(ip).second) {
             result.duplicates.push_back({fields.line, ip + ": " + LoadResString(kMsgIpInUse)});
             return;
@@ -102,7 +89,7 @@ public:
         ScreenInfo record;
         record.CardType = *family;
         record.CommunicationMode = 1;
-        record.NetPort = port;
+        record.NetPort = entry.port;
         record.SetIp(ip);
         result.cards.push_back(record);
     }

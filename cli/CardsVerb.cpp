@@ -21,25 +21,6 @@ namespace {
 constexpr int kDefaultFamily = 21;
 constexpr int kDefaultPort = 5005;
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// The family a --model value names: a model name (LM3100), an entry of the model list
-// (LM3100-1/2/3/4/5) or a family code (31).
-std::optional<int> ModelFamily(const std::string& text) {
-    for (const CardModel& model : kCardModels) {
-        if (EqualsIgnoringCase(text, model.name) || EqualsIgnoringCase(text, model.listEntry) ||
-            text == std::to_string(model.family)) {
-            return model.family;
-        }
-    }
-    return std::nullopt;
-}
-
 // A --model value as the family code it names.
 std::string ModelProblem(std::string& text) {
     const std::optional<int> family = ModelFamily(text);

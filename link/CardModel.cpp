@@ -1,5 +1,7 @@
 #include "link/CardModel.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -78,4 +80,19 @@ std::string DescribeCardType(std::uint16_t typeCode, Language language) {
         text += LoadResString(kNetworkString, language);
     }
     return text;
+}
+
+std::optional<int> ModelFamily(std::string_view text) {
+    auto equal = [text](std::string_view other) {
+        return std::equal(text.begin(), text.end(), other.begin(), other.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    for (const CardModel& model : kCardModels) {
+        if (equal(model.name) || equal(model.listEntry) || text == std::to_string(model.family)) {
+            return model.family;
+        }
+    }
+    return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "res/StringTable.h"
 
@@ -22,6 +24,11 @@ constexpr int kNoFamily = -1;
 
 // 21, 22, 23, 31, 32, 33, or -1 when the code names no family.
 int GetCardFamily(std::uint16_t typeCode);
+
+// The family a model text names: a model name (LM3100), an entry of the settings
+// dialog's model list (LM3100-1/2/3/4/5) or a family code (31), in any case; nothing
+// for any other text.
+std::optional<int> ModelFamily(std::string_view text);
 
 // Model name of a family code; empty for any other value.
 std::string ModelName(int family);

@@ -7,14 +7,6 @@
 
 namespace {
 
-std::vector<std::string> Numbers(const CardRows& rows) {
-    std::vector<std::string> numbers;
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        numbers.push_back(rows.NumberText(i));
-    }
-    return numbers;
-}
-
 struct StatusCase {
     const char* name;
     std::vector<std::string> succeeded;
@@ -91,32 +83,6 @@ TEST(CardCellsTest, ModelNameAddressAndPort) {
         record.CardType = type;
         EXPECT_EQ(CardCells(record)[0], "") << type;
     }
-}
-
-TEST(CardRowsTest, RowsKeepTheNumberTheyWereInsertedWith) {
-    CardRows rows;
-    rows.Fill(3);
-    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"0", "1", "2"}));
-
-    rows.Remove(1);
-    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"0", "2"}));
-
-    rows.Fill(3);
-    rows.Remove(0);
-    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"1", "2"}));
-    EXPECT_TRUE(rows.Add());  // a third row, numbered by the count of rows
-    EXPECT_EQ(Numbers(rows), (std::vector<std::string>{"1", "2", "2"}));
-}
-
-TEST(CardRowsTest, EvenRowsAreInsertedSelected) {
-    CardRows rows;
-    std::vector<bool> selected;
-    for (int i = 0; i < 5; ++i) {
-        selected.push_back(rows.Add());
-    }
-    EXPECT_EQ(selected, (std::vector<bool>{true, false, true, false, true}));
-    rows.Fill(0);
-    EXPECT_EQ(rows.Count(), 0u);
 }
 
 }  // namespace
