@@ -329,7 +329,7 @@ void CMainDialog::OnAutoStart() {
 }
 
 void CMainDialog::OnFindCard() {
-    CDialogGroupFind dialog(m_boxes, m_store, m_setup.search, this);
+    CDialogGroupFind dialog(m_boxes, Store(), m_setup.search, this);
     dialog.exec();
 }
 
