@@ -88,6 +88,7 @@ TEST_F(ResultsLanTest, RowsTurnGreenAndRedAsTheCardsAnswerWhileTheListIsOpen) {
     setup.settingsPath = WriteSettings({"10.78.0.1", "10.78.1.1", "10.78.2.1", "10.78.0.2"});
     setup.boxes = &boxes;
     setup.clock = &Clock::System();
+    setup.sync = &ClockSync::System();
     setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
     setup.relaunch = [] {};
     CMainDialog window(std::move(setup));
