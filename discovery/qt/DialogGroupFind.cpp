@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kCloseButtonId = 2;
-constexpr int kTipCaption = 119;
 constexpr int kAddToCardList = 600;
 constexpr int kColumnWidths[kDiscoveryColumns] = {40, 100, 120, 55, 150, 80, 65};
 
@@ -154,7 +153,7 @@ void CDialogGroupFind::OnFind() {
 void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     QApplication::restoreOverrideCursor();
     if (outcome.status == SearchStatus::NoCard) {
-        m_boxes.Show(PlainBox(this, BoxIcon::None, kTipCaption, ResText(kMsgNoCardFound)));
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgNoCardFound)));
     } else if (outcome.status == SearchStatus::Found) {
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
             AddRow(outcome.rows[i], outcome.typeCodes[i]);
@@ -168,7 +167,7 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
         }
         const std::string note = SearchEndNote(outcome.end, FindLimits{});
         if (!note.empty()) {
-            m_boxes.Show(PlainBox(this, BoxIcon::None, kTipCaption, QString::fromStdString(note)));
+            m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, QString::fromStdString(note)));
         }
     }
     // The cross until the mouse next moves.

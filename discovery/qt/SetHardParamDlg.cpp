@@ -5,12 +5,11 @@
 
 #include "discovery/HardParamForm.h"
 #include "link/LedCard.h"
+#include "res/StringIds.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ResText.h"
 
 namespace {
-
-constexpr int kErrorCaption = 117;
 
 // Dialog 102.
 const DialogTemplate& SetHardParamTemplate() {
@@ -113,7 +112,7 @@ void LumoSetHardParamDlg::accept() {
     CLedCard card;
     const int outcome = form.Set(card);
     if (outcome == kMsgConnectionFailed) {
-        m_boxes.Show(PlainBox(this, BoxIcon::None, kErrorCaption, ResText(outcome)));
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionError, ResText(outcome)));
         return;
     }
     m_boxes.Show(ApplicationBox(ResText(outcome)));
