@@ -42,6 +42,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     CLI::App app("Keeps the clocks of LED display control cards on the LAN in step with this PC.",
                  "lumochron-cli");
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", "lumochron-cli " LUMO_VERSION);
     app.add_option_function<std::string>(
            "--local-ip",
            [](const std::string& text) {
@@ -72,7 +73,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
         std::vector<std::string> reversed(words.rbegin(), words.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) {  // --help
+        if (error.get_exit_code() == 0) {  // --help, --version
             app.exit(error, out, err);
             return kExitOk;
         }

@@ -130,11 +130,12 @@ int main(int argc, char** argv) {
         ->type_name("FIRST-IP")
         ->expected(2)
         ->trigger_on_parse();
+    app.set_version_flag("--version", "lumochron-sim " LUMO_VERSION);
     app.footer(kFooter);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) {  // --help
+        if (error.get_exit_code() == 0) {  // --help, --version
             return app.exit(error);
         }
         return Usage(error.what());

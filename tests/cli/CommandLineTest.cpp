@@ -55,6 +55,13 @@ TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
     }
 }
 
+TEST(CommandLineTest, VersionGoesToStandardOutput) {
+    const CliRun run = Cli({"--version"});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_EQ(run.out.rfind("lumochron-cli ", 0), 0U) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
 struct UsageCase {
     std::vector<std::string> words;
     const char* message;  // what the one line names
