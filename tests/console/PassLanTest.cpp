@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,61 @@ TEST_F(PassLanTest, RunFinishesThePassUnderWayWhenTerminated) {
     EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－1 Failed－1\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.1.1").size(), 3u);
+}
+
+// The cards' side loses each datagram to or from port 5005 with probability 0.3, by
+// iptables rules in the cards namespace; they go with the namespace.
+class LossLanTest : public PassLanTest {
+protected:
+    static constexpr double kLoss = 0.3;
+
+    void SetUp() override {
+        const std::string probability = std::to_string(kLoss);
+        for (const auto& [chain, port] : {std::pair{"INPUT", "--dport"}, {"OUTPUT", "--sport"}}) {
+            const CommandResult rule =
+                RunCommand({"ip", "netns", "exec", std::getenv("LUMO_CARDS_NS"), "iptables", "-A",
+                            chain, "-p", "udp", port, "5005", "-m", "statistic", "--mode", "random",
+                            "--probability", probability, "-j", "DROP"},
+                           10s);
+            ASSERT_EQ(rule.exitCode, 0) << rule.err;
+        }
+    }
+};
+
+// An attempt is lost when its request or its reply is; a card fails when all three
+// of its attempts are. The count of failed cards is binomial: it must lie within four
+// standard deviations of its mean, and no card may go without a result.
+TEST_F(LossLanTest, FailedCardsOfALossyPassStayWithinTheBinomialSpread) {
+    constexpr int kCards = 200;
+    StartCards({"--range", "10.78.0.1", std::to_string(kCards)});
+    std::vector<std::string> addresses;
+    for (int i = 0; i < kCards; ++i) {
+        addresses.push_back("10.78.0." + std::to_string(i + 1));
+    }
+    CardStore store(WriteSettings(addresses));
+    ASSERT_FALSE(store.LoadCardList());
+    const std::chrono::milliseconds took = RunPass(store);
+
+    std::set<std::string> answered;
+    for (const auto* list : {&store.Succeeded(), &store.Failed()}) {
+        for (const StatusEntry& entry : *list) {
+            answered.insert(entry.ipAddress);
+        }
+    }
+    EXPECT_EQ(answered, std::set<std::string>(addresses.begin(), addresses.end()));
+    EXPECT_EQ(store.Succeeded().size() + store.Failed().size(), std::size_t{kCards});
+
+    const double attemptLost = 1 - (1 - kLoss) * (1 - kLoss);
+    const double p = std::pow(attemptLost, 3);
+    const double mean = kCards * p;
+    const double spread = 4 * std::sqrt(kCards * p * (1 - p));
+    const double failed = static_cast<double>(store.Failed().size());
+    EXPECT_GE(failed, mean - spread);
+    EXPECT_LE(failed, mean + spread);
+    // Every worker is done after three half-second waits; the pass starts them all at once.
+    EXPECT_LT(took, 10s);
+    RecordProperty("failed", static_cast<int>(store.Failed().size()));
+    RecordProperty("pass_ms", static_cast<int>(took.count()));
 }
 
 }  // namespace
