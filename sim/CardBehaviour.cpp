@@ -4,6 +4,7 @@
 
 #include "link/Frame.h"
 #include "link/Protocol.h"
+#include "sim/HostileReply.h"
 
 namespace {
 
@@ -37,10 +38,8 @@ NetParam CardNetParam(const SimCard& card) {
 std::vector<std::uint8_t> Framed(const SimCard& card, const std::uint8_t* body, int length) {
     FrameBuffer frame;
     const int frameLength = BuildFrame(frame, body, length, card.cardAddress, kPcAddress);
-    if (card.mode == CardMode::BadCrc) {
-        frame[kPayloadOffset + length + 1] ^= 0xFF;
-    }
-    return std::vector<std::uint8_t>(frame.begin(), frame.begin() + frameLength);
+    return HostileReply(card.mode).Datagram(
+        std::vector<std::uint8_t>(frame.begin(), frame.begin() + frameLength));
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include "sim/SimCard.h"
 
 // What one card does with one well-formed request, whatever carried it: the reply
-// frame it sends (empty: none), addressed from the card's card address to the PC.
+// frame it sends (empty: none), addressed from the card's card address to the PC and
+// shaped by a hostile mode (HostileReply, whose Copies the front end sends).
 // The card's state changes on the way: a dropped request counts down, and an
 // accepted set-network gives the card its new parameters (the reply is built
 // before, from the old ones). broadcast: the request reached every card, so a

@@ -43,8 +43,13 @@ the order they are given. Keys:
   addr=N        card address (default 1)
   baud=N        baud flag, 0 = 9600, other = 57600 (default 1)
   mode=M        ok (default), silent (never answers), refuse (status 01 in
-                every reply), badcrc (replies with a corrupted CRC), drop:K
-                (ignores its first K requests, then answers)
+                every reply), drop:K (ignores its first K requests, then
+                answers), or one of the replies no sound card sends:
+                badcrc (a corrupted CRC), truncated (without CRC and end
+                marker), len-ffff (length field 0xFFFF), 64k (padded to the
+                largest datagram, 65507 bytes), only-ac (1048 bytes of 0xAC),
+                flood (each reply 100,000 times, up to 20,000 a second; once
+                on a serial line)
   replyto=A     send replies to address A (for instance the broadcast address
                 10.77.0.255) and the sender's port, not to the sender
 

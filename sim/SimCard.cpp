@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -89,14 +92,21 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
         (key == "mask" ? card.mask : key == "gateway" ? card.gateway : card.replyTo) = *address;
         gatewayGiven = gatewayGiven || key == "gateway";
     } else if (key == "mode") {
-        if (value == "ok") {
-            card.mode = CardMode::Ok;
-        } else if (value == "silent") {
-            card.mode = CardMode::Silent;
-        } else if (value == "refuse") {
-            card.mode = CardMode::Refuse;
-        } else if (value == "badcrc") {
-            card.mode = CardMode::BadCrc;
+        static const std::pair<std::string_view, CardMode> kModes[] = {
+            {"ok", CardMode::Ok},
+            {"silent", CardMode::Silent},
+            {"refuse", CardMode::Refuse},
+            {"badcrc", CardMode::BadCrc},
+            {"truncated", CardMode::Truncated},
+            {"len-ffff", CardMode::LengthFFFF},
+            {"64k", CardMode::Oversize},
+            {"only-ac", CardMode::OnlyAc},
+            {"flood", CardMode::Flood},
+        };
+        const auto named = std::find_if(std::begin(kModes), std::end(kModes),
+                                        [&](const auto& mode) { return mode.first == value; });
+        if (named != std::end(kModes)) {
+            card.mode = named->second;
         } else if (value.substr(0, 5) == "drop:") {
             const auto count = ParseNumber(value.substr(5), 1000000000);
             if (!count) {

@@ -5,8 +5,20 @@
 #include <string>
 #include <vector>
 
-// How a simulated card behaves towards requests.
-enum class CardMode { Ok, Silent, Refuse, BadCrc, Drop };
+// How a simulated card behaves towards requests; the modes from BadCrc on answer in
+// ways no sound card does (HostileReply).
+enum class CardMode {
+    Ok,
+    Silent,
+    Refuse,
+    Drop,
+    BadCrc,
+    Truncated,
+    LengthFFFF,
+    Oversize,
+    OnlyAc,
+    Flood
+};
 
 // One simulated card: its network parameters as the query reports them, and its
 // behaviour. Addresses are IPv4 in network byte order.

@@ -14,11 +14,16 @@
 #include <cstring>
 
 #include "sim/CardBehaviour.h"
+#include "sim/HostileReply.h"
 
 namespace {
 
 constexpr int kSocketBuffer = 8 * 1024 * 1024;
 constexpr int kSendWaitMs = 100;
+// A flood goes out at up to 20,000 datagrams a second: no faster than a reader keeps
+// up with, so that it sees them all rather than the kernel dropping most.
+constexpr int kFloodBatch = 200;
+constexpr std::chrono::milliseconds kFloodPause{10};
 
 // A large buffer, past the system limit when we are allowed to.
 void WidenBuffer(int socket, int forceOption, int option) {
@@ -110,6 +115,10 @@ bool CardSimulator::Run(int signalFd,
                 return true;
             }
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 60000));
+        }
+        if (const auto nextBatch = SendFloods()) {
+            timeoutMs = timeoutMs < 0 ? static_cast<int>(nextBatch->count())
+                                      : std::min(timeoutMs, static_cast<int>(nextBatch->count()));
         }
         const int count = epoll_wait(m_epoll, events, 16, timeoutMs);
         if (count < 0 && errno != EINTR) {
@@ -216,6 +225,12 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
             destination.sin_addr.s_addr = card.replyTo;
         }
         Send(ip, port, reply, destination);
+        if (const int copies = HostileReply(card.mode).Copies(); copies > 1) {
+            if (m_floods.empty()) {
+                m_nextFloodBatch = std::chrono::steady_clock::now() + kFloodPause;
+            }
+            m_floods.push_back({ip, port, reply, destination, copies - 1});
+        }
     }
     if (card.ip != ip || card.port != port) {
         MoveCard(index, ip, port);
@@ -248,6 +263,26 @@ void CardSimulator::Send(std::uint32_t ip, std::uint16_t port,
             sendmsg(fd, &message, 0);
         }
     }
+}
+
+std::optional<std::chrono::milliseconds> CardSimulator::SendFloods() {
+    if (m_floods.empty()) {
+        return std::nullopt;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextFloodBatch) {
+        for (Flood& flood : m_floods) {
+            for (int i = 0; i < kFloodBatch && flood.left > 0; ++i, --flood.left) {
+                Send(flood.ip, flood.port, flood.reply, flood.destination);
+            }
+        }
+        std::erase_if(m_floods, [](const Flood& flood) { return flood.left == 0; });
+        m_nextFloodBatch = now + kFloodPause;
+    }
+    if (m_floods.empty()) {
+        return std::nullopt;
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(m_nextFloodBatch - now);
 }
 
 void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort) {

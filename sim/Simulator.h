@@ -1,7 +1,10 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,7 +18,8 @@
 // cards on one host. One socket per distinct UDP port, bound to
 // the wildcard address, learns each datagram's destination (IP_PKTINFO): a card's own
 // address, or a broadcast address that every card on that port receives. Replies
-// leave from the card's address to the sender's address and port.
+// leave from the card's address to the sender's address and port; the copies of a
+// flooding card's reply follow in batches between requests.
 class CardSimulator {
 public:
     // The cards must be at distinct addresses and ports (CheckDistinct).
@@ -32,6 +36,15 @@ public:
     bool Run(int signalFd, std::optional<std::chrono::steady_clock::time_point> deadline);
 
 private:
+    // The copies of one reply still to send.
+    struct Flood {
+        std::uint32_t ip = 0;
+        std::uint16_t port = 0;
+        std::vector<std::uint8_t> reply;
+        struct sockaddr_in destination {};
+        int left = 0;
+    };
+
     struct PortSocket {
         int socket = -1;
         std::vector<std::size_t> cards;  // in the order the cards were given
@@ -50,6 +63,9 @@ private:
                const struct sockaddr_in& sender);
     void Send(std::uint32_t ip, std::uint16_t port, const std::vector<std::uint8_t>& frame,
               const struct sockaddr_in& sender);
+    // Sends the next batch of every flood once its time has come; the time until
+    // the next batch, or nothing when no flood is left.
+    std::optional<std::chrono::milliseconds> SendFloods();
     // Files a card that has moved under its new address and port.
     void MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort);
 
@@ -57,5 +73,7 @@ private:
     RequestLog& m_log;
     std::unordered_map<std::uint16_t, PortSocket> m_ports;
     std::unordered_map<std::uint64_t, std::size_t> m_byAddress;
+    std::deque<Flood> m_floods;
+    std::chrono::steady_clock::time_point m_nextFloodBatch{};
     int m_epoll = -1;
 };

@@ -1,0 +1,101 @@
+#include <nlohmann/json.hpp>
+
+#include "tests/integration/LanTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class HostileTest : public LanTest {
+protected:
+    // A sound card on each side of the hostile one, which answers the broadcast
+    // between them.
+    void StartAround(const std::string& mode) {
+        sim.Stop();
+        ASSERT_TRUE(StartCards(
+            {"--card", "10.78.0.1", "--card", "10.78.0.2,mode=" + mode, "--card", "10.78.0.3"}));
+    }
+
+    // The command's result and how long it took.
+    std::pair<CommandResult, std::chrono::milliseconds> Timed(std::vector<std::string> arguments) {
+        const auto start = std::chrono::steady_clock::now();
+        CommandResult result = Cli(std::move(arguments));
+        return {result, std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)};
+    }
+};
+
+constexpr const char* kAnswerLimitNote = "The search stopped at 65536 answers";
+constexpr const char* kTimeLimitNote = "The search stopped after 10 seconds";
+
+struct HostileCase {
+    const char* mode;
+    int handshakeExit;
+};
+
+// A bad answer ends the search: the cards read before it are listed. A flood is cut
+// by the search's bounds, which find names. Every run ends within its time bound:
+// find's ten seconds (and the MAC look-ups and output of its rows), the handshake's
+// three half-second attempts.
+TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
+    const HostileCase cases[] = {
+        {"truncated", 4}, {"len-ffff", 4}, {"badcrc", 4}, {"64k", 4}, {"only-ac", 4}, {"flood", 0},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const bool flood = std::string(c.mode) == "flood";
+
+        StartAround(c.mode);
+        const auto [table, tableTook] = Timed({"find"});
+        EXPECT_EQ(table.exitCode, 0) << table.err;
+        EXPECT_LT(tableTook, flood ? 15s : 3s);
+        const std::vector<std::string> lines = Lines(table.out);
+        if (flood) {
+            EXPECT_TRUE(table.err.find(kAnswerLimitNote) == 0 ||
+                        table.err.find(kTimeLimitNote) == 0)
+                << table.err;
+        } else {
+            ASSERT_EQ(lines.size(), 2u) << table.out;
+            EXPECT_NE(lines[1].find("10.78.0.1"), std::string::npos) << lines[1];
+            EXPECT_EQ(table.err, "");
+        }
+
+        StartAround(c.mode);
+        const auto [json, jsonTook] = Timed({"find", "--json"});
+        EXPECT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_LT(jsonTook, flood ? 15s : 3s);
+        const nlohmann::json rows = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_TRUE(rows.is_array()) << json.out.substr(0, 200);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0].at("ip"), "10.78.0.1");
+        if (flood) {
+            const bool answerLimit = json.err.find(kAnswerLimitNote) == 0;
+            EXPECT_TRUE(answerLimit || json.err.find(kTimeLimitNote) == 0) << json.err;
+            EXPECT_EQ(rows.size() == 65536, answerLimit) << rows.size();
+            EXPECT_LE(rows.size(), 65536u);
+        } else {
+            EXPECT_EQ(rows.size(), 1u) << json.out;
+        }
+
+        StartAround(c.mode);
+        const auto [handshake, handshakeTook] = Timed({"handshake", "10.78.0.2"});
+        EXPECT_EQ(handshake.exitCode, c.handshakeExit) << handshake.err;
+        EXPECT_LT(handshakeTook, 3s);
+        EXPECT_EQ(RequestsOf(0, 1).size(), c.handshakeExit == 0 ? 1u : 3u);
+    }
+}
+
+// A card that only ever answers with the bad replies is no card: none is found.
+TEST_F(HostileTest, OnlyHostileCardsMeanNoCardFound) {
+    for (const char* mode : {"truncated", "len-ffff", "64k", "only-ac"}) {
+        SCOPED_TRACE(mode);
+        sim.Stop();
+        ASSERT_TRUE(StartCards({"--card", std::string("10.78.0.2,mode=") + mode}));
+        const CommandResult result = Cli({"find"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.err, "No control card found\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+}  // namespace
