@@ -1,6 +1,12 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -8,6 +14,8 @@
 
 #include "cardlist/CardEntry.h"
 #include "cardlist/CardStore.h"
+#include "cardlist/CardTransfer.h"
+#include "cardlist/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
 #include "console/ConsoleText.h"
@@ -85,6 +93,10 @@ struct CardOptions {
     std::size_t index = 0;
     std::optional<std::string> port;
     std::optional<int> family;
+    std::string file;  // import's and export's; "-" standard input or output
+    bool json = false;
+    bool csv = false;
+    bool skipBad = false;
 };
 
 // A file that failed to load turns success into exit 1: the message has been
@@ -142,6 +154,93 @@ int ModifyCard(CliContext& context, const CardOptions& options) {
     return store.SaveCard(options.index) ? kExitOk : WriteFailed(context);
 }
 
+// --json or --csv when given, else by the file's name, else CSV.
+CardFileFormat ExportFormat(const CardOptions& options) {
+    if (options.json) {
+        return CardFileFormat::Json;
+    }
+    std::string name = options.file;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !options.csv && name.ends_with(".json") ? CardFileFormat::Json : CardFileFormat::Csv;
+}
+
+// Nothing is exported from a file that failed to load: its list is not the file's.
+int ExportCardFile(CliContext& context, const CardOptions& options) {
+    CardStore store(context.settingsPath);
+    if (!LoadCardStore(context, store)) {
+        return kExitFailure;
+    }
+    const std::string text = ExportCards(store, ExportFormat(options));
+    if (options.file.empty() || options.file == "-") {
+        context.out << text << std::flush;
+        return kExitOk;
+    }
+    if (!ReplaceFile(options.file, [&text] { return std::optional<std::string>(text); })) {
+        context.err << "lumochron-cli: cannot write " << options.file << "\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+// The text to import; nothing when it cannot be read, with errno telling why.
+std::optional<std::string> ReadInput(const std::string& file) {
+    if (file == "-") {
+        std::string text(std::istreambuf_iterator<char>(std::cin), {});
+        errno = EIO;
+        return std::cin.bad() ? std::nullopt : std::optional<std::string>(std::move(text));
+    }
+    // ReadFileText takes a missing file for an empty one; a file to import must be there.
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return ReadFileText(file);
+}
+
+// Every card of the file is checked before any is added; all that are added go in one
+// replacement of the settings file. A refused card keeps the file as it is, unless
+// --skip-bad takes the others.
+int ImportCardFile(CliContext& context, const CardOptions& options) {
+    const std::string name = options.file == "-" ? "standard input" : options.file;
+    CardStore store(context.settingsPath);
+    const bool loaded = LoadCardStore(context, store);
+    const std::optional<std::string> text = ReadInput(options.file);
+    if (!text) {
+        context.err << "lumochron-cli: cannot read " << name << ": " << std::strerror(errno)
+                    << "\n";
+        return kExitFailure;
+    }
+    const CardImport read = ReadCardFile(*text, store);
+    if (read.error) {
+        context.err << "lumochron-cli: " << name << ": " << *read.error
+                    << "\nNothing was imported.\n";
+        return kExitFailure;
+    }
+    std::vector<ImportNote> notes = read.refused;
+    notes.insert(notes.end(), read.duplicates.begin(), read.duplicates.end());
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
+    for (const ImportNote& note : notes) {
+        context.err << name << ": line " << note.line << ": " << note.message << "\n";
+    }
+    if (!read.refused.empty() && !options.skipBad) {
+        context.err << "Nothing was imported: " << read.refused.size()
+                    << " refused (--skip-bad imports the other cards).\n";
+        return kExitFailure;
+    }
+    if (!store.AppendCards(read.cards)) {
+        return WriteFailed(context);
+    }
+    context.out << "added " << read.cards.size() << ", skipped " << read.duplicates.size()
+                << " duplicates";
+    if (!read.refused.empty()) {
+        context.out << " and " << read.refused.size() << " refused";
+    }
+    context.out << "\n";
+    return loaded ? kExitOk : kExitFailure;
+}
+
 }  // namespace
 
 bool LoadCardStore(CliContext& context, CardStore& store) {
@@ -156,13 +255,15 @@ bool LoadCardStore(CliContext& context, CardStore& store) {
 void AddCardsVerb(CLI::App& app, CliContext& context) {
     CLI::App* cards =
         app.add_subcommand("cards",
-                           "show and change the card list: list, add, remove, modify\n"
+                           "show and change the card list: list, add, remove, modify,\n"
+                           "import, export\n"
                            "(each exits 1 when Set.ini failed to load; a change is still made,\n"
                            "after the file as it was is kept in Set.ini.bak)");
     cards->require_subcommand(0, 1);
     cards->callback([&context, cards] {
         if (cards->get_subcommands().empty()) {
-            context.exitCode = UsageError(context, "cards takes list, add, remove or modify");
+            context.exitCode =
+                UsageError(context, "cards takes list, add, remove, modify, import or export");
         }
     });
     auto options = std::make_shared<CardOptions>();
@@ -209,4 +310,26 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     addModel(modify);
     addPort(modify);
     modify->callback([&context, options] { context.exitCode = ModifyCard(context, *options); });
+
+    CLI::App* exportCards = cards->add_subcommand(
+        "export",
+        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
+        "standard output (exit 1: Set.ini failed to load; nothing is written)");
+    exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
+    CLI::Option* json =
+        exportCards->add_flag("--json", options->json, "JSON (also for a FILE named *.json)");
+    exportCards->add_flag("--csv", options->csv, "CSV, the default")->excludes(json);
+    exportCards->callback(
+        [&context, options] { context.exitCode = ExportCardFile(context, *options); });
+
+    CLI::App* importCards = cards->add_subcommand(
+        "import",
+        "add the cards of a CSV file with the header ip,model,port, or of the\n"
+        "JSON export writes, each checked as add checks it; cards already\n"
+        "listed are skipped (exit 1: a card refused, nothing imported)");
+    importCards->add_option("FILE", options->file, "the file; - for standard input")->required();
+    importCards->add_flag("--skip-bad", options->skipBad,
+                          "import the good cards when some are refused (exit 0)");
+    importCards->callback(
+        [&context, options] { context.exitCode = ImportCardFile(context, *options); });
 }

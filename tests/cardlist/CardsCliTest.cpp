@@ -21,8 +21,10 @@ struct Outcome {
 
 class CardsCliTest : public testing::Test {
 protected:
-    // Runs lumochron-cli --lang en --config FILE ARGS... and collects what it printed.
-    Outcome Run(std::vector<std::string> args, const char* lang = "en") {
+    // Runs lumochron-cli --lang en --config FILE ARGS... with that standard input and
+    // collects what it printed.
+    Outcome Run(std::vector<std::string> args, const char* lang = "en",
+                const std::string& input = "") {
         args.insert(args.begin(), {LUMOCHRON_CLI, "--lang", lang, "--config", path});
         std::vector<char*> argv;
         for (std::string& arg : args) {
@@ -33,6 +35,9 @@ protected:
         const std::string errPath = dir.File("err.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        const std::string inPath = dir.File("in.txt");
+        WriteBytes(inPath, input);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -149,6 +154,20 @@ TEST_F(CardsCliTest, ChineseTitlesStayAligned) {
     EXPECT_EQ(list.out,
               "序号  控制卡型号  IP地址    端口号\n"
               "0     LM2100      10.0.0.1  5005\n");
+}
+
+TEST_F(CardsCliTest, ImportReadsStandardInput) {
+    const Outcome added = Run({"cards", "import", "-"}, "en", "ip,model\n10.0.0.1,LM3100\n");
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "added 1, skipped 0 duplicates\n");
+
+    const Outcome refused =
+        Run({"cards", "import", "-"}, "en", "[\n {\"ip\": \"10.0.0.2\", \"port\": 0}\n]\n");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "standard input: line 2: Please input Port\n"
+              "Nothing was imported: 1 refused (--skip-bad imports the other cards).\n");
+    EXPECT_EQ(Run({"cards", "export"}).out, "ip,model,port\n10.0.0.1,LM3100,5005\n");
 }
 
 TEST_F(CardsCliTest, UsageErrors) {

@@ -40,6 +40,8 @@ TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
         {"cards", "modify", "--help"},
         {"cards", "remove", "--help"},
         {"cards", "list", "-h"},
+        {"cards", "import", "--help"},
+        {"cards", "export", "--help"},
     };
     for (const auto& words : helps) {
         SCOPED_TRACE(words.front() + " " + words.back());
@@ -85,7 +87,7 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
          "COM numbers run from COM1 to COM1024"},
         {{"correct", "serial", "COM1"}, "--address is required"},
         {{"correct", "serial", "COM1", "--address", "1,70000"}, "70000"},
-        {{"cards"}, "cards takes list, add, remove or modify"},
+        {{"cards"}, "cards takes list, add, remove, modify, import or export"},
         {{"correct", "now"}, "now"},
         {{"cards", "rename"}, "rename"},
         {{"run", "now"}, "now"},
@@ -93,6 +95,10 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"cards", "add", "10.0.0.1", "--port", "99999999999"}, "--port takes a number"},
         {{"cards", "remove", "-1"}, "takes a card's number"},
         {{"cards", "modify", "1st"}, "takes a card's number"},
+        {{"cards", "import"}, "FILE is required"},
+        {{"cards", "import", "a.csv", "b.csv"}, "b.csv"},
+        {{"cards", "export", "--json", "--csv"}, "--json excludes --csv"},
+        {{"cards", "export", "--skip-bad"}, "--skip-bad"},
     };
     TempDir dir;
     for (const UsageCase& c : cases) {
