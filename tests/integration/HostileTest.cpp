@@ -81,7 +81,8 @@ TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
         const auto [handshake, handshakeTook] = Timed({"handshake", "10.78.0.2"});
         EXPECT_EQ(handshake.exitCode, c.handshakeExit) << handshake.err;
         EXPECT_LT(handshakeTook, 3s);
-        EXPECT_EQ(RequestsOf(0, 1).size(), c.handshakeExit == 0 ? 1u : 3u);
+        const std::size_t attempts = c.handshakeExit == 0 ? 1 : 3;
+        EXPECT_EQ(RequestsOf(0, attempts).size(), attempts);
     }
 }
 
