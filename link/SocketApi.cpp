@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "link/SendSource.h"
 
 namespace {
 
@@ -66,19 +67,9 @@ public:
         message.msg_namelen = sizeof destination;
         message.msg_iov = &part;
         message.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        SendSourceControl control;
         if (source != 0) {
-            // The system takes the interface that holds the source address for a
-            // datagram to 255.255.255.255.
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* header = CMSG_FIRSTHDR(&message);
-            header->cmsg_level = IPPROTO_IP;
-            header->cmsg_type = IP_PKTINFO;
-            header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-            in_pktinfo info{};
-            info.ipi_spec_dst.s_addr = source;
-            std::memcpy(CMSG_DATA(header), &info, sizeof info);
+            SetSendSource(message, control, source);
         }
         ssize_t sent;
         do {

@@ -35,6 +35,15 @@ NetParam CardNetParam(const SimCard& card) {
     return parameters;
 }
 
+void TakeNetParam(SimCard& card, const NetParam& parameters) {
+    card.ip = FromQuad(parameters.ipAddress);
+    card.port = parameters.udpPort;
+    card.mask = FromQuad(parameters.subnetMask);
+    card.gateway = FromQuad(parameters.gateway);
+    card.cardAddress = parameters.cardAddress;
+    card.baudFlag = parameters.baudFlag;
+}
+
 std::vector<std::uint8_t> Framed(const SimCard& card, const std::uint8_t* body, int length) {
     FrameBuffer frame;
     const int frameLength = BuildFrame(frame, body, length, card.cardAddress, kPcAddress);
@@ -72,13 +81,7 @@ std::vector<std::uint8_t> AnswerRequest(SimCard& card, const std::uint8_t* paylo
             const std::uint8_t reply[2] = {CMD_SET_NET, wellFormed ? status : kStatusRefused};
             auto frame = Framed(card, reply, 2);
             if (wellFormed && status == kStatusOk) {
-                const NetParam parameters = NetParam::Decode(payload + 1);
-                card.ip = FromQuad(parameters.ipAddress);
-                card.port = parameters.udpPort;
-                card.mask = FromQuad(parameters.subnetMask);
-                card.gateway = FromQuad(parameters.gateway);
-                card.cardAddress = parameters.cardAddress;
-                card.baudFlag = parameters.baudFlag;
+                TakeNetParam(card, NetParam::Decode(payload + 1));
             }
             return frame;
         }

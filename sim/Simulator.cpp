@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/SendSource.h"
 #include "sim/CardBehaviour.h"
 #include "sim/HostileReply.h"
 
@@ -239,22 +240,14 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
 
 void CardSimulator::Send(std::uint32_t ip, std::uint16_t port,
                          const std::vector<std::uint8_t>& frame, const sockaddr_in& sender) {
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
     msghdr message{};
     message.msg_name = const_cast<sockaddr_in*>(&sender);
     message.msg_namelen = sizeof sender;
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = IPPROTO_IP;
-    c->cmsg_type = IP_PKTINFO;
-    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_spec_dst.s_addr = ip;
-    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    SendSourceControl control;
+    SetSendSource(message, control, ip);
 
     const int fd = m_ports[port].socket;
     if (sendmsg(fd, &message, 0) < 0 && errno == EAGAIN) {
