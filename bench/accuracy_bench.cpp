@@ -222,7 +222,9 @@ double RunChild(int cards, bool aligned, bool& failed) {
     if (child == 0) {
         close(fds[0]);
         dup2(fds[1], STDERR_FILENO);
-        _exit(cards == 0 ? RunBroadcasts(aligned) : RunPass(cards, aligned));
+        const int code = cards == 0 ? RunBroadcasts(aligned) : RunPass(cards, aligned);
+        std::fflush(stdout);  // _exit does not
+        _exit(code);
     }
     close(fds[1]);
     std::string text;

@@ -7,7 +7,11 @@ namespace {
 class SystemClock : public Clock {
 public:
     std::tm LocalNow() const override {
-        const std::time_t now = std::time(nullptr);
+        // From the fine clock: time() reads a coarse one that turns a second up to a
+        // kernel tick late, and a body sent just after a boundary would carry the
+        // second before.
+        const std::time_t now =
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(Now()));
         std::tm local{};
         localtime_r(&now, &local);
         return local;
