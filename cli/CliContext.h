@@ -42,3 +42,4 @@ extern const CLI::Validator kIpv4Address;
 void AddLinkVerbs(CLI::App& app, CliContext& context);     // find, handshake, set-net
 void AddCorrectVerbs(CLI::App& app, CliContext& context);  // correct, run
 void AddCardsVerb(CLI::App& app, CliContext& context);     // cards
+void AddStatusVerb(CLI::App& app, CliContext& context);    // status

@@ -19,7 +19,8 @@ when that directory is not writable. Every verb has --help.
 exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             4 no connection to the card, 5 some cards failed,
             6 no such serial device, 7 serial device in use by another program,
-            8 no permission to open the serial device)";
+            8 no permission to open the serial device;
+            status: 0 run is running, 1 it is not)";
 
 std::string Ipv4Problem(const std::string& text) {
     in_addr address{};
@@ -67,6 +68,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     AddLinkVerbs(app, context);
     AddCorrectVerbs(app, context);
     AddCardsVerb(app, context);
+    AddStatusVerb(app, context);
     app.footer(kFooter);  // the verbs' help leaves it out
 
     try {

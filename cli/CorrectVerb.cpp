@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,32 +16,31 @@
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "cli/SerialVerbs.h"
-#include "console/CorrectionScheduler.h"
-#include "console/IntervalDeadline.h"
+#include "cli/Service.h"
+#include "console/ClockSync.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "link/Clock.h"
 #include "link/FileDescriptor.h"
-#include "res/StringTable.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-std::string Timestamp() {
-    char text[32];
-    const std::tm now = Clock::System().LocalNow();
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &now);
-    return std::string(text, length);
-}
+// Options of the correcting verbs.
+struct CorrectOptions {
+    bool noAlign = false;
+    bool requireSync = false;
+};
 
-int CorrectIp(CliContext& context) {
+int CorrectIp(CliContext& context, const CorrectOptions& options) {
     RaiseOpenFileLimit();
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
     std::string counts;
     IpPass pass(store, [&counts](const std::string& text) { counts = text; }, {});
+    pass.SetAligned(!options.noAlign);
     pass.StartIpPass();
     while (pass.PassUnderWay()) {
         // Every worker posts its result within a few seconds.
@@ -57,44 +57,13 @@ int CorrectIp(CliContext& context) {
     return store.Failed().empty() ? kExitOk : kExitCardsFailed;
 }
 
-// The scheduler's window for the service: timer 2 as a deadline of the loop, the
-// status line printed with a timestamp, the rest of the window absent.
-class ServiceWindow : public SchedulerWindow {
-public:
-    explicit ServiceWindow(std::ostream& out) : m_out(out) {}
-
-    void SetTimeLine(const std::string&) override {}
-    void SetStatusLine(const std::string& text) override {
-        m_out << Timestamp() << " " << text << std::endl;
-    }
-    void SetAutoCorrectCaption(const std::string&) override {}
-    void EnableControl(int, bool) override {}
-    void ArmIntervalTimer(int periodMs) override {
-        interval.Arm(std::chrono::steady_clock::now(), std::chrono::milliseconds(periodMs));
-    }
-    void DisarmIntervalTimer() override { interval.Disarm(); }
-    void ArmBoundaryTimer(int delayMs) override {
-        boundary = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-    }
-    void ShowWarning(int textId, int) override { warning = textId; }
-    void ResetIntervalText() override {}
-    // The service only reads [INIT]; the desktop program owns those keys.
-    void SaveSettings() override {}
-
-    IntervalDeadline interval;
-    std::optional<SteadyTime> boundary;
-    std::optional<int> warning;
-
-private:
-    std::ostream& m_out;
-};
-
-int RunService(CliContext& context) {
-    // SIGINT and SIGTERM are taken by the loop; workers inherit the blocked mask.
+int RunService(CliContext& context, const CorrectOptions& options) {
+    // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
     const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -104,78 +73,72 @@ int RunService(CliContext& context) {
     }
     RaiseOpenFileLimit();
 
-    const StartupSettings settings = LoadStartupSettings(context.settingsPath);
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
-    ServiceWindow window(context.out);
-    std::optional<IpPass> pass;
-    pass.emplace(
-        store,
-        [&](const std::string& counts) {
-            if (!pass->PassUnderWay()) {
-                window.SetStatusLine(counts);
-            }
-        },
+    JournalLog log(context.out, Clock::System());
+    Service* service = nullptr;
+    IpPass pass(
+        store, [&service](const std::string& counts) { service->OnPassCounts(counts); },
         [fd = resultFd.Get()] {
             const std::uint64_t one = 1;
             [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
         });
-    LanCorrections sender(*pass);
-    CorrectionScheduler scheduler(window, sender, Clock::System());
-
-    scheduler.OnModeChange(
-        settings.CorrectMode == 0 || settings.CorrectMode == 1 ? settings.CorrectMode : -1);
-    const int unit = settings.nSel >= 0 && settings.nSel <= 3 ? settings.nSel : -1;
-    scheduler.OnAutoCorrect(std::to_string(settings.Timer), unit);
-    if (window.warning) {
-        context.err << LoadResString(*window.warning) << std::endl;
+    pass.SetAligned(!options.noAlign);
+    LanCorrections sender(pass);
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath());
+    service = &running;
+    running.Scheduler().aligned = !options.noAlign;
+    running.Scheduler().requireSync = options.requireSync;
+    if (const std::optional<std::string> warning =
+            running.Start(LoadStartupSettings(context.settingsPath))) {
+        context.err << *warning << std::endl;
         return kExitFailure;
     }
 
-    SteadyTime nextTick = std::chrono::steady_clock::now() + 1s;
     for (;;) {
-        const SteadyTime now = std::chrono::steady_clock::now();
-        if (now >= nextTick) {
-            scheduler.OnTick();
-            // After a stall the clock line goes on from now; missed ticks are not replayed.
-            nextTick = std::max(nextTick + 1s, now + 1ms);
-        }
-        if (window.interval.Fire(now)) {
-            scheduler.OnIntervalTimer();
-        }
-        if (window.boundary && now >= *window.boundary) {
-            window.boundary.reset();
-            scheduler.OnBoundaryTimer();
-        }
-        SteadyTime wake =
-            window.interval.Due() ? std::min(nextTick, *window.interval.Due()) : nextTick;
-        if (window.boundary) {
-            wake = std::min(wake, *window.boundary);
-        }
-        const auto wait =
-            std::chrono::ceil<std::chrono::milliseconds>(wake - std::chrono::steady_clock::now());
-        pollfd fds[] = {{signalFd.Get(), POLLIN, 0}, {resultFd.Get(), POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
+        running.OnWake(std::chrono::steady_clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+            running.NextWake() - std::chrono::steady_clock::now());
+        pollfd fds[] = {{signalFd.Get(), POLLIN, 0},
+                        {resultFd.Get(), POLLIN, 0},
+                        {running.ClockFd(), POLLIN, 0}};
+        if (poll(fds, running.ClockFd() >= 0 ? 3 : 2,
+                 static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
             continue;  // EINTR
         }
         if (fds[0].revents & POLLIN) {
-            break;
+            signalfd_siginfo signal{};
+            if (read(signalFd.Get(), &signal, sizeof signal) == sizeof signal &&
+                signal.ssi_signo == SIGHUP) {
+                running.RequestReload();
+            } else {
+                break;
+            }
         }
         if (fds[1].revents & POLLIN) {
             std::uint64_t posted = 0;
             [[maybe_unused]] const ssize_t read = ::read(resultFd.Get(), &posted, sizeof posted);
-            pass->HandleResults();
+            pass.HandleResults();
+            running.ReloadWhenIdle();
+        }
+        if (fds[2].revents & POLLIN) {
+            running.CheckClock();
         }
     }
     // Let the workers of a pass under way report (each ends within a few seconds),
     // so that none is still running while the program ends.
     const SteadyTime giveUp = std::chrono::steady_clock::now() + 5s;
-    while (pass->PassUnderWay() && std::chrono::steady_clock::now() < giveUp) {
-        if (const std::optional<CorrectResult> result = pass->Results().WaitTake(100ms)) {
-            pass->OnCorrectResult(result->card, result->outcome);
+    while (pass.PassUnderWay() && std::chrono::steady_clock::now() < giveUp) {
+        if (const std::optional<CorrectResult> result = pass.Results().WaitTake(100ms)) {
+            pass.OnCorrectResult(result->card, result->outcome);
         }
     }
     return kExitOk;
+}
+
+void AddNoAlign(CLI::App& verb, CorrectOptions& options) {
+    verb.add_flag("--no-align", options.noAlign,
+                  "send at once instead of when the PC's clock turns a second");
 }
 
 }  // namespace
@@ -189,21 +152,39 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
             context.exitCode = UsageError(context, "correct takes broadcast, ip or serial");
         }
     });
-    correct->add_subcommand("broadcast", "send the PC's time once to every card by broadcast")
-        ->callback([&context] {
+    auto broadcastOptions = std::make_shared<CorrectOptions>();
+    CLI::App* broadcast = correct->add_subcommand(
+        "broadcast",
+        "send the PC's time once to every card by broadcast, as the PC's clock\n"
+        "turns a second");
+    AddNoAlign(*broadcast, *broadcastOptions);
+    broadcast->callback([&context, broadcastOptions] {
+        if (broadcastOptions->noAlign) {
             SendBroadcastTime();
-            context.exitCode = kExitOk;
-        });
-    correct
-        ->add_subcommand("ip",
-                         "correct every card of the card list once, one result a line\n"
-                         "(exit 5: some cards failed)")
-        ->callback([&context] { context.exitCode = CorrectIp(context); });
+        } else {
+            SendBroadcastAtNextSecond();
+        }
+        context.exitCode = kExitOk;
+    });
+
+    auto ipOptions = std::make_shared<CorrectOptions>();
+    CLI::App* ip =
+        correct->add_subcommand("ip",
+                                "correct every card of the card list once, one result a line\n"
+                                "(exit 5: some cards failed)");
+    AddNoAlign(*ip, *ipOptions);
+    ip->callback([&context, ipOptions] { context.exitCode = CorrectIp(context, *ipOptions); });
 
     AddSerialCorrect(*correct, context);
 
-    app.add_subcommand("run",
-                       "correct at the interval and in the mode of the settings file until\n"
-                       "SIGINT or SIGTERM (exit 1: interval under 10 seconds)")
-        ->callback([&context] { context.exitCode = RunService(context); });
+    auto runOptions = std::make_shared<CorrectOptions>();
+    CLI::App* run =
+        app.add_subcommand("run",
+                           "correct at the interval and in the mode of the settings file until\n"
+                           "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
+                           "event on standard output (exit 1: interval under 10 seconds)");
+    AddNoAlign(*run, *runOptions);
+    run->add_flag("--require-sync", runOptions->requireSync,
+                  "skip a correction while the PC clock is not synchronised");
+    run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
 }

@@ -9,3 +9,8 @@ void SendBroadcastTime(SocketApi& sockets, const Clock& clock) {
         card.SendTime();
     }
 }
+
+void SendBroadcastAtNextSecond(SocketApi& sockets, const Clock& clock) {
+    clock.WaitUntil(NextSecond(clock.Now()));
+    SendBroadcastTime(sockets, clock);
+}

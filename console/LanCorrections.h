@@ -11,6 +11,11 @@
 void SendBroadcastTime(SocketApi& sockets = SocketApi::Posix(),
                        const Clock& clock = Clock::System());
 
+// The same once the clock has turned the next second, with the time of that second:
+// waits for it on the calling thread (correct broadcast).
+void SendBroadcastAtNextSecond(SocketApi& sockets = SocketApi::Posix(),
+                               const Clock& clock = Clock::System());
+
 // The two ways a correction goes out on the LAN: broadcast, and the IP pass.
 class LanCorrections : public CorrectionSender {
 public:

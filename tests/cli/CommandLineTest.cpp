@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -33,8 +34,10 @@ TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
         {"handshake", "--help"},
         {"set-net", "--help"},
         {"correct", "--help"},
+        {"correct", "broadcast", "--help"},
         {"correct", "ip", "--help"},
         {"run", "--help"},
+        {"status", "--help"},
         {"cards", "--help"},
         {"cards", "add", "--help"},
         {"cards", "modify", "--help"},
@@ -52,7 +55,7 @@ TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
     }
     const std::string top = Cli({"--help"}).out;
     for (const char* verb :
-         {"find", "handshake", "set-net", "correct", "run", "cards", "exit codes"}) {
+         {"find", "handshake", "set-net", "correct", "run", "status", "cards", "exit codes"}) {
         EXPECT_NE(top.find(verb), std::string::npos) << verb;
     }
 }
@@ -91,6 +94,8 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"correct", "now"}, "now"},
         {{"cards", "rename"}, "rename"},
         {{"run", "now"}, "now"},
+        {{"run", "--no-align=maybe"}, "--no-align"},
+        {{"status", "now"}, "now"},
         {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model LM9900"},
         {{"cards", "add", "10.0.0.1", "--port", "99999999999"}, "--port takes a number"},
         {{"cards", "remove", "-1"}, "takes a card's number"},
@@ -160,6 +165,24 @@ TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
         }
     }
     EXPECT_EQ(Cli({"--config", config, "cards", "list"}).out.find("10.0.0.2"), std::string::npos);
+}
+
+// Without a run's state file, status gives the PC clock's state and says that run is
+// not running.
+TEST(CommandLineTest, StatusWithoutARunningService) {
+    TempDir dir;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = runtime != nullptr ? runtime : "";
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    const CliRun run = Cli({"status"});
+    if (runtime != nullptr) {
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_EQ(run.exitCode, kExitFailure);
+    EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nrun is not running\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -570,4 +570,22 @@ TEST(BroadcastTest, SendsTheTimeOnceToEveryCardFromPort5005OfThePc) {
     SetLocalIpOverride(0);
 }
 
+// correct broadcast waits on its own thread for the clock to turn a second and sends
+// the time of that new second.
+TEST(BroadcastTest, AtTheNextSecondCarriesTheNewSecond) {
+    FakeSocketApi sockets;
+    TestClock clock;
+    clock.Advance(std::chrono::milliseconds(400));
+    SetLocalIpOverride(Address("10.77.0.1"));
+    SendBroadcastAtNextSecond(sockets, clock);
+
+    ASSERT_EQ(clock.Waits().size(), 1u);
+    EXPECT_EQ(clock.Waits()[0], Clock::TimePoint(std::chrono::seconds(TestClock::kFriday + 1)));
+    const auto sent = sockets.SentDatagrams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Payload(sent[0]),
+              (std::vector<std::uint8_t>{0x07, 0x20, 0x24, 0x05, 0x17, 0x13, 0x45, 0x10, 0x06}));
+    SetLocalIpOverride(0);
+}
+
 }  // namespace

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ using namespace std::chrono_literals;
 
 class PassLanTest : public ::testing::Test {
 protected:
+    // run's state file goes to the test's directory.
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", directory.c_str(), 1); }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
     void StartCards(const std::vector<std::string>& arguments) {
@@ -193,6 +198,7 @@ protected:
     static constexpr double kLoss = 0.3;
 
     void SetUp() override {
+        PassLanTest::SetUp();
         const std::string probability = std::to_string(kLoss);
         for (const auto& [chain, port] : {std::pair{"INPUT", "--dport"}, {"OUTPUT", "--sport"}}) {
             const CommandResult rule =
@@ -239,6 +245,43 @@ TEST_F(LossLanTest, FailedCardsOfALossyPassStayWithinTheBinomialSpread) {
     EXPECT_LT(took, 10s);
     RecordProperty("failed", static_cast<int>(store.Failed().size()));
     RecordProperty("pass_ms", static_cast<int>(took.count()));
+}
+
+// SIGHUP makes the service read its settings file again: the card added meanwhile is
+// corrected at the next interval. Its output is one journal line per event, and
+// status sees the pass while it runs; the state file goes when it ends.
+TEST_F(PassLanTest, RunReloadsOnHangupWritesJournalLinesAndShowsInStatus) {
+    StartCards({"--range", "10.78.0.1", "2"});
+    const std::string settings = WriteSettings({"10.78.0.1"}, "nSel=0\nTimer=10\nCorrectMode=1\n");
+    const std::string next = (directory / "next.ini").string();
+    std::filesystem::rename(
+        WriteSettings({"10.78.0.1", "10.78.0.2"}, "nSel=0\nTimer=10\nCorrectMode=1\n"), next);
+    WriteSettings({"10.78.0.1"}, "nSel=0\nTimer=10\nCorrectMode=1\n");
+    const std::string status = (directory / "status.txt").string();
+
+    const CommandResult result = RunCommand({"sh", "-c",
+                                             R"("$0" --lang en --config "$1" run & pid=$!
+            sleep 2; mv "$2" "$1"; kill -HUP $pid
+            sleep 10; "$0" status > "$3"; kill -TERM $pid; wait $pid)",
+                                             CliProgram(), settings, next, status},
+                                            30s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("reloaded " + settings + ": 2 cards\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(SetTimeRequestsTo("10.78.0.2").size(), 1u);
+    const std::regex journalLine("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [^\\x00-\\x1f\\x7f]+");
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_match(line, journalLine)) << line;
+    }
+
+    std::ifstream statusFile(status);
+    const std::string shown{std::istreambuf_iterator<char>(statusFile), {}};
+    EXPECT_NE(shown.find("run is running: pid "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 cards: 2 succeeded, 0 failed\n"), std::string::npos) << shown;
+    EXPECT_FALSE(std::filesystem::exists(directory / "lumochron" / "run.json"));
 }
 
 }  // namespace

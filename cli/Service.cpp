@@ -1,0 +1,233 @@
+#include "cli/Service.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cardlist/FileIo.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double UnixSeconds(Clock::TimePoint time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+int ValidMode(int mode) {
+    return mode == 0 || mode == 1 ? mode : -1;
+}
+
+bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
+    return ValidMode(a.CorrectMode) == ValidMode(b.CorrectMode) && a.Timer == b.Timer &&
+           a.nSel == b.nSel;
+}
+
+}  // namespace
+
+void JournalLog::Line(const std::string& text) {
+    char stamp[32];
+    const std::tm now = m_clock.LocalNow();
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
+    std::string line(stamp, length);
+    line += ' ';
+    for (const char c : text) {
+        line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    m_out << line << std::endl;
+}
+
+std::string DefaultStatePath() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string directory = runtime != nullptr && *runtime != '\0' ? runtime : "/run";
+    return directory + "/lumochron/run.json";
+}
+
+Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
+                 const ClockSync& sync, std::string statePath)
+    : m_store(store),
+      m_sender(sender),
+      m_log(log),
+      m_clock(clock),
+      m_statePath(std::move(statePath)),
+      m_scheduler(*this, *this, clock, sync),
+      m_clockWatch(clock),
+      m_nextTick(std::chrono::steady_clock::now() + 1s) {}
+
+Service::~Service() {
+    if (m_stateWritten) {
+        std::remove(m_statePath.c_str());
+    }
+}
+
+std::optional<std::string> Service::Start(const StartupSettings& settings) {
+    m_scheduler.OnModeChange(ValidMode(settings.CorrectMode));
+    const int unit = settings.nSel >= 0 && settings.nSel <= 3 ? settings.nSel : -1;
+    m_warning.reset();
+    m_scheduler.OnAutoCorrect(std::to_string(settings.Timer), unit);
+    if (m_warning) {
+        return LoadResString(*m_warning);
+    }
+    m_settings = settings;
+    WriteState();
+    return std::nullopt;
+}
+
+Service::SteadyTime Service::NextWake() const {
+    SteadyTime wake = m_nextTick;
+    if (m_interval.Due()) {
+        wake = std::min(wake, *m_interval.Due());
+    }
+    if (m_boundary) {
+        wake = std::min(wake, *m_boundary);
+    }
+    return wake;
+}
+
+void Service::OnWake(SteadyTime now) {
+    if (now >= m_nextTick) {
+        m_scheduler.OnTick();
+        CheckClock();
+        // After a stall the tick goes on from now; missed ticks are not replayed.
+        m_nextTick = std::max(m_nextTick + 1s, now + 1ms);
+    }
+    if (m_interval.Fire(now)) {
+        m_scheduler.OnIntervalTimer();
+    }
+    if (m_boundary && now >= *m_boundary) {
+        m_boundary.reset();
+        m_scheduler.OnBoundaryTimer();
+    }
+}
+
+void Service::ArmIntervalTimer(int periodMs) {
+    m_interval.Arm(std::chrono::steady_clock::now(), std::chrono::milliseconds(periodMs));
+}
+
+void Service::ArmBoundaryTimer(int delayMs) {
+    m_boundary = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+}
+
+void Service::CheckClock() {
+    OnTimeChange(m_clockWatch.Check());
+}
+
+void Service::OnTimeChange(ClockChangeWatch::Change change) {
+    if (change == ClockChangeWatch::Change::None) {
+        return;
+    }
+    const std::string why = change == ClockChangeWatch::Change::ClockSet
+                                ? "the PC clock was set"
+                                : "the local UTC offset changed";
+    // A broadcast waiting for its second waits for the new one either way.
+    const bool corrected = m_scheduler.OnTimeJump();
+    m_log.Line(why + (corrected ? ": corrected at once" : ": a correction is under way"));
+}
+
+void Service::RequestReload() {
+    m_reloadWanted = true;
+    if (m_sender.PassUnderWay()) {
+        m_log.Line("reload of " + m_store.Path() + " waits for the pass under way");
+        return;
+    }
+    ReloadWhenIdle();
+}
+
+void Service::ReloadWhenIdle() {
+    if (!m_reloadWanted || m_sender.PassUnderWay()) {
+        return;
+    }
+    m_reloadWanted = false;
+    Reload();
+}
+
+void Service::Reload() {
+    CardStore fresh(m_store.Path());
+    if (const std::optional<std::string> badAddress = fresh.LoadCardList()) {
+        m_log.Line(FormatResString(kFmtLoadFailed, badAddress->c_str()) + ": " + m_store.Path() +
+                   " not reloaded, still correcting " + std::to_string(m_store.Count()) + " cards");
+        return;
+    }
+    // No pass is under way: nothing refers to the records of the old list. The
+    // outcome of the last pass stays.
+    fresh.Succeeded() = std::move(m_store.Succeeded());
+    fresh.Failed() = std::move(m_store.Failed());
+    m_store = std::move(fresh);
+    m_log.Line("reloaded " + m_store.Path() + ": " + std::to_string(m_store.Count()) + " cards");
+
+    const StartupSettings settings = LoadStartupSettings(m_store.Path());
+    if (SameSchedule(settings, m_settings)) {
+        return;
+    }
+    const StartupSettings old = m_settings;
+    m_scheduler.OnAutoCorrect("", -1);  // stops
+    if (const std::optional<std::string> warning = Start(settings)) {
+        m_log.Line(*warning + ": keeping the interval of before");
+        Start(old);
+    }
+}
+
+void Service::OnPassCounts(const std::string& counts) {
+    if (m_sender.PassUnderWay()) {
+        return;
+    }
+    m_log.Line(counts);
+    m_passEnd = m_clock.Now();
+    WriteState();
+}
+
+void Service::SendBroadcastTime() {
+    m_sender.SendBroadcastTime();
+    m_lastBroadcast = m_clock.Now();
+    WriteState();
+}
+
+void Service::StartIpPass() {
+    m_passStart = m_clock.Now();
+    m_passEnd.reset();
+    m_sender.StartIpPass();  // an empty card list ends the pass at once
+    WriteState();
+}
+
+void Service::WriteState() {
+    if (!m_stateWritable) {
+        return;
+    }
+    nlohmann::json state = {
+        {"pid", getpid()},
+        {"settings", m_store.Path()},
+        {"mode", m_scheduler.CorrectMode == 0   ? "broadcast"
+                 : m_scheduler.CorrectMode == 1 ? "ip"
+                                                : "none"},
+        {"intervalSeconds", m_scheduler.nReload - 1},
+        {"requireSync", m_scheduler.requireSync},
+    };
+    if (m_lastBroadcast) {
+        state["lastBroadcast"] = UnixSeconds(*m_lastBroadcast);
+    }
+    if (m_passStart) {
+        nlohmann::json pass = {{"started", UnixSeconds(*m_passStart)},
+                               {"cards", m_store.Correcting().size() + m_store.Succeeded().size() +
+                                             m_store.Failed().size()},
+                               {"succeeded", m_store.Succeeded().size()},
+                               {"failed", m_store.Failed().size()}};
+        if (m_passEnd) {
+            pass["ended"] = UnixSeconds(*m_passEnd);
+        }
+        state["lastPass"] = pass;
+    }
+    const std::string text = state.dump() + "\n";
+    if (!ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; })) {
+        m_stateWritable = false;
+        m_log.Line("cannot write " + m_statePath + ": status will not see this run");
+        return;
+    }
+    m_stateWritten = true;
+}

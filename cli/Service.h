@@ -1,0 +1,121 @@
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/StartupSettings.h"
+#include "console/ClockChangeWatch.h"
+#include "console/ClockSync.h"
+#include "console/CorrectionScheduler.h"
+#include "console/IntervalDeadline.h"
+#include "link/Clock.h"
+
+// Writes one line per event for a journal: a timestamp, the text with any line break
+// or control character turned into a blank, a newline. No colour, no carriage return.
+class JournalLog {
+public:
+    JournalLog(std::ostream& out, const Clock& clock) : m_out(out), m_clock(clock) {}
+    void Line(const std::string& text);
+
+private:
+    std::ostream& m_out;
+    const Clock& m_clock;
+};
+
+// The state file of a running `run`, which `status` reads: $XDG_RUNTIME_DIR/lumochron/run.json,
+// or /run/lumochron/run.json without a runtime directory (the system unit).
+std::string DefaultStatePath();
+
+// What `run` does between its waits: the correction scheduler in the mode and at the
+// interval of the settings file, its status lines as journal lines, a correction at
+// once when the PC's time jumps, the settings file read again on request, and the
+// state file that `status` reads. The owner's loop waits for NextWake, the clock
+// watch's Fd and its signals, and calls the matching handlers.
+class Service : private SchedulerWindow, private CorrectionSender {
+public:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    // sender makes the corrections over the cards of store (the store the sender's
+    // IP pass works on). Nothing happens before Start.
+    Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
+            const ClockSync& sync, std::string statePath);
+    // Removes the state file it wrote: this run is over.
+    ~Service() override;
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Starts automatic correction in the mode and at the interval of the settings; the
+    // text of the warning when the interval is under 10 seconds (then nothing runs).
+    std::optional<std::string> Start(const StartupSettings& settings);
+    CorrectionScheduler& Scheduler() { return m_scheduler; }
+
+    // When the loop must call OnWake next.
+    SteadyTime NextWake() const;
+    // The once-a-second tick (which also looks for a new UTC offset), the interval and
+    // the broadcast's boundary, whichever are due at now. An interval missed by a
+    // stalled loop fires once, and the next one counts from now.
+    void OnWake(SteadyTime now);
+
+    // Readable when the wall clock has been set; then call CheckClock.
+    int ClockFd() const { return m_clockWatch.Fd(); }
+    void CheckClock();
+    // The PC's time jumped: logs why and corrects at once, unless a correction is
+    // under way.
+    void OnTimeChange(ClockChangeWatch::Change change);
+
+    // SIGHUP: reads the settings file again, at once or, while a pass is under way,
+    // once it has ended (ReloadWhenIdle). A card list that fails to load keeps the
+    // old one, an interval under 10 seconds the old interval; the log says so.
+    void RequestReload();
+    void ReloadWhenIdle();
+
+    // The IP pass's status line: the counts, logged once the pass has ended.
+    void OnPassCounts(const std::string& counts);
+
+private:
+    // SchedulerWindow: the status line goes to the log, timer 2 and the boundary
+    // timer become deadlines of the loop, the rest of the window is absent.
+    void SetTimeLine(const std::string&) override {}
+    void SetStatusLine(const std::string& text) override { m_log.Line(text); }
+    void SetAutoCorrectCaption(const std::string&) override {}
+    void EnableControl(int, bool) override {}
+    void ArmIntervalTimer(int periodMs) override;
+    void DisarmIntervalTimer() override { m_interval.Disarm(); }
+    void ArmBoundaryTimer(int delayMs) override;
+    void ShowWarning(int textId, int) override { m_warning = textId; }
+    void ResetIntervalText() override {}
+    // The service only reads [INIT]; the desktop program owns those keys.
+    void SaveSettings() override {}
+
+    // CorrectionSender: the real sender, and the time of each correction noted for
+    // the state file.
+    void SendBroadcastTime() override;
+    void StartIpPass() override;
+    bool PassUnderWay() const override { return m_sender.PassUnderWay(); }
+
+    void Reload();
+    void WriteState();
+
+    CardStore& m_store;
+    CorrectionSender& m_sender;
+    JournalLog& m_log;
+    const Clock& m_clock;
+    const std::string m_statePath;
+    CorrectionScheduler m_scheduler;
+    ClockChangeWatch m_clockWatch;
+    StartupSettings m_settings;
+    IntervalDeadline m_interval;
+    std::optional<SteadyTime> m_boundary;
+    SteadyTime m_nextTick;
+    std::optional<int> m_warning;
+    bool m_reloadWanted = false;
+    bool m_stateWritable = true;
+    bool m_stateWritten = false;
+    // The last correction, for the state file.
+    std::optional<Clock::TimePoint> m_lastBroadcast;
+    std::optional<Clock::TimePoint> m_passStart;
+    std::optional<Clock::TimePoint> m_passEnd;
+};

@@ -1,0 +1,103 @@
+#include "cli/StatusVerb.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cardlist/FileIo.h"
+#include "cli/CliContext.h"
+#include "cli/Service.h"
+
+namespace {
+
+std::string Milliseconds(long microseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(microseconds) / 1000.0);
+    return text;
+}
+
+std::string LocalTime(double unixSeconds) {
+    const auto seconds = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+bool ProcessRuns(long pid) {
+    // EPERM: it runs as another user (the system unit's own).
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+int Status(CliContext& context) {
+    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
+    const std::string path = DefaultStatePath();
+    const std::optional<std::string> text = ReadFileText(path);
+    if (!text) {
+        context.out << "cannot read " << path << " (the system service's is root's to read)\n";
+        return kExitFailure;
+    }
+    const std::optional<std::string> run = RunStateText(*text, ProcessRuns);
+    if (!run) {
+        context.out << "run is not running\n";
+        return kExitFailure;
+    }
+    context.out << *run;
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string ClockStateText(const ClockSyncState& state) {
+    return std::string("PC clock: ") + (state.synchronised ? "synchronised" : "not synchronised") +
+           ", estimated error " + Milliseconds(state.estimatedErrorUs) + " (at most " +
+           Milliseconds(state.maxErrorUs) + ")";
+}
+
+std::optional<std::string> RunStateText(const std::string& stateText,
+                                        const std::function<bool(long pid)>& isRunning) {
+    const nlohmann::json state = nlohmann::json::parse(stateText, nullptr, false);
+    if (!state.is_object() || !state.contains("pid") || !state["pid"].is_number_integer() ||
+        !isRunning(state["pid"].get<long>())) {
+        return std::nullopt;
+    }
+    const std::string mode = state.value("mode", "");
+    std::string text =
+        "run is running: pid " + std::to_string(state["pid"].get<long>()) + ", " +
+        (mode == "ip"          ? "IP mode"
+         : mode == "broadcast" ? "broadcast mode"
+                               : "no mode") +
+        " every " + std::to_string(state.value("intervalSeconds", 0L)) + " s" +
+        (state.value("requireSync", false) ? ", only with a synchronised clock" : "") +
+        ", settings " + state.value("settings", "") + "\n";
+    if (state.contains("lastBroadcast") && state["lastBroadcast"].is_number()) {
+        text += "last broadcast: " + LocalTime(state["lastBroadcast"].get<double>()) + "\n";
+    }
+    const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
+    if (pass.contains("started") && pass["started"].is_number()) {
+        text += "last pass: started " + LocalTime(pass["started"].get<double>()) + ", ";
+        if (pass.contains("ended") && pass["ended"].is_number()) {
+            char took[32];
+            std::snprintf(took, sizeof took, "%.1f",
+                          pass["ended"].get<double>() - pass["started"].get<double>());
+            text += "took " + std::string(took) + " s, " + std::to_string(pass.value("cards", 0L)) +
+                    " cards: " + std::to_string(pass.value("succeeded", 0L)) + " succeeded, " +
+                    std::to_string(pass.value("failed", 0L)) + " failed\n";
+        } else {
+            text += "under way over " + std::to_string(pass.value("cards", 0L)) + " cards\n";
+        }
+    }
+    return text;
+}
+
+void AddStatusVerb(CLI::App& app, CliContext& context) {
+    app.add_subcommand("status",
+                       "show whether the PC clock is synchronised and, while run is running,\n"
+                       "its last correction (exit 1: run is not running)")
+        ->callback([&context] { context.exitCode = Status(context); });
+}

@@ -1,0 +1,306 @@
+#include "cli/Service.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/StatusVerb.h"
+#include "res/StringTable.h"
+#include "tests/cardlist/TempDir.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingSender : public CorrectionSender {
+public:
+    void SendBroadcastTime() override { ++broadcasts; }
+    void StartIpPass() override { ++passes; }
+    bool PassUnderWay() const override { return underWay; }
+
+    int broadcasts = 0;
+    int passes = 0;
+    bool underWay = false;
+};
+
+class SettableSync : public ClockSync {
+public:
+    ClockSyncState Read() const override { return state; }
+    ClockSyncState state{true, 16000, 500};
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetLanguage(Language::English); }
+
+    // A settings file with these cards, the mode and the interval in seconds.
+    void WriteSettings(int cards, int mode, int seconds) {
+        std::string text = "[INIT]\nnSel=0\nTimer=" + std::to_string(seconds) +
+                           "\nCorrectMode=" + std::to_string(mode) +
+                           "\nnCount=" + std::to_string(cards) + "\n";
+        for (int i = 1; i <= cards; ++i) {
+            text +=
+                "[Screen" + std::to_string(i) + "]\nIpAddress=10.78.0." + std::to_string(i) + "\n";
+        }
+        WriteBytes(settingsPath, text);
+    }
+    void Start(int cards, int mode, int seconds = 10) {
+        WriteSettings(cards, mode, seconds);
+        ASSERT_FALSE(store.LoadCardList());
+        ASSERT_FALSE(service.Start(LoadStartupSettings(settingsPath)));
+        log.str("");
+        steadyNow = std::chrono::steady_clock::now();
+    }
+    std::vector<std::string> LogLines() const { return SplitLines(log.str()); }
+    nlohmann::json State() const { return nlohmann::json::parse(ReadBytes(statePath)); }
+    // The loop wakes this long after the last wake (or the start); the test clock
+    // moves on as far.
+    void WakeAfter(std::chrono::milliseconds span) {
+        clock.Advance(span);
+        steadyNow += span;
+        service.OnWake(steadyNow);
+    }
+
+    TempDir dir;
+    const std::string settingsPath = dir.File("Set.ini");
+    const std::string statePath = dir.File("run/run.json");
+    TestClock clock;
+    SettableSync sync;
+    std::ostringstream log;
+    JournalLog journal{log, clock};
+    CardStore store{settingsPath};
+    CountingSender sender;
+    Service service{store, sender, journal, clock, sync, statePath};
+    Service::SteadyTime steadyNow = std::chrono::steady_clock::now();
+};
+
+struct TimeChangeCase {
+    const char* name;
+    ClockChangeWatch::Change change;
+    int mode;
+    bool underWay;
+    int broadcasts;
+    int passes;
+    const char* logged;  // the reason line, "" for none
+};
+
+void PrintTo(const TimeChangeCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class TimeChangeTest : public ServiceTest, public ::testing::WithParamInterface<TimeChangeCase> {};
+
+// A set clock and a new UTC offset each start one correction in the mode, with the
+// reason logged; none while a pass is under way.
+TEST_P(TimeChangeTest, CorrectsOnceAndSaysWhy) {
+    const TimeChangeCase& c = GetParam();
+    Start(1, c.mode);
+    sender.underWay = c.underWay;
+    service.OnTimeChange(c.change);
+    WakeAfter(1000ms);  // the broadcast's second boundary
+
+    EXPECT_EQ(sender.broadcasts, c.broadcasts);
+    EXPECT_EQ(sender.passes, c.passes);
+    const std::vector<std::string> lines = LogLines();
+    if (*c.logged == '\0') {
+        EXPECT_TRUE(lines.empty()) << log.str();
+    } else {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.logged), std::string::npos) << log.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, TimeChangeTest,
+    ::testing::Values(
+        TimeChangeCase{"clock_set_ip", ClockChangeWatch::Change::ClockSet, 1, false, 0, 1,
+                       "the PC clock was set: corrected at once"},
+        TimeChangeCase{"clock_set_broadcast", ClockChangeWatch::Change::ClockSet, 0, false, 1, 0,
+                       "the PC clock was set: corrected at once"},
+        TimeChangeCase{"offset_ip", ClockChangeWatch::Change::OffsetChanged, 1, false, 0, 1,
+                       "the local UTC offset changed: corrected at once"},
+        TimeChangeCase{"clock_set_while_a_pass_is_under_way", ClockChangeWatch::Change::ClockSet, 1,
+                       true, 0, 0, "the PC clock was set: a correction is under way"},
+        TimeChangeCase{"no_change", ClockChangeWatch::Change::None, 1, false, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The offset is looked at with every tick of the loop.
+TEST_F(ServiceTest, NewUtcOffsetSeenAtATickCorrectsOnce) {
+    Start(1, 1);
+    clock.SetUtcOffset(3600);
+    WakeAfter(1000ms);
+    WakeAfter(1000ms);
+    EXPECT_EQ(sender.passes, 1);
+}
+
+TEST_F(ServiceTest, LoopStalledForThreeIntervalsCorrectsOnce) {
+    Start(1, 1);
+    WakeAfter(35s);
+    EXPECT_EQ(sender.passes, 1);
+    WakeAfter(1s);
+    EXPECT_EQ(sender.passes, 1);
+    WakeAfter(10s);  // the next interval counts from the late one
+    EXPECT_EQ(sender.passes, 2);
+}
+
+TEST_F(ServiceTest, RequiredSyncMissingSkipsTheCorrectionAndSaysSo) {
+    service.Scheduler().requireSync = true;
+    Start(1, 1);
+    sync.state.synchronised = false;
+    WakeAfter(10s);
+    EXPECT_EQ(sender.passes, 0);
+    EXPECT_NE(log.str().find(LoadResString(581)), std::string::npos) << log.str();
+
+    sync.state.synchronised = true;
+    WakeAfter(10s);
+    EXPECT_EQ(sender.passes, 1);
+}
+
+TEST_F(ServiceTest, ReloadTakesTheNewCardListModeAndInterval) {
+    Start(1, 1);
+    WriteSettings(3, 0, 20);
+    service.RequestReload();
+    EXPECT_EQ(store.Count(), 3u);
+    EXPECT_EQ(service.Scheduler().CorrectMode, 0);
+    EXPECT_EQ(service.Scheduler().nReload, 21);
+    EXPECT_NE(log.str().find("reloaded " + settingsPath + ": 3 cards"), std::string::npos)
+        << log.str();
+}
+
+struct BadReloadCase {
+    const char* name;
+    const char* settings;
+    const char* logged;
+};
+
+// A file that does not load keeps the card list; an interval under 10 seconds keeps
+// the interval (and takes the rest). Either way the log says so, and the service runs on.
+TEST_F(ServiceTest, BadReloadKeepsWhatItCannotTake) {
+    const BadReloadCase cases[] = {
+        {"bad_address",
+         "[INIT]\nnSel=0\nTimer=10\nCorrectMode=1\nnCount=1\n[Screen1]\nIpAddress=10.0.0.256\n",
+         "Failed to load, configuration file information error10.0.0.256"},
+        {"short_interval",
+         "[INIT]\nnSel=0\nTimer=5\nCorrectMode=1\nnCount=2\n[Screen1]\nIpAddress=10.78.0.1\n"
+         "[Screen2]\nIpAddress=10.78.0.2\n",
+         "keeping the interval of before"},
+    };
+    Start(1, 1, 30);
+    for (const BadReloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.str("");
+        WriteBytes(settingsPath, c.settings);
+        service.RequestReload();
+        EXPECT_NE(log.str().find(c.logged), std::string::npos) << log.str();
+        EXPECT_TRUE(service.Scheduler().bRunning);
+        EXPECT_EQ(service.Scheduler().nReload, 31);
+    }
+    EXPECT_EQ(store.Count(), 2u);  // the second file's card list was good
+}
+
+TEST_F(ServiceTest, ReloadWaitsForThePassUnderWay) {
+    Start(1, 1);
+    sender.underWay = true;
+    WriteSettings(2, 1, 10);
+    service.RequestReload();
+    EXPECT_EQ(store.Count(), 1u);
+    EXPECT_NE(log.str().find("waits for the pass under way"), std::string::npos);
+    service.ReloadWhenIdle();
+    EXPECT_EQ(store.Count(), 1u);
+
+    sender.underWay = false;
+    service.ReloadWhenIdle();
+    EXPECT_EQ(store.Count(), 2u);
+    service.ReloadWhenIdle();  // once per request
+    EXPECT_EQ(LogLines().size(), 2u) << log.str();
+}
+
+// Every event is one line: a timestamp and text without control characters.
+TEST_F(ServiceTest, LogLinesAreJournalLines) {
+    Start(1, 1);
+    journal.Line("two\nlines\r with \x1b[31mcolour\x1b[0m");
+    service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    service.OnPassCounts("Status: Correcting－0 Succeed－1 Failed－0");
+    const std::regex journalLine("2024-05-17 13:45:09 [^\\x00-\\x1f\\x7f]+");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u) << log.str();
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, journalLine)) << line;
+    }
+    EXPECT_EQ(lines[0], "2024-05-17 13:45:09 two lines  with  [31mcolour [0m");
+}
+
+TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    {
+        CardStore cards(settingsPath);
+        Service running(cards, sender, journal, clock, sync, path);
+        WriteSettings(0, 1, 600);
+        ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+        const std::string started = ReadBytes(path);
+        const auto isUs = [](long pid) { return pid == getpid(); };
+        ASSERT_TRUE(RunStateText(started, isUs));
+        EXPECT_EQ(
+            RunStateText(started, isUs)
+                ->find("run is running: pid " + std::to_string(getpid()) + ", IP mode every 600 s"),
+            0u);
+        EXPECT_FALSE(RunStateText(started, [](long) { return false; }));
+
+        cards.Succeeded().push_back({1, "10.78.0.1"});
+        cards.Failed().push_back({2, "10.78.0.2"});
+        clock.Advance(600);
+        running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
+        clock.Advance(std::chrono::milliseconds(1500));
+        running.OnPassCounts("counts");
+        const nlohmann::json state = nlohmann::json::parse(ReadBytes(path));
+        EXPECT_EQ(state["lastPass"]["succeeded"], 1);
+        EXPECT_EQ(state["lastPass"]["failed"], 1);
+        EXPECT_DOUBLE_EQ(
+            state["lastPass"]["ended"].get<double>() - state["lastPass"]["started"].get<double>(),
+            1.5);
+        EXPECT_NE(RunStateText(ReadBytes(path), isUs)
+                      ->find("took 1.5 s, 2 cards: 1 succeeded, "
+                             "1 failed"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
+    const auto anyPid = [](long) { return true; };
+    for (const char* text : {"", "not json", "[]", "{}", R"({"pid":"12"})"}) {
+        EXPECT_FALSE(RunStateText(text, anyPid)) << text;
+    }
+    const std::string underWay =
+        *RunStateText(R"({"pid":12,"mode":"ip","intervalSeconds":60,"lastPass":{"started":0,)"
+                      R"("cards":7,"succeeded":2,"failed":0}})",
+                      anyPid);
+    EXPECT_NE(underWay.find("under way over 7 cards"), std::string::npos) << underWay;
+}
+
+TEST(StatusTextTest, ClockLine) {
+    EXPECT_EQ(ClockStateText({true, 16000, 500}),
+              "PC clock: synchronised, estimated error 0.5 ms (at most 16.0 ms)");
+    EXPECT_EQ(ClockStateText({false, 16000000, 1600000}),
+              "PC clock: not synchronised, estimated error 1600.0 ms (at most 16000.0 ms)");
+}
+
+}  // namespace
