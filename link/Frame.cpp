@@ -5,6 +5,11 @@
 
 namespace {
 
+constexpr int kHeaderRest = 7;  // after the first destination byte, up to the fixed word
+// Bytes the search for a frame start skips before giving up, so that a line that
+// chatters without pause cannot hold the reader.
+constexpr int kMaxSkippedBytes = 4096;
+
 std::uint16_t ReadLe16(const FrameBuffer& buffer, int offset) {
     return static_cast<std::uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
 }
@@ -49,6 +54,47 @@ int CheckFrame(const FrameBuffer& buffer, int capacity) {
     if (buffer[kPayloadOffset + length] != (crc >> 8) ||
         buffer[kPayloadOffset + length + 1] != (crc & 0xFF)) {
         return kReadBadCrc;
+    }
+    return length;
+}
+
+int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read) {
+    buffer.fill(0);
+    buffer[0] = buffer[1] = buffer[2] = buffer[3] = 0xAC;
+    // The first byte that is not 0xAC, once two 0xAC have been seen, is the first
+    // byte of the destination address; other bytes before that are skipped.
+    int markers = 0;
+    for (int skipped = 0;; ++skipped) {
+        if (skipped == kMaxSkippedBytes || read(4, 1) != 1) {
+            return kSerialNoFrameStart;
+        }
+        if (buffer[4] == 0xAC) {
+            ++markers;
+        } else if (markers >= 2) {
+            break;
+        }
+    }
+    if (read(5, kHeaderRest) != kHeaderRest) {
+        return kSerialShortHeader;
+    }
+    const int length = ReadLe16(buffer, 8);
+    if (length == 0 || length > capacity || length > kMaxPayload) {
+        return kSerialBadLength;
+    }
+    for (int got = 0; got < length + 3;) {
+        const int part = read(kPayloadOffset + got, length + 3 - got);
+        if (part <= 0) {
+            return kSerialShortFrame;
+        }
+        got += part;
+    }
+    const std::uint16_t crc = CalcCrc16(buffer.data() + 4, static_cast<std::size_t>(length) + 8);
+    if (buffer[kPayloadOffset + length] != (crc >> 8) ||
+        buffer[kPayloadOffset + length + 1] != (crc & 0xFF)) {
+        return kSerialBadCrc;
+    }
+    if (ReadLe16(buffer, 4) != kPcAddress) {
+        return kSerialNotForUs;
     }
     return length;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 // The envelope every transport uses:
 //   AC AC AC AC | destination (LE16) | source (LE16) | length N (LE16) | 0A 00 |
@@ -27,3 +28,14 @@ int BuildFrame(FrameBuffer& buffer, const std::uint8_t* data, int length, std::u
 int CheckFrame(const FrameBuffer& buffer, int capacity);
 
 constexpr int kPayloadOffset = 12;
+
+// Reads up to count bytes into the frame buffer at offset, as one timed read; the
+// bytes read, or -1 when the read failed.
+using TimedRead = std::function<int(int offset, int count)>;
+
+// Reads one frame from a serial line into the buffer, as the serial port does: skips
+// bytes until two 0xAC have been followed by another byte (at most 4096 of them), then
+// reads the header, the payload, the CRC and the end marker, and checks the length
+// against the capacity and 1033, the CRC and that the frame is for the PC. Returns the
+// payload length N, the payload then at offset 12, or a serial read code (LinkCodes.h).
+int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read);

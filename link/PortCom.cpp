@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 
-#include "link/Crc16.h"
 #include "link/LinkCodes.h"
 
 namespace {
@@ -26,10 +25,6 @@ constexpr int kReadPerByteMs = 5;
 constexpr int kReadBaseMs = 500;
 constexpr int kWritePerByteMs = 100;
 constexpr int kWriteBaseMs = 1000;
-constexpr int kHeaderRest = 7;  // after the first destination byte, up to the fixed word
-// Bytes the search for a frame start skips before giving up, so that a line that
-// chatters without pause cannot hold the reader.
-constexpr int kMaxSkippedBytes = 4096;
 
 bool SpeedOf(int baud, speed_t& speed) {
     static constexpr struct {
@@ -234,42 +229,10 @@ int CPortCom::Read(std::uint8_t* buffer, int capacity) {
         tcflush(m_fd, TCIFLUSH);
         return kSerialLineError;
     }
-    m_frame.fill(0);
-    m_frame[0] = m_frame[1] = m_frame[2] = m_frame[3] = 0xAC;
-    // The first byte that is not 0xAC, once two 0xAC have been seen, is the first
-    // byte of the destination address; other bytes before that are skipped.
-    int markers = 0;
-    for (int skipped = 0;; ++skipped) {
-        if (skipped == kMaxSkippedBytes || ReadTimed(4, 1) != 1) {
-            return kSerialNoFrameStart;
-        }
-        if (m_frame[4] == 0xAC) {
-            ++markers;
-        } else if (markers >= 2) {
-            break;
-        }
-    }
-    if (ReadTimed(5, kHeaderRest) != kHeaderRest) {
-        return kSerialShortHeader;
-    }
-    const int length = m_frame[8] | (m_frame[9] << 8);
-    if (length == 0 || length > capacity || length > kMaxPayload) {
-        return kSerialBadLength;
-    }
-    for (int got = 0; got < length + 3;) {
-        const int part = ReadTimed(kPayloadOffset + got, length + 3 - got);
-        if (part <= 0) {
-            return kSerialShortFrame;
-        }
-        got += part;
-    }
-    const std::uint16_t crc = CalcCrc16(m_frame.data() + 4, static_cast<std::size_t>(length) + 8);
-    if (m_frame[kPayloadOffset + length] != (crc >> 8) ||
-        m_frame[kPayloadOffset + length + 1] != (crc & 0xFF)) {
-        return kSerialBadCrc;
-    }
-    if ((m_frame[4] | (m_frame[5] << 8)) != kPcAddress) {
-        return kSerialNotForUs;
+    const int length = ReadSerialFrame(
+        m_frame, capacity, [this](int offset, int count) { return ReadTimed(offset, count); });
+    if (length < 0) {
+        return length;
     }
     std::copy_n(m_frame.begin() + kPayloadOffset, length, buffer);
     return length;

@@ -47,9 +47,8 @@ public:
     void Close() override;
 
 private:
-    // Reads up to count bytes into the frame buffer at offset, as one timed read:
-    // ends when all have come, 5 ms per byte plus 500 ms after the start, or 30 ms
-    // after the last byte. The bytes read, or -1 when the read failed.
+    // The line's TimedRead: ends when all count bytes have come, 5 ms per byte plus
+    // 500 ms after the start, or 30 ms after the last byte.
     int ReadTimed(int offset, int count);
     // True when the line reported an error (framing, parity, overrun, break) since
     // the last call; never on a device without error counters, such as a pty.
