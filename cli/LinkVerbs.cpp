@@ -1,11 +1,11 @@
 #include <charconv>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
 
 #include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
+#include "cli/FindJson.h"
 #include "cli/SerialVerbs.h"
 #include "cli/TextTable.h"
 #include "discovery/CardSearch.h"
@@ -18,28 +18,6 @@
 #include "res/StringTable.h"
 
 namespace {
-
-// One object per card, in answer order; the type as the code set-net --type takes.
-// With --add, whether the card was put on the card list.
-void PrintJson(std::ostream& out, const SearchOutcome& outcome, const std::vector<bool>* added) {
-    nlohmann::ordered_json cards = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-        const DiscoveryRow& row = outcome.rows[i];
-        nlohmann::ordered_json card = {{"index", i},
-                                       {"ip", row[1]},
-                                       {"mac", row[2]},
-                                       {"port", std::stoi(row[3])},
-                                       {"type", outcome.typeCodes[i]},
-                                       {"description", row[4]},
-                                       {"cardAddress", std::stoi(row[5])},
-                                       {"baud", std::stoi(row[6])}};
-        if (added != nullptr) {
-            card["added"] = static_cast<bool>((*added)[i]);
-        }
-        cards.push_back(card);
-    }
-    out << cards.dump(2) << "\n";
-}
 
 int ExitOfOutcome(int message) {
     switch (message) {
@@ -84,7 +62,7 @@ int RunFind(CliContext& context, bool json, bool add) {
     std::vector<bool> added;
     const int exitCode = add ? AddFound(context, outcome, added) : kExitOk;
     if (json) {
-        PrintJson(context.out, outcome, add ? &added : nullptr);
+        PrintFindJson(context.out, outcome, add ? &added : nullptr);
     } else {
         const DiscoveryRow titles = DiscoveryColumnTitles();
         std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
