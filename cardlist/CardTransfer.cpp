@@ -276,6 +276,10 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
         result.error = "line " + std::to_string(LineAt(text, error.byte - 1)) +
                        ": not valid JSON (" + error.what() + ")";
         return;
+    } catch (const Json::exception& error) {
+        // Well-formed, but a number beyond what a double holds.
+        result.error = std::string("not valid JSON (") + error.what() + ")";
+        return;
     }
     if (!cards.is_array()) {
         result.error = "expected a JSON array of cards";

@@ -215,6 +215,12 @@ TEST_F(CardTransferTest, AFileThatCannotBeReadGivesOneErrorAndNoCards) {
     ASSERT_TRUE(broken.error);
     EXPECT_TRUE(broken.error->starts_with("line 4: not valid JSON")) << *broken.error;
     EXPECT_TRUE(broken.cards.empty());
+
+    // A number no double holds is no crash either.
+    const CardImport huge = ReadCardFile("[{\"ip\": \"10.0.0.2\", \"port\": 1e999}]", store);
+    ASSERT_TRUE(huge.error);
+    EXPECT_TRUE(huge.error->starts_with("not valid JSON")) << *huge.error;
+    EXPECT_TRUE(huge.cards.empty());
 }
 
 }  // namespace
