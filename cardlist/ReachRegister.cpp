@@ -1,18 +1,5 @@
 #include "cardlist/ReachRegister.h"
 
-namespace {
-
-std::string TimeOrNever(const std::optional<std::tm>& time, Language language) {
-    if (!time) {
-        return language == Language::Chinese ? "无" : "never";
-    }
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*time);
-    return std::string(text, length);
-}
-
-}  // namespace
-
 bool CardReach::Changed() const {
     return passes == 1 || ((bits ^ (bits >> 1)) & 1) != 0;
 }
@@ -40,12 +27,27 @@ std::string ReachBits(const CardReach* reach) {
     return bits;
 }
 
+std::array<std::string, 3> ReachTitles(Language language) {
+    if (language == Language::Chinese) {
+        return {"上次成功", "上次失败", "最近八次"};
+    }
+    return {"Last success", "Last failure", "Last eight passes"};
+}
+
+std::string ReachTime(const std::optional<std::tm>& time, Language language) {
+    if (!time) {
+        return language == Language::Chinese ? "无" : "never";
+    }
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*time);
+    return std::string(text, length);
+}
+
 std::string ReachText(const CardReach* reach, Language language) {
-    const bool chinese = language == Language::Chinese;
-    const std::optional<std::tm> none;
-    return std::string(chinese ? "上次成功：" : "Last success: ") +
-           TimeOrNever(reach ? reach->lastSuccess : none, language) + "\n" +
-           (chinese ? "上次失败：" : "Last failure: ") +
-           TimeOrNever(reach ? reach->lastFailure : none, language) + "\n" +
-           (chinese ? "最近八次：" : "Last eight passes: ") + ReachBits(reach);
+    const std::array<std::string, 3> titles = ReachTitles(language);
+    const std::string colon = language == Language::Chinese ? "：" : ": ";
+    return titles[0] + colon + ReachTime(reach ? reach->lastSuccess : std::nullopt, language) +
+           "\n" + titles[1] + colon +
+           ReachTime(reach ? reach->lastFailure : std::nullopt, language) + "\n" + titles[2] +
+           colon + ReachBits(reach);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -40,6 +41,13 @@ private:
 // The eight outcomes, oldest on the left and newest on the right: '+' success, '-'
 // failure, '.' a pass not yet seen. "........" for no reach at all.
 std::string ReachBits(const CardReach* reach);
+
+// What the three parts of a reach are called: last success, last failure, the eight
+// outcomes.
+std::array<std::string, 3> ReachTitles(Language language);
+
+// The time of a last success or failure, "never" when there is none.
+std::string ReachTime(const std::optional<std::tm>& time, Language language);
 
 // Three lines: last success, last failure, the eight outcomes.
 std::string ReachText(const CardReach* reach, Language language);

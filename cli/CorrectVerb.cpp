@@ -15,6 +15,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
+#include "cli/ReachLog.h"
 #include "cli/SerialVerbs.h"
 #include "cli/Service.h"
 #include "console/ClockSync.h"
@@ -32,6 +33,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct CorrectOptions {
     bool noAlign = false;
     bool requireSync = false;
+    bool verbose = false;
 };
 
 int CorrectIp(CliContext& context, const CorrectOptions& options) {
@@ -41,6 +43,7 @@ int CorrectIp(CliContext& context, const CorrectOptions& options) {
     std::string counts;
     IpPass pass(store, [&counts](const std::string& text) { counts = text; }, {});
     pass.SetAligned(!options.noAlign);
+    const ReachLog reach(pass, store);
     pass.StartIpPass();
     while (pass.PassUnderWay()) {
         // Every worker posts its result within a few seconds.
@@ -54,6 +57,9 @@ int CorrectIp(CliContext& context, const CorrectOptions& options) {
         context.out << entry.ipAddress << (succeeded ? " succeeded" : " failed") << std::endl;
     }
     context.out << counts << std::endl;
+    if (options.verbose) {
+        reach.PrintCards(context.out, CurrentLanguage());
+    }
     return store.Failed().empty() ? kExitOk : kExitCardsFailed;
 }
 
@@ -84,6 +90,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
             [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
         });
     pass.SetAligned(!options.noAlign);
+    const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
     LanCorrections sender(pass);
     Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath());
     service = &running;
@@ -173,16 +180,20 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
                                 "correct every card of the card list once, one result a line\n"
                                 "(exit 5: some cards failed)");
     AddNoAlign(*ip, *ipOptions);
+    ip->add_flag("--verbose", ipOptions->verbose,
+                 "then one line per card: last success, last failure, the outcomes of\n"
+                 "its last eight passes (+ success, - failure, newest on the right)");
     ip->callback([&context, ipOptions] { context.exitCode = CorrectIp(context, *ipOptions); });
 
     AddSerialCorrect(*correct, context);
 
     auto runOptions = std::make_shared<CorrectOptions>();
-    CLI::App* run =
-        app.add_subcommand("run",
-                           "correct at the interval and in the mode of the settings file until\n"
-                           "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
-                           "event on standard output (exit 1: interval under 10 seconds)");
+    CLI::App* run = app.add_subcommand(
+        "run",
+        "correct at the interval and in the mode of the settings file until\n"
+        "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
+        "event on standard output, also for each card whose result differs from\n"
+        "its last (exit 1: interval under 10 seconds)");
     AddNoAlign(*run, *runOptions);
     run->add_flag("--require-sync", runOptions->requireSync,
                   "skip a correction while the PC clock is not synchronised");

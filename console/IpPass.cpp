@@ -134,12 +134,12 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
             m_store.Failed().push_back(std::move(entry));
         }
     }
-    m_statusLine(FormatResString(kFmtPassCounts, static_cast<int>(correcting.size()),
-                                 static_cast<int>(m_store.Succeeded().size()),
-                                 static_cast<int>(m_store.Failed().size())));
     for (const ResultListener& listener : m_listeners) {
         listener(card, outcome);
     }
+    m_statusLine(FormatResString(kFmtPassCounts, static_cast<int>(correcting.size()),
+                                 static_cast<int>(m_store.Succeeded().size()),
+                                 static_cast<int>(m_store.Failed().size())));
 }
 
 void IpPass::AddResultListener(ResultListener listener) {

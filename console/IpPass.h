@@ -52,7 +52,9 @@ class IpPass {
 public:
     using StatusLine = std::function<void(const std::string&)>;
     // Told on the owner's thread once a pass has put every card on the correcting
-    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card.
+    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card;
+    // each time before the status line shows the counts, so that what a listener
+    // logs of the last card comes before the counts of the finished pass.
     using ResultListener = std::function<void(CardId card, CorrectOutcome outcome)>;
 
     // notify: called on a worker's thread after each result it posts; the owner's

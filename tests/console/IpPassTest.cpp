@@ -194,10 +194,12 @@ TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
     cards.Answer("10.78.0.2", kAck);
     std::vector<std::string> heard;
     std::vector<std::size_t> correcting;
+    std::vector<std::size_t> linesShown;
     pass->AddResultListener([&](CardId card, CorrectOutcome outcome) {
         const std::optional<std::size_t> index = store->IndexOf(card);
         heard.push_back((index ? store->At(*index).Ip() : "-") + " " + std::to_string(outcome));
         correcting.push_back(store->Correcting().size());
+        linesShown.push_back(statusLines.size());
     });
     RunPass();
 
@@ -207,6 +209,8 @@ TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
     std::sort(heard.begin() + 1, heard.end());
     EXPECT_EQ(heard, (std::vector<std::string>{"- 0", "10.78.0.1 2", "10.78.0.2 1"}));
     EXPECT_EQ(correcting, (std::vector<std::size_t>{2, 1, 0}));
+    // Each time before the counts are shown.
+    EXPECT_EQ(linesShown, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 struct CardCase {

@@ -1,0 +1,44 @@
+#include "cli/ReachLog.h"
+
+#include "cli/TextTable.h"
+#include "res/StringIds.h"
+
+ReachLog::ReachLog(IpPass& pass, const CardStore& store, ChangeLine changed, const Clock& clock)
+    : m_store(store), m_changed(std::move(changed)), m_clock(clock) {
+    pass.AddResultListener(
+        [this](CardId card, CorrectOutcome outcome) { OnResult(card, outcome); });
+}
+
+void ReachLog::OnResult(CardId card, CorrectOutcome outcome) {
+    if (outcome == kOutcomeCountsOnly) {
+        return;
+    }
+    const bool succeeded = outcome == kOutcomeSucceeded;
+    // The result has just moved the card's entry to the end of its list.
+    const std::vector<StatusEntry>& list = succeeded ? m_store.Succeeded() : m_store.Failed();
+    if (list.empty() || list.back().id != card) {
+        return;
+    }
+    const std::string& address = list.back().ipAddress;
+    const CardId key = m_keys.try_emplace(address, m_keys.size() + 1).first->second;
+    m_reach.Record(key, succeeded, m_clock.LocalNow());
+    const CardReach& reach = *m_reach.Find(key);
+    if (m_changed && reach.Changed()) {
+        m_changed(address + (succeeded ? " succeeded" : " failed") + ", last eight passes " +
+                  ReachBits(&reach));
+    }
+}
+
+void ReachLog::PrintCards(std::ostream& out, Language language) const {
+    const std::array<std::string, 3> titles = ReachTitles(language);
+    std::vector<std::vector<std::string>> rows = {
+        {LoadResString(kTitleIpAddress), titles[0], titles[1], titles[2]}};
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        const auto key = m_keys.find(m_store.At(i).Ip());
+        const CardReach* reach = key == m_keys.end() ? nullptr : m_reach.Find(key->second);
+        rows.push_back(
+            {m_store.At(i).Ip(), ReachTime(reach ? reach->lastSuccess : std::nullopt, language),
+             ReachTime(reach ? reach->lastFailure : std::nullopt, language), ReachBits(reach)});
+    }
+    PrintTable(out, rows);
+}

@@ -1,0 +1,116 @@
+// What correct ip --verbose and run tell of each card's reach, against simulated cards.
+#include <ctime>
+#include <regex>
+
+#include "tests/cardlist/TempDir.h"
+#include "tests/integration/LanTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CardReachTest : public LanTest {
+protected:
+    // A settings file with these card addresses and the [INIT] keys given.
+    std::string Settings(const std::vector<std::string>& addresses, const std::string& init = "") {
+        std::string text = "[INIT]\nnCount=" + std::to_string(addresses.size()) + "\n" + init;
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            text += "[Screen" + std::to_string(i + 1) + "]\nIpAddress=" + addresses[i] + "\n";
+        }
+        WriteBytes(dir.File("Set.ini"), text);
+        return dir.File("Set.ini");
+    }
+
+    TempDir dir;
+};
+
+std::string LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+}
+
+// The position of the first line of text that matches pattern, from line from on;
+// lines.size() when none does.
+std::size_t FindLine(const std::vector<std::string>& lines, const std::string& pattern,
+                     std::size_t from = 0) {
+    const std::regex expression(pattern);
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (std::regex_search(lines[i], expression)) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
+constexpr const char* kTime = R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d))";
+
+// After the results and the counts, one line per card in list order: its address,
+// when it last took the time, when it last failed, its last eight passes.
+TEST_F(CardReachTest, CorrectIpVerboseShowsEachCardsReach) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.1.1,mode=silent", "--card", "10.78.0.1"}));
+    const std::string settings = Settings({"10.78.1.1", "10.78.0.1"});
+    const std::string before = LocalNow();
+    const CommandResult result = Cli({"--config", settings, "correct", "ip", "--verbose"});
+    const std::string after = LocalNow();
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 6u) << result.out;
+    EXPECT_EQ(lines[2], "Status: Correcting－0 Succeed－1 Failed－1");
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex("IP address +Last success +Last failure +Last eight "
+                                              "passes")))
+        << lines[3];
+    std::smatch silent;
+    ASSERT_TRUE(std::regex_match(
+        lines[4], silent,
+        std::regex(std::string(R"(10\.78\.1\.1 +never +)") + kTime + R"( +\.\.\.\.\.\.\.-)")))
+        << lines[4];
+    std::smatch answering;
+    ASSERT_TRUE(std::regex_match(
+        lines[5], answering,
+        std::regex(std::string(R"(10\.78\.0\.1 +)") + kTime + R"( +never +\.\.\.\.\.\.\.\+)")))
+        << lines[5];
+    for (const std::string& time : {silent[1].str(), answering[1].str()}) {
+        EXPECT_LE(before, time);
+        EXPECT_LE(time, after);
+    }
+
+    const CommandResult plain = Cli({"--config", settings, "correct", "ip"});
+    EXPECT_EQ(Lines(plain.out).size(), 3u) << plain.out;
+}
+
+// Two passes, ten seconds apart: the first logs every card, the second only the card
+// that failed and now answers; each pass's lines come before its counts.
+TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1", "--card", "10.78.2.1,mode=drop:3"}));
+    const std::string settings =
+        Settings({"10.78.0.1", "10.78.2.1"}, "nSel=0\nTimer=10\nCorrectMode=1\n");
+    const CommandResult result =
+        RunCommand({"timeout", "--preserve-status", "-s", "TERM", "24", CliProgram(), "--lang",
+                    "en", "--config", settings, "run"},
+                   40s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    const std::string stamp = std::string("^") + kTime + " ";
+
+    const std::size_t answering =
+        FindLine(lines, stamp + R"(10\.78\.0\.1 succeeded, last eight passes \.{7}\+$)");
+    const std::size_t failed =
+        FindLine(lines, stamp + R"(10\.78\.2\.1 failed, last eight passes \.{7}-$)");
+    const std::size_t firstCounts = FindLine(lines, "Succeed－1 Failed－1$");
+    const std::size_t recovered =
+        FindLine(lines, stamp + R"(10\.78\.2\.1 succeeded, last eight passes \.{6}-\+$)");
+    const std::size_t secondCounts = FindLine(lines, "Succeed－2 Failed－0$");
+    ASSERT_LT(secondCounts, lines.size()) << result.out;
+    EXPECT_LT(answering, firstCounts) << result.out;
+    EXPECT_LT(failed, firstCounts) << result.out;
+    EXPECT_LT(firstCounts, recovered) << result.out;
+    EXPECT_LT(recovered, secondCounts) << result.out;
+    // The card that answered both times is logged once.
+    EXPECT_EQ(FindLine(lines, R"(10\.78\.0\.1 )", answering + 1), lines.size()) << result.out;
+}
+
+}  // namespace
