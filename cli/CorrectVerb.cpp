@@ -58,7 +58,7 @@ int CorrectIp(CliContext& context, const CorrectOptions& options) {
     }
     context.out << counts << std::endl;
     if (options.verbose) {
-        reach.PrintCards(context.out, CurrentLanguage());
+        reach.PrintCards(context.out);
     }
     return store.Failed().empty() ? kExitOk : kExitCardsFailed;
 }

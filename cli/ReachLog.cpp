@@ -29,7 +29,8 @@ void ReachLog::OnResult(CardId card, CorrectOutcome outcome) {
     }
 }
 
-void ReachLog::PrintCards(std::ostream& out, Language language) const {
+void ReachLog::PrintCards(std::ostream& out) const {
+    const Language language = CurrentLanguage();
     const std::array<std::string, 3> titles = ReachTitles(language);
     std::vector<std::vector<std::string>> rows = {
         {LoadResString(kTitleIpAddress), titles[0], titles[1], titles[2]}};

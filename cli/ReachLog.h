@@ -25,8 +25,8 @@ public:
     ReachLog& operator=(const ReachLog&) = delete;
 
     // A title line, then one line per card of the store, in list order: address, last
-    // success, last failure, the eight outcomes.
-    void PrintCards(std::ostream& out, Language language) const;
+    // success, last failure, the eight outcomes; in the language of the messages.
+    void PrintCards(std::ostream& out) const;
 
 private:
     void OnResult(CardId card, CorrectOutcome outcome);
