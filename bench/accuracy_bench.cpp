@@ -109,6 +109,7 @@ void RandomPhase(std::mt19937& random) {
 class BenchWindow : public SchedulerWindow {
 public:
     void SetTimeLine(const std::string&) override {}
+    void SetClockWarning(const std::string&) override {}
     void SetStatusLine(const std::string&) override {}
     void SetAutoCorrectCaption(const std::string&) override {}
     void EnableControl(int, bool) override {}

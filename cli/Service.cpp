@@ -107,6 +107,13 @@ void Service::OnWake(SteadyTime now) {
     }
 }
 
+void Service::SetClockWarning(const std::string& text) {
+    if (text != m_clockWarning) {
+        m_clockWarning = text;
+        m_log.Line(text.empty() ? "PC clock synchronised" : text);
+    }
+}
+
 void Service::ArmIntervalTimer(int periodMs) {
     m_interval.Arm(std::chrono::steady_clock::now(), std::chrono::milliseconds(periodMs));
 }

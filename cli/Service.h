@@ -79,6 +79,8 @@ private:
     // SchedulerWindow: the status line goes to the log, timer 2 and the boundary
     // timer become deadlines of the loop, the rest of the window is absent.
     void SetTimeLine(const std::string&) override {}
+    // Logged when it changes.
+    void SetClockWarning(const std::string& text) override;
     void SetStatusLine(const std::string& text) override { m_log.Line(text); }
     void SetAutoCorrectCaption(const std::string&) override {}
     void EnableControl(int, bool) override {}
@@ -111,6 +113,7 @@ private:
     std::optional<SteadyTime> m_boundary;
     SteadyTime m_nextTick;
     std::optional<int> m_warning;
+    std::string m_clockWarning;
     bool m_reloadWanted = false;
     bool m_stateWritable = true;
     bool m_stateWritten = false;

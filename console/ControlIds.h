@@ -13,4 +13,5 @@ enum MainControl : int {
     kCardListButton = 1015,
     kViewResultsButton = 1016,
     kModeBox = 1017,
+    kClockWarning = 1018,  // under the frame: the PC clock is not synchronised
 };

@@ -62,10 +62,9 @@ void CorrectionScheduler::OnTick() {
     } else {
         line = FormatResString(kFmtTimeStopped, TimeText(now, "%X").c_str());
     }
-    if (!m_sync.Read().synchronised) {
-        line += "  " + LoadResString(kMsgClockUnsynchronised);
-    }
     m_window.SetTimeLine(line);
+    m_window.SetClockWarning(m_sync.Read().synchronised ? std::string()
+                                                        : LoadResString(kMsgClockUnsynchronised));
 }
 
 void CorrectionScheduler::OnIntervalTimer() {

@@ -15,8 +15,8 @@
 //
 // A broadcast goes out when the PC's clock turns a second, with the time of that
 // second: the window's boundary timer waits for it, so nothing on the window's
-// thread blocks. The time line warns while the kernel does not hold the PC clock for
-// synchronised.
+// thread blocks. A line of its own warns while the kernel does not hold the PC clock
+// for synchronised.
 class CorrectionScheduler {
 public:
     CorrectionScheduler(SchedulerWindow& window, CorrectionSender& sender, const Clock& clock,

@@ -10,6 +10,9 @@ public:
     virtual ~SchedulerWindow() = default;
 
     virtual void SetTimeLine(const std::string& text) = 0;
+    // The line of its own that warns while the PC clock is not synchronised; the
+    // empty text while it is.
+    virtual void SetClockWarning(const std::string& text) = 0;
     virtual void SetStatusLine(const std::string& text) = 0;
     virtual void SetAutoCorrectCaption(const std::string& text) = 0;
     virtual void EnableControl(int id, bool enable) = 0;  // ids of ControlIds.h

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -33,7 +34,7 @@ const DialogTemplate& MainTemplate() {
         .englishCaption = "Lumochron-LAN",
         .chineseCaption = "Lumochron-网络版",
         .width = 197,
-        .height = 112,
+        .height = 120,
         .controls = {
             {.id = kIntervalEdit,
              .kind = ControlKind::Edit,
@@ -89,6 +90,9 @@ const DialogTemplate& MainTemplate() {
              .chinese = "查看结果",
              .rect = {90, 67, 45, 17}},
             {.id = kModeBox, .kind = ControlKind::ComboBox, .rect = {136, 30, 48, 30}},
+            // Below the frame, a line of its own: the warning fits in neither language
+            // beside the time line.
+            {.id = kClockWarning, .kind = ControlKind::Label, .rect = {4, 108, 188, 9}},
         }};
     return main;
 }
@@ -149,12 +153,17 @@ void CMainDialog::BuildControls() {
     m_autoStartBox = m_controls.Get<QCheckBox>(kAutoStartBox);
     m_timeLine = m_controls.Get<QLineEdit>(kTimeLine);
     m_statusLine = m_controls.Get<QLineEdit>(kStatusLine);
+    m_clockWarning = m_controls.Get<QLabel>(kClockWarning);
+    m_clockWarning->setAlignment(Qt::AlignCenter);
     m_modeBox = m_controls.Get<QComboBox>(kModeBox);
     auto button = [&](int id) { return m_controls.Get<QPushButton>(id); };
 
     // The time line blue on the dialog's face, the status line green on black.
     ColourLine(*m_timeLine, QColor(0, 0, 255), palette().color(QPalette::Window));
     ColourLine(*m_statusLine, QColor(0, 255, 0), QColor(0, 0, 0));
+    QPalette warning = m_clockWarning->palette();
+    warning.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    m_clockWarning->setPalette(warning);
 
     connect(m_autoCorrectButton, &QPushButton::clicked, this, &CMainDialog::OnAutoCorrect);
     connect(button(kTimingTestButton), &QPushButton::clicked, this, &CMainDialog::OnTimingTest);
@@ -236,6 +245,10 @@ void CMainDialog::OnInitDialog() {
 void CMainDialog::SetTimeLine(const std::string& text) {
     m_timeLine->setText(QString::fromStdString(text));
     m_timeLine->setCursorPosition(0);
+}
+
+void CMainDialog::SetClockWarning(const std::string& text) {
+    m_clockWarning->setText(QString::fromStdString(text));
 }
 
 void CMainDialog::SetStatusLine(const std::string& text) {

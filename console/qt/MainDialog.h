@@ -23,6 +23,7 @@
 class MessageBoxes;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -61,6 +62,7 @@ public:
 
     // SchedulerWindow
     void SetTimeLine(const std::string& text) override;
+    void SetClockWarning(const std::string& text) override;
     void SetStatusLine(const std::string& text) override;
     void SetAutoCorrectCaption(const std::string& text) override;
     void EnableControl(int id, bool enable) override;
@@ -118,6 +120,7 @@ private:
     int bStart = 0;
 
     QLineEdit* m_timeLine = nullptr;
+    QLabel* m_clockWarning = nullptr;
     QComboBox* m_unitBox = nullptr;
     QComboBox* m_modeBox = nullptr;
     QLineEdit* m_statusLine = nullptr;

@@ -171,6 +171,16 @@ TEST_F(ServiceTest, RequiredSyncMissingSkipsTheCorrectionAndSaysSo) {
     sync.state.synchronised = true;
     WakeAfter(10s);
     EXPECT_EQ(sender.passes, 1);
+    // The clock's state is logged when it changes, not at every tick.
+    std::vector<std::string> changes;
+    for (const std::string& line : LogLines()) {
+        if (line.find("PC clock") != std::string::npos &&
+            line.find(LoadResString(581)) == std::string::npos) {
+            changes.push_back(line.substr(20));
+        }
+    }
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"PC clock not synchronised", "PC clock synchronised"}));
 }
 
 TEST_F(ServiceTest, ReloadTakesTheNewCardListModeAndInterval) {

@@ -19,6 +19,7 @@ public:
         statusLine = text;
         calls.push_back("status " + text);
     }
+    void SetClockWarning(const std::string& text) override { clockWarning = text; }
     void SetAutoCorrectCaption(const std::string& text) override {
         calls.push_back("caption " + text);
     }
@@ -46,6 +47,7 @@ public:
     std::vector<std::string> calls;
     std::string timeLine;
     std::string statusLine;
+    std::string clockWarning;
     int armedMs = 0;
     std::optional<int> boundaryMs;  // the boundary timer's shot not yet fired
 };

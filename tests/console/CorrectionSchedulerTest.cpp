@@ -406,18 +406,22 @@ TEST_F(SchedulerTest, UnalignedBroadcastGoesOutAtOnce) {
     EXPECT_FALSE(window.boundaryMs);
 }
 
-TEST_F(SchedulerTest, UnsynchronisedClockIsShownOnTheTimeLine) {
+// The warning has a line of its own, so that the time line keeps its text whole.
+TEST_F(SchedulerTest, UnsynchronisedClockIsShownOnTheWarningLine) {
     sync.state.synchronised = false;
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "Current time:13:45:09 Timing stop  PC clock not synchronised");
+    EXPECT_EQ(window.timeLine, "Current time:13:45:09 Timing stop");
+    EXPECT_EQ(window.clockWarning, "PC clock not synchronised");
     SetLanguage(Language::Chinese);
     scheduler.OnAutoCorrect("10", kSeconds);
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有10秒  电脑时钟未同步");
+    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有10秒");
+    EXPECT_EQ(window.clockWarning, "电脑时钟未同步");
 
     sync.state.synchronised = true;
     scheduler.OnTick();
     EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有9秒");
+    EXPECT_EQ(window.clockWarning, "");
 }
 
 struct SyncCase {

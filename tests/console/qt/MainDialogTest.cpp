@@ -157,15 +157,25 @@ private slots:
                                   QString::fromStdString(FormatResString(523, "13:45:19")), 3000);
     }
 
-    void unsynchronisedClockIsShownOnTheTimeLine() {
+    // The warning has a line of its own, whole in the window, and the time line
+    // keeps its text.
+    void unsynchronisedClockIsShownOnALineOfItsOwn() {
         m_sync.state.synchronised = false;
         auto dialog = MakeDialog();
         QLineEdit* timeLine = Control<QLineEdit>(*dialog, "edit1009");
+        QLabel* warning = Control<QLabel>(*dialog, "label1018");
         m_clock->Advance(1);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            timeLine->text(),
-            QString::fromStdString(FormatResString(523, "13:45:10") + "  " + LoadResString(580)),
-            3000);
+        QTRY_COMPARE_WITH_TIMEOUT(warning->text(), QString::fromStdString(LoadResString(580)),
+                                  3000);
+        QCOMPARE(timeLine->text(), QString::fromStdString(FormatResString(523, "13:45:10")));
+        QVERIFY(!warning->isHidden());
+        QVERIFY(dialog->rect().contains(warning->geometry()));
+        QVERIFY(warning->fontMetrics().horizontalAdvance(warning->text()) <=
+                warning->contentsRect().width());
+
+        m_sync.state.synchronised = true;
+        m_clock->Advance(1);
+        QTRY_COMPARE_WITH_TIMEOUT(warning->text(), QString(), 3000);
     }
 
     // The broadcast of Timing Test waits for the second boundary on a timer: the
