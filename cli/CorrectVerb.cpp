@@ -19,6 +19,7 @@
 #include "cli/SerialVerbs.h"
 #include "cli/Service.h"
 #include "console/ClockSync.h"
+#include "console/ConsoleText.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "link/Clock.h"
@@ -80,8 +81,10 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     RaiseOpenFileLimit();
 
     CardStore store(context.settingsPath);
-    LoadCardStore(context, store);
     JournalLog log(context.out, Clock::System());
+    if (const std::optional<std::string> badAddress = store.LoadCardList()) {
+        log.Line(LoadFailureMessage(store, *badAddress));  // one line, as every event
+    }
     Service* service = nullptr;
     IpPass pass(
         store, [&service](const std::string& counts) { service->OnPassCounts(counts); },
