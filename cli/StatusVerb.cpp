@@ -34,34 +34,9 @@ bool ProcessRuns(long pid) {
     return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-int Status(CliContext& context) {
-    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
-    const std::string path = DefaultStatePath();
-    const std::optional<std::string> text = ReadFileText(path);
-    if (!text) {
-        context.out << "cannot read " << path << " (the system service's is root's to read)\n";
-        return kExitFailure;
-    }
-    const std::optional<std::string> run = RunStateText(*text, ProcessRuns);
-    if (!run) {
-        context.out << "run is not running\n";
-        return kExitFailure;
-    }
-    context.out << *run;
-    return kExitOk;
-}
-
-}  // namespace
-
-std::string ClockStateText(const ClockSyncState& state) {
-    return std::string("PC clock: ") + (state.synchronised ? "synchronised" : "not synchronised") +
-           ", estimated error " + Milliseconds(state.estimatedErrorUs) + " (at most " +
-           Milliseconds(state.maxErrorUs) + ")";
-}
-
-std::optional<std::string> RunStateText(const std::string& stateText,
-                                        const std::function<bool(long pid)>& isRunning) {
-    const nlohmann::json state = nlohmann::json::parse(stateText, nullptr, false);
+// RunStateText of the parsed file; throws on a field of another type.
+std::optional<std::string> StateText(const nlohmann::json& state,
+                                     const std::function<bool(long pid)>& isRunning) {
     if (!state.is_object() || !state.contains("pid") || !state["pid"].is_number_integer() ||
         !isRunning(state["pid"].get<long>())) {
         return std::nullopt;
@@ -93,6 +68,40 @@ std::optional<std::string> RunStateText(const std::string& stateText,
         }
     }
     return text;
+}
+
+int Status(CliContext& context) {
+    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
+    const std::string path = DefaultStatePath();
+    const std::optional<std::string> text = ReadFileText(path);
+    if (!text) {
+        context.out << "cannot read " << path << " (the system service's is root's to read)\n";
+        return kExitFailure;
+    }
+    const std::optional<std::string> run = RunStateText(*text, ProcessRuns);
+    if (!run) {
+        context.out << "run is not running\n";
+        return kExitFailure;
+    }
+    context.out << *run;
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string ClockStateText(const ClockSyncState& state) {
+    return std::string("PC clock: ") + (state.synchronised ? "synchronised" : "not synchronised") +
+           ", estimated error " + Milliseconds(state.estimatedErrorUs) + " (at most " +
+           Milliseconds(state.maxErrorUs) + ")";
+}
+
+std::optional<std::string> RunStateText(const std::string& stateText,
+                                        const std::function<bool(long pid)>& isRunning) {
+    try {
+        return StateText(nlohmann::json::parse(stateText, nullptr, false), isRunning);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;  // a field of another type: no state file run wrote
+    }
 }
 
 void AddStatusVerb(CLI::App& app, CliContext& context) {

@@ -296,7 +296,9 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
 
 TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
     const auto anyPid = [](long) { return true; };
-    for (const char* text : {"", "not json", "[]", "{}", R"({"pid":"12"})"}) {
+    for (const char* text :
+         {"", "not json", "[]", "{}", R"({"pid":"12"})", R"({"pid":12,"intervalSeconds":"x"})",
+          R"({"pid":12,"lastPass":{"started":0,"cards":[]}})"}) {
         EXPECT_FALSE(RunStateText(text, anyPid)) << text;
     }
     const std::string underWay =
