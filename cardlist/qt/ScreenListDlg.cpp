@@ -124,11 +124,12 @@ CScreenListDlg::CScreenListDlg(const std::string& settingsPath, MessageBoxes& bo
                              {ResText(kTitlePort), 55}});
     m_list->setItemDelegate(new StatusDelegate(*this, m_store, *m_list));
     // The selection is drawn only with the focus; a change of focus shows or hides it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (old == m_list || now == m_list) {
-            m_list->viewport()->update();
-        }
-    });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (old == m_list || now == m_list) {
+                m_list->viewport()->update();
+            }
+        });
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("cardListMenu"));
@@ -164,6 +165,10 @@ CScreenListDlg::CScreenListDlg(const std::string& settingsPath, MessageBoxes& bo
             &CScreenListDlg::accept);
     connect(m_list, &QTableWidget::doubleClicked, this,
             [this](const QModelIndex& index) { OnDoubleClick(index.row()); });
+}
+
+CScreenListDlg::~CScreenListDlg() {
+    disconnect(m_focusWatch);
 }
 
 int CScreenListDlg::Run() {

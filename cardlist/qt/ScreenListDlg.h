@@ -23,6 +23,7 @@ public:
     // The card store is made empty; its owner loads it (CardStore::LoadCardList).
     CScreenListDlg(const std::string& settingsPath, MessageBoxes& boxes, const Clock& clock,
                    QWidget* parent);
+    ~CScreenListDlg() override;
 
     // Fills the list and runs the dialog modally.
     int Run();
@@ -70,5 +71,8 @@ private:
     const Clock& m_clock;
     DialogWidgets m_widgets;
     QTableWidget* m_list;
+    // Repaints the selection as the focus comes and goes; ended before the widgets go,
+    // whose removal moves the focus.
+    QMetaObject::Connection m_focusWatch;
     QMenu* m_menu;
 };

@@ -351,6 +351,7 @@ private slots:
         setup.settingsPath = unwritable;
         setup.boxes = &m_boxes;
         setup.clock = m_clock.get();
+        setup.sync = &m_sync;
         setup.makeSender = [](IpPass&) { return std::make_unique<CountingSender>(); };
         setup.executablePath = Executable();
         setup.relaunch = [this] { ++m_relaunches; };
