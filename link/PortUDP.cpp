@@ -98,12 +98,12 @@ int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
     if (!IsOpen() || buffer == nullptr) {
         return kReadNotOpen;
     }
+    long received = 0;
     for (;;) {
         // Zeroed for every datagram, so that the CRC check fails on a short one.
         m_frame.fill(0);
         std::uint32_t from = 0;
-        const long received =
-            m_sockets.ReceiveFrom(m_socket, m_frame.data(), m_frame.size(), &from);
+        received = m_sockets.ReceiveFrom(m_socket, m_frame.data(), m_frame.size(), &from);
         if (received <= 0) {
             return kReadNoDatagram;
         }
@@ -116,6 +116,11 @@ int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
     const int length = CheckFrame(m_frame, capacity);
     if (length < 0) {
         return length;
+    }
+    // Cut before the end of its CRC, it fails the check even where the zeros after it
+    // happen to match the CRC.
+    if (received < length + kFrameEnvelope - 1) {
+        return kReadBadCrc;
     }
     std::copy_n(m_frame.begin() + kPayloadOffset, length, buffer);
     return length;

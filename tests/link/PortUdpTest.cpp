@@ -209,6 +209,17 @@ TEST_F(PortUdpTest, ReadCodes) {
     Bytes tooLong = reply;
     tooLong[8] = 0x0A;  // 1034
     tooLong[9] = 0x04;
+    // The one two-byte payload whose frame has the CRC 0000, sent without its CRC and
+    // end marker: the zeros the reader pads a short datagram with match that CRC.
+    Bytes cutZeroCrc;
+    for (unsigned value = 0; value <= 0xFFFF && cutZeroCrc.empty(); ++value) {
+        const Bytes frame =
+            FrameOf({static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+        if (frame[kPayloadOffset + 2] == 0 && frame[kPayloadOffset + 3] == 0) {
+            cutZeroCrc.assign(frame.begin(), frame.end() - 3);
+        }
+    }
+    ASSERT_FALSE(cutZeroCrc.empty());
 
     struct Case {
         const char* name;
@@ -225,6 +236,7 @@ TEST_F(PortUdpTest, ReadCodes) {
         {"flipped bit", flipped, 2, kReadBadCrc},
         {"Modbus-order CRC", modbusOrder, 2, kReadBadCrc},
         {"truncated", Bytes(reply.begin(), reply.end() - 4), 2, kReadBadCrc},
+        {"cut before a CRC of 0000", cutZeroCrc, 2, kReadBadCrc},
         {"empty datagram", {}, 2, kReadNoDatagram},
         {"larger than a frame", Bytes(kFrameBufferSize + 1, 0xAC), 2, kReadNoDatagram},
     };
