@@ -14,12 +14,22 @@
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
-#include "tests/console/ConsoleDoubles.h"
 #include "tests/support/TestClock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+class CountingSender : public CorrectionSender {
+public:
+    void SendBroadcastTime() override { ++broadcasts; }
+    void StartIpPass() override { ++passes; }
+    bool PassUnderWay() const override { return underWay; }
+
+    int broadcasts = 0;
+    int passes = 0;
+    bool underWay = false;
+};
 
 class SettableSync : public ClockSync {
 public:

@@ -52,19 +52,6 @@ public:
     std::optional<int> boundaryMs;  // the boundary timer's shot not yet fired
 };
 
-// Counts the corrections the scheduler asks for; a pass is under way while the test
-// says so.
-class CountingSender : public CorrectionSender {
-public:
-    void SendBroadcastTime() override { ++broadcasts; }
-    void StartIpPass() override { ++passes; }
-    bool PassUnderWay() const override { return underWay; }
-
-    int broadcasts = 0;
-    int passes = 0;
-    bool underWay = false;
-};
-
 // The kernel's word on the PC clock, as the test sets it.
 class TestClockSync : public ClockSync {
 public:
