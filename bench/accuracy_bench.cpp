@@ -5,11 +5,14 @@
 // (|error|) for broadcast corrections and for IP passes over 100, 1,000 and 10,000
 // cards, each second-aligned and unaligned, and the ratio of their p99s; for the
 // aligned IP passes also the pass time from the boundary the workers aim at and from
-// the pass start to the last result. Every run is a child process of its own. Runs
-// inside scripts/with-vlan:
+// the pass start to the last result. Beside each pass, the wake floor: as many
+// threads as cards, woken at one boundary as the workers are, with nothing sent;
+// how late they wake bounds the aligned error on this machine. Every run is a child
+// process of its own. Runs inside scripts/with-vlan:
 //
 //   scripts/with-vlan build/bench/accuracy_bench
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -211,8 +215,58 @@ int RunPass(int cards, bool aligned) {
     return 0;
 }
 
+struct Sleeper {
+    Clock::TimePoint boundary;
+    Clock::TimePoint::duration late{};
+};
+
+// Sleeps on after waking, as a worker waits for its reply, so that no thread's exit
+// slows the others' waking.
+void* SleepToBoundary(void* raw) {
+    auto* sleeper = static_cast<Sleeper*>(raw);
+    const Clock& clock = Clock::System();
+    clock.WaitUntil(sleeper->boundary);
+    sleeper->late = clock.Now() - sleeper->boundary;
+    clock.WaitUntil(sleeper->boundary + std::chrono::seconds(2));
+    return nullptr;
+}
+
+// Starts as many threads as the pass has workers, with the workers' stack size, lets
+// them all sleep to one boundary, and prints how late they woke.
+int RunWakeFloor(int threads) {
+    const Clock& clock = Clock::System();
+    const Clock::TimePoint boundary =
+        NextSecond(clock.Now() + IpPass::kStartCostPerCard * threads * 2);
+    std::vector<Sleeper> sleepers(static_cast<std::size_t>(threads), Sleeper{boundary});
+    std::vector<pthread_t> started;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    for (Sleeper& sleeper : sleepers) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, SleepToBoundary, &sleeper) == 0) {
+            started.push_back(thread);
+        }
+    }
+    pthread_attr_destroy(&attributes);
+    for (pthread_t thread : started) {
+        pthread_join(thread, nullptr);
+    }
+    if (static_cast<int>(started.size()) != threads) {
+        std::fprintf(stderr, "accuracy_bench: %zu of %d threads started\n", started.size(),
+                     threads);
+        return 1;
+    }
+    std::vector<double> late;
+    for (const Sleeper& sleeper : sleepers) {
+        late.push_back(-std::chrono::duration<double, std::milli>(sleeper.late).count());
+    }
+    PrintErrors("wake", threads, true, late);
+    return 0;
+}
+
 // Runs one measurement in a child process; its p99 comes back on a pipe.
-double RunChild(int cards, bool aligned, bool& failed) {
+double RunChild(const std::function<int()>& run, bool& failed) {
     int fds[2];
     if (pipe(fds) != 0) {
         failed = true;
@@ -223,7 +277,7 @@ double RunChild(int cards, bool aligned, bool& failed) {
     if (child == 0) {
         close(fds[0]);
         dup2(fds[1], STDERR_FILENO);
-        const int code = cards == 0 ? RunBroadcasts(aligned) : RunPass(cards, aligned);
+        const int code = run();
         std::fflush(stdout);  // _exit does not
         _exit(code);
     }
@@ -259,11 +313,23 @@ int main() {
     }
     bool failed = false;
     for (const int cards : {0, 100, 1000, 10000}) {
-        const double alignedP99 = RunChild(cards, true, failed);
-        const double unalignedP99 = RunChild(cards, false, failed);
-        std::printf("%-9s %6d cards  p99 |e| unaligned / aligned: %.1f\n\n",
-                    cards == 0 ? "broadcast" : "IP pass", cards == 0 ? kBroadcastCards : cards,
+        const auto run = [cards](bool aligned) {
+            return [cards, aligned] {
+                return cards == 0 ? RunBroadcasts(aligned) : RunPass(cards, aligned);
+            };
+        };
+        const double alignedP99 = RunChild(run(true), failed);
+        const double unalignedP99 = RunChild(run(false), failed);
+        const char* what = cards == 0 ? "broadcast" : "IP pass";
+        std::printf("%-9s %6d cards  p99 |e| unaligned / aligned: %.1f\n", what,
+                    cards == 0 ? kBroadcastCards : cards,
                     alignedP99 > 0 ? unalignedP99 / alignedP99 : 0.0);
+        if (cards > 0) {
+            const double floorP99 = RunChild([cards] { return RunWakeFloor(cards); }, failed);
+            std::printf("%-9s %6d cards  p99 |e| aligned / wake floor: %.1f\n", what, cards,
+                        floorP99 > 0 ? alignedP99 / floorP99 : 0.0);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     return failed ? 1 : 0;
