@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,28 +14,12 @@
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
+#include "tests/console/ConsoleDoubles.h"
 #include "tests/support/TestClock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class CountingSender : public CorrectionSender {
-public:
-    void SendBroadcastTime() override { ++broadcasts; }
-    void StartIpPass() override { ++passes; }
-    bool PassUnderWay() const override { return underWay; }
-
-    int broadcasts = 0;
-    int passes = 0;
-    bool underWay = false;
-};
-
-class SettableSync : public ClockSync {
-public:
-    ClockSyncState Read() const override { return state; }
-    ClockSyncState state{true, 16000, 500};
-};
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -82,7 +66,7 @@ protected:
     const std::string settingsPath = dir.File("Set.ini");
     const std::string statePath = dir.File("run/run.json");
     TestClock clock;
-    SettableSync sync;
+    TestClockSync sync;
     std::ostringstream log;
     JournalLog journal{log, clock};
     CardStore store{settingsPath};
@@ -248,11 +232,14 @@ TEST_F(ServiceTest, LogLinesAreJournalLines) {
     journal.Line("two\nlines\r with \x1b[31mcolour\x1b[0m");
     service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
     service.OnPassCounts("Status: Correcting－0 Succeed－1 Failed－0");
-    const std::regex journalLine("2024-05-17 13:45:09 [^\\x00-\\x1f\\x7f]+");
+    const std::string stamp = "2024-05-17 13:45:09 ";
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 4u) << log.str();
     for (const std::string& line : lines) {
-        EXPECT_TRUE(std::regex_match(line, journalLine)) << line;
+        EXPECT_GT(line.size(), stamp.size()) << line;
+        EXPECT_TRUE(line.starts_with(stamp)) << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), control)) << line;
     }
     EXPECT_EQ(lines[0], "2024-05-17 13:45:09 two lines  with  [31mcolour [0m");
 }

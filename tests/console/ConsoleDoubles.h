@@ -58,3 +58,15 @@ public:
     ClockSyncState Read() const override { return state; }
     ClockSyncState state{true, 1000, 500};
 };
+
+// Counts the corrections instead of sending them.
+class CountingSender : public CorrectionSender {
+public:
+    void SendBroadcastTime() override { ++broadcasts; }
+    void StartIpPass() override { ++passes; }
+    bool PassUnderWay() const override { return underWay; }
+
+    int broadcasts = 0;
+    int passes = 0;
+    bool underWay = false;
+};

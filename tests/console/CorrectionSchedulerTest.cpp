@@ -13,17 +13,6 @@
 
 namespace {
 
-class CountingSender : public CorrectionSender {
-public:
-    void SendBroadcastTime() override { ++broadcasts; }
-    void StartIpPass() override { ++passes; }
-    bool PassUnderWay() const override { return underWay; }
-
-    int broadcasts = 0;
-    int passes = 0;
-    bool underWay = false;
-};
-
 constexpr int kSeconds = 0, kMinutes = 1, kDays = 3;
 
 class SchedulerTest : public ::testing::Test {

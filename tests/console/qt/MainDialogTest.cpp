@@ -27,20 +27,6 @@
 #include "tests/console/ConsoleDoubles.h"
 #include "tests/support/RecordingBoxes.h"
 
-namespace {
-
-// Counts the corrections instead of sending them.
-class CountingSender : public CorrectionSender {
-public:
-    void SendBroadcastTime() override { ++broadcasts; }
-    void StartIpPass() override { ++passes; }
-    bool PassUnderWay() const override { return false; }
-    int broadcasts = 0;
-    int passes = 0;
-};
-
-}  // namespace
-
 class MainDialogTest : public QObject {
     Q_OBJECT
 
