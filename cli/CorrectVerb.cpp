@@ -166,15 +166,16 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
     CLI::App* broadcast = correct->add_subcommand(
         "broadcast",
         "send the PC's time once to every card by broadcast, as the PC's clock\n"
-        "turns a second");
+        "turns a second (exit 1: it could not be sent)");
     AddNoAlign(*broadcast, *broadcastOptions);
     broadcast->callback([&context, broadcastOptions] {
-        if (broadcastOptions->noAlign) {
-            SendBroadcastTime();
-        } else {
-            SendBroadcastAtNextSecond();
+        const bool sent =
+            broadcastOptions->noAlign ? SendBroadcastTime() : SendBroadcastAtNextSecond();
+        if (!sent) {
+            context.err << "lumochron-cli: the broadcast could not be sent: UDP port 5005 is "
+                           "in use or no adapter can broadcast\n";
         }
-        context.exitCode = kExitOk;
+        context.exitCode = sent ? kExitOk : kExitFailure;
     });
 
     auto ipOptions = std::make_shared<CorrectOptions>();

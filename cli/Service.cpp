@@ -190,10 +190,16 @@ void Service::OnPassCounts(const std::string& counts) {
     WriteState();
 }
 
-void Service::SendBroadcastTime() {
-    m_sender.SendBroadcastTime();
+bool Service::SendBroadcastTime() {
+    if (!m_sender.SendBroadcastTime()) {
+        m_log.Line(
+            "the broadcast could not be sent: UDP port 5005 is in use or no adapter "
+            "can broadcast");
+        return false;
+    }
     m_lastBroadcast = m_clock.Now();
     WriteState();
+    return true;
 }
 
 void Service::StartIpPass() {

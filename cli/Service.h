@@ -94,7 +94,7 @@ private:
 
     // CorrectionSender: the real sender, and the time of each correction noted for
     // the state file.
-    void SendBroadcastTime() override;
+    bool SendBroadcastTime() override;
     void StartIpPass() override;
     bool PassUnderWay() const override { return m_sender.PassUnderWay(); }
 

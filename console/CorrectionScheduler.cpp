@@ -93,14 +93,25 @@ void CorrectionScheduler::Correct() {
 }
 
 void CorrectionScheduler::Broadcast() {
-    if (!aligned) {
-        m_sender.SendBroadcastTime();
-        return;
-    }
     if (m_broadcastDue) {
         return;  // one broadcast already waits for its second
     }
+    m_broadcastTriesLeft = kBroadcastTries;
+    if (!aligned) {
+        SendBroadcast();
+        return;
+    }
     m_broadcastDue = NextSecond(m_clock.Now());
+    ArmBoundary();
+}
+
+// A broadcast that could not leave waits for the next second and tries again.
+void CorrectionScheduler::SendBroadcast() {
+    if (m_sender.SendBroadcastTime() || --m_broadcastTriesLeft <= 0) {
+        return;
+    }
+    m_broadcastDue =
+        std::chrono::floor<std::chrono::seconds>(m_clock.Now()) + std::chrono::seconds(1);
     ArmBoundary();
 }
 
@@ -119,7 +130,7 @@ void CorrectionScheduler::OnBoundaryTimer() {
         return;
     }
     m_broadcastDue.reset();
-    m_sender.SendBroadcastTime();
+    SendBroadcast();
 }
 
 bool CorrectionScheduler::CorrectionUnderWay() const {

@@ -66,6 +66,7 @@ public:
 private:
     void Correct();
     void Broadcast();
+    void SendBroadcast();
     void ArmBoundary();
     bool CorrectionUnderWay() const;
 
@@ -75,6 +76,10 @@ private:
     const ClockSync& m_sync;
     // The second boundary a broadcast waits for.
     std::optional<Clock::TimePoint> m_broadcastDue;
+    // Sends left to a broadcast that could not leave: a search holds the port for
+    // up to 10 s, and each second boundary after it is tried.
+    static constexpr int kBroadcastTries = 11;
+    int m_broadcastTriesLeft = 0;
     // Timer 2 periods that make up one interval, and those left until the next
     // correction.
     std::int64_t m_stepsPerInterval = 1;

@@ -3,14 +3,12 @@
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
 
-void SendBroadcastTime(SocketApi& sockets, const Clock& clock) {
+bool SendBroadcastTime(SocketApi& sockets, const Clock& clock) {
     CLedCard card(PortFactory(sockets), clock);
-    if (card.OpenNet(nullptr, kCardUdpPort, false, true)) {
-        card.SendTime();
-    }
+    return card.OpenNet(nullptr, kCardUdpPort, false, true) && card.SendTime();
 }
 
-void SendBroadcastAtNextSecond(SocketApi& sockets, const Clock& clock) {
+bool SendBroadcastAtNextSecond(SocketApi& sockets, const Clock& clock) {
     clock.WaitUntil(NextSecond(clock.Now()));
-    SendBroadcastTime(sockets, clock);
+    return SendBroadcastTime(sockets, clock);
 }

@@ -7,13 +7,14 @@
 
 // One broadcast correction: a card object with 3 attempts opens a broadcasting
 // port bound to the PC's address at 5005, sends the set-time body once the socket
-// accepts it, and is destroyed. The outcome is not shown.
-void SendBroadcastTime(SocketApi& sockets = SocketApi::Posix(),
+// accepts it, and is destroyed. The cards do not answer it; false when the port
+// could not be opened (a search holds 5005) or the body was not sent.
+bool SendBroadcastTime(SocketApi& sockets = SocketApi::Posix(),
                        const Clock& clock = Clock::System());
 
 // The same once the clock has turned the next second, with the time of that second:
 // waits for it on the calling thread (correct broadcast).
-void SendBroadcastAtNextSecond(SocketApi& sockets = SocketApi::Posix(),
+bool SendBroadcastAtNextSecond(SocketApi& sockets = SocketApi::Posix(),
                                const Clock& clock = Clock::System());
 
 // The two ways a correction goes out on the LAN: broadcast, and the IP pass.
@@ -23,7 +24,7 @@ public:
                             const Clock& clock = Clock::System())
         : m_pass(pass), m_sockets(sockets), m_clock(clock) {}
 
-    void SendBroadcastTime() override { ::SendBroadcastTime(m_sockets, m_clock); }
+    bool SendBroadcastTime() override { return ::SendBroadcastTime(m_sockets, m_clock); }
     void StartIpPass() override { m_pass.StartIpPass(); }
     bool PassUnderWay() const override { return m_pass.PassUnderWay(); }
 

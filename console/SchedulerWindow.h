@@ -34,7 +34,9 @@ public:
 class CorrectionSender {
 public:
     virtual ~CorrectionSender() = default;
-    virtual void SendBroadcastTime() = 0;
+    // False when the broadcast could not leave: no port (another search may hold
+    // it) or no send.
+    virtual bool SendBroadcastTime() = 0;
     virtual void StartIpPass() = 0;
     virtual bool PassUnderWay() const = 0;  // the correcting list is not empty
 };

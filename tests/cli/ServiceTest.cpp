@@ -125,6 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
         TimeChangeCase{"no_change", ClockChangeWatch::Change::None, 1, false, 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// While a search holds port 5005 the broadcast cannot leave: the log says so, the
+// state file keeps no broadcast, and the next second tries again.
+TEST_F(ServiceTest, BroadcastThatCannotLeaveIsLoggedAndTriedAgain) {
+    Start(1, 0);
+    sender.broadcastsLeave = false;
+    service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    WakeAfter(1000ms);
+    EXPECT_EQ(sender.broadcasts, 1);
+    EXPECT_NE(log.str().find("the broadcast could not be sent: UDP port 5005 is in use"),
+              std::string::npos)
+        << log.str();
+    EXPECT_FALSE(State().contains("lastBroadcast"));
+
+    sender.broadcastsLeave = true;
+    WakeAfter(1000ms);
+    EXPECT_EQ(sender.broadcasts, 2);
+    EXPECT_TRUE(State().contains("lastBroadcast"));
+}
+
 // The offset is looked at with every tick of the loop.
 TEST_F(ServiceTest, NewUtcOffsetSeenAtATickCorrectsOnce) {
     Start(1, 1);

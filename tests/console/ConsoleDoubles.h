@@ -59,14 +59,19 @@ public:
     ClockSyncState state{true, 1000, 500};
 };
 
-// Counts the corrections instead of sending them.
+// Counts the corrections instead of sending them; a broadcast leaves while
+// broadcastsLeave.
 class CountingSender : public CorrectionSender {
 public:
-    void SendBroadcastTime() override { ++broadcasts; }
+    bool SendBroadcastTime() override {
+        ++broadcasts;
+        return broadcastsLeave;
+    }
     void StartIpPass() override { ++passes; }
     bool PassUnderWay() const override { return underWay; }
 
     int broadcasts = 0;
     int passes = 0;
     bool underWay = false;
+    bool broadcastsLeave = true;
 };

@@ -395,6 +395,34 @@ TEST_F(SchedulerTest, UnalignedBroadcastGoesOutAtOnce) {
     EXPECT_FALSE(window.boundaryMs);
 }
 
+// A search holds port 5005 for up to 10 s: a broadcast that cannot leave tries again
+// at each following second, aligned or not, eleven sends in all.
+TEST_F(SchedulerTest, BroadcastThatCannotLeaveTriesAgainEachSecond) {
+    sender.broadcastsLeave = false;
+    clock.Advance(std::chrono::milliseconds(400));
+    scheduler.OnTimingTest();
+    FireBoundary();
+    EXPECT_EQ(sender.broadcasts, 1);
+    EXPECT_EQ(window.calls.back(), "boundary in 1000");
+    scheduler.OnTimingTest();  // a retry waiting counts as the broadcast under way
+    for (int second = 0; second < 20; ++second) {
+        FireBoundary();
+    }
+    EXPECT_EQ(sender.broadcasts, 11);
+    EXPECT_FALSE(window.boundaryMs);
+
+    scheduler.aligned = false;
+    clock.Advance(std::chrono::milliseconds(300));
+    scheduler.OnTimingTest();
+    EXPECT_EQ(sender.broadcasts, 12);
+    EXPECT_EQ(window.calls.back(), "boundary in 700");
+    sender.broadcastsLeave = true;
+    FireBoundary();
+    FireBoundary();
+    EXPECT_EQ(sender.broadcasts, 13);
+    EXPECT_FALSE(window.boundaryMs);
+}
+
 // The warning has a line of its own, so that the time line keeps its text whole.
 TEST_F(SchedulerTest, UnsynchronisedClockIsShownOnTheWarningLine) {
     sync.state.synchronised = false;

@@ -553,7 +553,7 @@ TEST(BroadcastTest, SendsTheTimeOnceToEveryCardFromPort5005OfThePc) {
     FakeSocketApi sockets;
     TestClock clock;
     SetLocalIpOverride(Address("10.77.0.1"));
-    SendBroadcastTime(sockets, clock);
+    EXPECT_TRUE(SendBroadcastTime(sockets, clock));
 
     const auto sent = sockets.SentDatagrams();
     ASSERT_EQ(sent.size(), 1u);
@@ -569,7 +569,7 @@ TEST(BroadcastTest, SendsTheTimeOnceToEveryCardFromPort5005OfThePc) {
 
     FakeSocketApi refusing;
     refusing.FailBind(true);
-    SendBroadcastTime(refusing, clock);
+    EXPECT_FALSE(SendBroadcastTime(refusing, clock));
     EXPECT_TRUE(refusing.SentDatagrams().empty());
     SetLocalIpOverride(0);
 }

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <nlohmann/json.hpp>
 
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "discovery/MacAddress.h"
+#include "link/FileDescriptor.h"
 #include "tests/integration/LanTest.h"
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -137,6 +139,24 @@ TEST_F(FindTest, NoCardGivesMessageAndExit3) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(RequestsOf(1, 1).size(), 1u);
     }
+}
+
+// While a search holds port 5005 (here a socket of the test's), a broadcast
+// correction cannot leave, and says so instead of reporting success.
+TEST_F(FindTest, CorrectBroadcastWhileASearchHoldsThePortExits1) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1"}));
+    const FileDescriptor search(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(5005);
+    ASSERT_EQ(bind(search.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+
+    const CommandResult result = Cli({"correct", "broadcast", "--no-align"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "lumochron-cli: the broadcast could not be sent: UDP port 5005 is in use or no "
+              "adapter can broadcast\n");
+    EXPECT_TRUE(RequestsOf(7).empty());
 }
 
 TEST_F(FindTest, UsageErrorsExit2) {

@@ -45,7 +45,10 @@ QStringList RowTexts(const QTableWidget& list, int row) {
 // Counts the corrections instead of sending them.
 class CountingSender : public CorrectionSender {
 public:
-    void SendBroadcastTime() override { ++broadcasts; }
+    bool SendBroadcastTime() override {
+        ++broadcasts;
+        return true;
+    }
     void StartIpPass() override { ++passes; }
     bool PassUnderWay() const override { return false; }
     std::atomic<int> broadcasts{0};
