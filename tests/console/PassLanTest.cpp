@@ -1,5 +1,5 @@
-// The IP pass and the correct and run verbs against simulated cards; runs inside
-// scripts/with-vlan.
+// The IP pass, the broadcast and the correct and run verbs against simulated cards;
+// runs inside scripts/with-vlan.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,10 +12,15 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cardlist/CardStore.h"
+#include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"
+#include "console/LanCorrections.h"
+#include "discovery/CardSearch.h"
+#include "tests/console/ConsoleDoubles.h"
 #include "tests/integration/SimProcess.h"
 
 namespace {
@@ -151,6 +156,36 @@ TEST_F(PassLanTest, CorrectBroadcastReachesEveryCard) {
         EXPECT_TRUE(request.broadcast);
         EXPECT_EQ(request.command, 7);
     }
+}
+
+// A search holds port 5005 while the answers come in (here a flood of them, for some
+// seconds). A broadcast correction that falls due meanwhile cannot leave; it is tried
+// again at each following second and goes out once.
+TEST_F(PassLanTest, BroadcastDueDuringASearchGoesOutAfterIt) {
+    StartCards({"--card", "10.78.0.1,mode=flood"});
+    SearchOutcome outcome;
+    std::thread search([&outcome] { outcome = SearchCards(); });
+    // The query has arrived: the search holds the port.
+    EXPECT_EQ(sim.WaitForRequests(1, 5s).size(), 1u);
+
+    CardStore store((directory / "Set.ini").string());
+    IpPass pass(store, [](const std::string&) {}, {});
+    LanCorrections sender(pass);
+    RecordingWindow window;
+    CorrectionScheduler scheduler(window, sender, Clock::System());
+    scheduler.OnTimingTest();
+    int boundaries = 0;
+    while (window.boundaryMs) {  // eleven at the most
+        std::this_thread::sleep_for(std::chrono::milliseconds(*window.boundaryMs));
+        window.boundaryMs.reset();
+        scheduler.OnBoundaryTimer();
+        ++boundaries;
+    }
+    search.join();
+
+    EXPECT_EQ(outcome.status, SearchStatus::Found);
+    EXPECT_GE(boundaries, 2) << "the broadcast left while the search held the port";
+    EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
 }
 
 TEST_F(PassLanTest, RunRefusesAnIntervalUnderTenSeconds) {
