@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,23 @@ protected:
     }();
     SimProcess sim;
 };
+
+// "YYYY-MM-DD hh:mm:ss " and then text without control characters.
+bool IsJournalLine(const std::string& line) {
+    const std::string_view form = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() <= form.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool fits = form[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0
+                                         : line[i] == form[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    return std::none_of(line.begin(), line.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
 
 // Runs one pass over the store with the real sockets; the time it took.
 std::chrono::milliseconds RunPass(CardStore& store) {
@@ -185,6 +204,7 @@ TEST_F(PassLanTest, BroadcastDueDuringASearchGoesOutAfterIt) {
 
     EXPECT_EQ(outcome.status, SearchStatus::Found);
     EXPECT_GE(boundaries, 2) << "the broadcast left while the search held the port";
+    sim.WaitForRequests(2, 5s);  // the query and the set-time, logged behind the flood
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
 }
 
@@ -306,10 +326,9 @@ TEST_F(PassLanTest, RunReloadsOnHangupWritesJournalLinesAndShowsInStatus) {
     EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.2").size(), 1u);
-    const std::regex journalLine("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [^\\x00-\\x1f\\x7f]+");
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(std::regex_match(line, journalLine)) << line;
+        EXPECT_TRUE(IsJournalLine(line)) << line;
     }
 
     std::ifstream statusFile(status);
