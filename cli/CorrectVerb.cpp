@@ -172,8 +172,7 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
         const bool sent =
             broadcastOptions->noAlign ? SendBroadcastTime() : SendBroadcastAtNextSecond();
         if (!sent) {
-            context.err << "lumochron-cli: the broadcast could not be sent: UDP port 5005 is "
-                           "in use or no adapter can broadcast\n";
+            context.err << "lumochron-cli: " << kBroadcastNotSent << "\n";
         }
         context.exitCode = sent ? kExitOk : kExitFailure;
     });

@@ -192,9 +192,7 @@ void Service::OnPassCounts(const std::string& counts) {
 
 bool Service::SendBroadcastTime() {
     if (!m_sender.SendBroadcastTime()) {
-        m_log.Line(
-            "the broadcast could not be sent: UDP port 5005 is in use or no adapter "
-            "can broadcast");
+        m_log.Line(kBroadcastNotSent);
         return false;
     }
     m_lastBroadcast = m_clock.Now();

@@ -30,6 +30,10 @@ public:
     virtual void SaveSettings() = 0;
 };
 
+// What the command line and the service say when a broadcast could not leave.
+inline constexpr char kBroadcastNotSent[] =
+    "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast";
+
 // The two ways a correction goes out.
 class CorrectionSender {
 public:
