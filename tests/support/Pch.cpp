@@ -1,1 +1,1 @@
-// Compiles the precompiled headers the test targets share (tests/support/CMakeLists.txt).
+// Compiles the precompiled GoogleTest header that the unit tests share.
