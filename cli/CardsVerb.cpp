@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "cardlist/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
+#include "cli/Verbs.h"
 #include "console/ConsoleText.h"
 #include "link/CardModel.h"
 #include "link/IpAddress.h"
@@ -28,25 +28,6 @@ namespace {
 
 constexpr int kDefaultFamily = 21;
 constexpr int kDefaultPort = 5005;
-
-// A --model value as the family code it names.
-std::string ModelProblem(std::string& text) {
-    const std::optional<int> family = ModelFamily(text);
-    if (!family) {
-        return "unknown model " + text + " (LM2100 .. LM3300 or 21 .. 33)";
-    }
-    text = std::to_string(*family);
-    return "";
-}
-
-// An INDEX is a card's number: digits only.
-const CLI::Validator kCardIndex(
-    [](const std::string& text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-                   ? ""
-                   : "takes a card's number from cards list";
-    },
-    "");
 
 int Refuse(CliContext& context, int stringId) {
     context.err << LoadResString(stringId) << "\n";
@@ -86,18 +67,6 @@ int ListCards(CliContext& context, const CardStore& store) {
     PrintTable(context.out, rows);
     return kExitOk;
 }
-
-struct CardOptions {
-    std::string ip;                    // add's address
-    std::optional<std::string> newIp;  // modify's
-    std::size_t index = 0;
-    std::optional<std::string> port;
-    std::optional<int> family;
-    std::string file;  // import's and export's; "-" standard input or output
-    bool json = false;
-    bool csv = false;
-    bool skipBad = false;
-};
 
 // A file that failed to load turns success into exit 1: the message has been
 // printed, and the cards the file holds beyond it were not in the list.
@@ -252,84 +221,24 @@ bool LoadCardStore(CliContext& context, CardStore& store) {
     return false;
 }
 
-void AddCardsVerb(CLI::App& app, CliContext& context) {
-    CLI::App* cards =
-        app.add_subcommand("cards",
-                           "show and change the card list: list, add, remove, modify,\n"
-                           "import, export\n"
-                           "(each exits 1 when Set.ini failed to load; a change is still made,\n"
-                           "after the file as it was is kept in Set.ini.bak)");
-    cards->require_subcommand(0, 1);
-    cards->callback([&context, cards] {
-        if (cards->get_subcommands().empty()) {
-            context.exitCode =
-                UsageError(context, "cards takes list, add, remove, modify, import or export");
-        }
-    });
-    auto options = std::make_shared<CardOptions>();
-    const auto addModel = [&options](CLI::App* action) {
-        action
-            ->add_option("--model", options->family,
-                         "the card's model: LM2100 .. LM3300, an entry of the model\n"
-                         "list (LM3100-1/2/3/4/5) or a family code (21 .. 33)")
-            ->type_name("NAME|FAMILY")
-            ->transform(CLI::Validator(ModelProblem, ""));
-    };
-    const auto addPort = [&options](CLI::App* action) {
-        action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
-    };
-
-    cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
-        ->callback([&context] {
+int RunCards(CliContext& context, CardsAction action, const CardOptions& options) {
+    switch (action) {
+        case CardsAction::List: {
             CardStore store(context.settingsPath);
             const bool loaded = LoadCardStore(context, store);
             const int result = ListCards(context, store);
-            context.exitCode = loaded ? result : kExitFailure;
-        });
-
-    CLI::App* add = cards->add_subcommand(
-        "add", "add a card (model LM2100 and port 5005 by default; exit 1 refused)");
-    add->add_option("IP", options->ip, "the card's address")->required();
-    addModel(add);
-    addPort(add);
-    add->callback([&context, options] { context.exitCode = AddCard(context, *options); });
-
-    CLI::App* remove =
-        cards->add_subcommand("remove", "remove the card of that index (exit 1 no such card)");
-    remove->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
-    remove->callback([&context, options] { context.exitCode = RemoveCard(context, *options); });
-
-    CLI::App* modify =
-        cards->add_subcommand("modify", "change the card of that index (exit 1 refused)");
-    modify->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
-    modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
-    addModel(modify);
-    addPort(modify);
-    modify->callback([&context, options] { context.exitCode = ModifyCard(context, *options); });
-
-    CLI::App* exportCards = cards->add_subcommand(
-        "export",
-        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
-        "standard output (exit 1: Set.ini failed to load; nothing is written)");
-    exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
-    CLI::Option* json =
-        exportCards->add_flag("--json", options->json, "JSON (also for a FILE named *.json)");
-    exportCards->add_flag("--csv", options->csv, "CSV, the default")->excludes(json);
-    exportCards->callback(
-        [&context, options] { context.exitCode = ExportCardFile(context, *options); });
-
-    CLI::App* importCards = cards->add_subcommand(
-        "import",
-        "add the cards of a CSV file with the header ip,model,port, or of the\n"
-        "JSON export writes, each checked as add checks it; cards already\n"
-        "listed are skipped (exit 1: a card refused, nothing imported)");
-    importCards->add_option("FILE", options->file, "the file; - for standard input")->required();
-    importCards->add_flag("--skip-bad", options->skipBad,
-                          "import the good cards when some are refused (exit 0)");
-    importCards->callback(
-        [&context, options] { context.exitCode = ImportCardFile(context, *options); });
+            return loaded ? result : kExitFailure;
+        }
+        case CardsAction::Add:
+            return AddCard(context, options);
+        case CardsAction::Remove:
+            return RemoveCard(context, options);
+        case CardsAction::Modify:
+            return ModifyCard(context, options);
+        case CardsAction::Export:
+            return ExportCardFile(context, options);
+        case CardsAction::Import:
+            return ImportCardFile(context, options);
+    }
+    return kExitUsage;
 }

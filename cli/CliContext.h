@@ -1,6 +1,5 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <iosfwd>
 #include <string>
 
@@ -33,13 +32,3 @@ bool LoadCardStore(CliContext& context, CardStore& store);
 
 // A usage error: prints "lumochron-cli: MESSAGE" and returns kExitUsage.
 int UsageError(CliContext& context, const std::string& message);
-
-// Accepts a dotted IPv4 address as inet_pton reads it.
-extern const CLI::Validator kIpv4Address;
-
-// Each adds its verbs to the command line; a verb runs once the whole line is parsed
-// and sets context.exitCode.
-void AddLinkVerbs(CLI::App& app, CliContext& context);     // find, handshake, set-net
-void AddCorrectVerbs(CLI::App& app, CliContext& context);  // correct, run
-void AddCardsVerb(CLI::App& app, CliContext& context);     // cards
-void AddStatusVerb(CLI::App& app, CliContext& context);    // status

@@ -3,11 +3,17 @@
 #include <arpa/inet.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
+#include <charconv>
+#include <memory>
 #include <ostream>
 
 #include "cardlist/ModuleDir.h"
 #include "cli/CliContext.h"
+#include "cli/Verbs.h"
+#include "link/CardModel.h"
 #include "link/LocalIp.h"
+#include "link/PortCom.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -27,9 +33,316 @@ std::string Ipv4Problem(const std::string& text) {
     return inet_pton(AF_INET, text.c_str(), &address) == 1 ? "" : text + " is not an IPv4 address";
 }
 
-}  // namespace
-
+// Accepts a dotted IPv4 address as inet_pton reads it.
 const CLI::Validator kIpv4Address(Ipv4Problem, "");
+
+// A type code as find reports it: decimal, or hexadecimal after 0x.
+std::string TypeCodeProblem(std::string& text) {
+    std::string_view digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned code = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, code, base);
+    if (digits.empty() || error != std::errc() || stop != end || code > 0xFFFF) {
+        return "takes a type code from 0 to 0xFFFF";
+    }
+    text = std::to_string(code);
+    return "";
+}
+
+// A DEVICE|COMn argument becomes the device path: COM1..COM1024 as the serial port
+// numbers them (COM1 is /dev/ttyS0), any other text stays as it is.
+constexpr int kMaxComNumber = 1024;
+
+std::string SerialDeviceProblem(std::string& text) {
+    const auto upper = [&text](std::size_t at) {
+        return std::toupper(static_cast<unsigned char>(text[at]));
+    };
+    if (text.size() <= 3 || upper(0) != 'C' || upper(1) != 'O' || upper(2) != 'M') {
+        return "";
+    }
+    int number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data() + 3, end, number);
+    if (error != std::errc() || stop != end) {
+        return "";  // a device path that happens to begin with COM
+    }
+    if (number < 1 || number > kMaxComNumber) {
+        return "COM numbers run from COM1 to COM1024";
+    }
+    text = CPortCom::DeviceForNumber(number);
+    return "";
+}
+
+const CLI::Validator kSerialDevice(SerialDeviceProblem, "");
+
+// A --model value as the family code it names.
+std::string ModelProblem(std::string& text) {
+    const std::optional<int> family = ModelFamily(text);
+    if (!family) {
+        return "unknown model " + text + " (LM2100 .. LM3300 or 21 .. 33)";
+    }
+    text = std::to_string(*family);
+    return "";
+}
+
+// An INDEX is a card's number: digits only.
+const CLI::Validator kCardIndex(
+    [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                   ? ""
+                   : "takes a card's number from cards list";
+    },
+    "");
+
+// find, handshake, set-net
+void AddLinkVerbs(CLI::App& app, CliContext& context) {
+    CLI::App* find =
+        app.add_subcommand("find",
+                           "list every card that answers the broadcast query, sent from every\n"
+                           "adapter (exit 3: none); the search ends 500 ms after the last answer,\n"
+                           "and at the latest after 10 s or 65536 answers, when it lists what it\n"
+                           "found and says which limit ended it");
+    auto findOptions = std::make_shared<FindOptions>();
+    find->add_flag("--json", findOptions->json,
+                   "print the cards as JSON: index, ip, mac, port, type (the code\n"
+                   "set-net --type takes), description, cardAddress, baud");
+    find->add_flag("--add", findOptions->add,
+                   "put every found card whose address is not on the card list on it\n"
+                   "(model of its family, port 5005) and print what was added");
+    find->callback([&context, findOptions] { context.exitCode = RunFind(context, *findOptions); });
+
+    CLI::App* handshake = app.add_subcommand(
+        "handshake",
+        "check the link to the card at IP, or on a serial line (exit 4: no link;\n"
+        "6, 7, 8: the serial device is missing, in use, or not allowed)");
+    auto ip = std::make_shared<std::string>();
+    auto serial = std::make_shared<SerialHandshakeOptions>();
+    CLI::Option* ipOption =
+        handshake->add_option("IP", *ip, "the card's address")->check(kIpv4Address);
+    CLI::Option* serialOption =
+        handshake
+            ->add_option("--serial", serial->device,
+                         "the serial line instead: a device path or COM1..COM1024\n"
+                         "(COM1 is /dev/ttyS0)")
+            ->type_name("DEVICE|COMn")
+            ->transform(kSerialDevice)
+            ->excludes(ipOption);
+    handshake->add_option("--address", serial->address, "the card address (default 1)")
+        ->type_name("N")
+        ->needs(serialOption);
+    handshake->add_option("--baud", serial->baud, "the line's rate (default 57600)")
+        ->type_name("9600|57600")
+        ->check(CLI::IsMember({9600, 57600}).description(""))
+        ->needs(serialOption);
+    handshake->add_flag("--fallback", serial->fallback, "try once more at the other rate")
+        ->needs(serialOption);
+    handshake->callback([&context, ip, serial, serialOption] {
+        if (serialOption->count() > 0) {
+            context.exitCode = RunSerialHandshake(context, *serial);
+        } else if (ip->empty()) {
+            context.exitCode = UsageError(context, "IP is required (or --serial DEVICE)");
+        } else {
+            context.exitCode = RunHandshake(context, *ip);
+        }
+    });
+
+    CLI::App* setNet =
+        app.add_subcommand("set-net",
+                           "give the card at IP a new address, mask and gateway (exit 1: refused,\n"
+                           "4: no link)");
+    auto options = std::make_shared<SetNetOptions>();
+    setNet->add_option("IP", options->ip, "the card's current address")
+        ->required()
+        ->check(kIpv4Address);
+    setNet
+        ->add_option("--type", options->typeCode,
+                     "the type code the card reported (find --json), decimal or 0x hex")
+        ->type_name("CODE")
+        ->required()
+        ->transform(CLI::Validator(TypeCodeProblem, ""));
+    setNet->add_option("--new-ip", options->newIp, "the new address (default: IP itself)")
+        ->type_name("A");
+    setNet->add_option("--mask", options->mask, "the subnet mask (default: 255.255.255.0)")
+        ->type_name("M");
+    setNet
+        ->add_option("--gateway", options->gateway,
+                     "the gateway (default: IP's first three parts with .1)")
+        ->type_name("G");
+    setNet->callback([&context, options] { context.exitCode = RunSetNet(context, *options); });
+}
+
+void AddNoAlign(CLI::App& verb, CorrectOptions& options) {
+    verb.add_flag("--no-align", options.noAlign,
+                  "send at once instead of when the PC's clock turns a second");
+}
+
+void AddSerialCorrect(CLI::App& correct, CliContext& context) {
+    CLI::App* serial = correct.add_subcommand(
+        "serial",
+        "correct the cards on a serial line by card address, one result a line\n"
+        "(exit 5: some cards failed; 6, 7, 8: the device is missing, in use, or not allowed)");
+    auto options = std::make_shared<SerialCorrectOptions>();
+    serial
+        ->add_option("DEVICE", options->device,
+                     "a device path or COM1..COM1024 (COM1 is /dev/ttyS0)")
+        ->type_name("DEVICE|COMn")
+        ->required()
+        ->transform(kSerialDevice);
+    serial->add_option("--address", options->addresses, "the cards' card addresses, in turn")
+        ->type_name("N[,N...]")
+        ->delimiter(',')
+        ->required();
+    serial->add_option("--baud", options->baud, "the line's rate (default 57600)")
+        ->type_name("9600|57600")
+        ->check(CLI::IsMember({9600, 57600}).description(""));
+    serial->callback(
+        [&context, options] { context.exitCode = RunSerialCorrect(context, *options); });
+}
+
+// correct broadcast|ip|serial, run
+void AddCorrectVerbs(CLI::App& app, CliContext& context) {
+    CLI::App* correct =
+        app.add_subcommand("correct", "correct the cards' clocks once: broadcast, ip or serial");
+    correct->require_subcommand(0, 1);
+    correct->callback([&context, correct] {
+        if (correct->get_subcommands().empty()) {
+            context.exitCode = UsageError(context, "correct takes broadcast, ip or serial");
+        }
+    });
+    auto broadcastOptions = std::make_shared<CorrectOptions>();
+    CLI::App* broadcast = correct->add_subcommand(
+        "broadcast",
+        "send the PC's time once to every card by broadcast, as the PC's clock\n"
+        "turns a second (exit 1: it could not be sent)");
+    AddNoAlign(*broadcast, *broadcastOptions);
+    broadcast->callback([&context, broadcastOptions] {
+        context.exitCode = RunCorrectBroadcast(context, *broadcastOptions);
+    });
+
+    auto ipOptions = std::make_shared<CorrectOptions>();
+    CLI::App* ip =
+        correct->add_subcommand("ip",
+                                "correct every card of the card list once, one result a line\n"
+                                "(exit 5: some cards failed)");
+    AddNoAlign(*ip, *ipOptions);
+    ip->add_flag("--verbose", ipOptions->verbose,
+                 "then one line per card: last success, last failure, the outcomes of\n"
+                 "its last eight passes (+ success, - failure, newest on the right)");
+    ip->callback([&context, ipOptions] { context.exitCode = RunCorrectIp(context, *ipOptions); });
+
+    AddSerialCorrect(*correct, context);
+
+    auto runOptions = std::make_shared<CorrectOptions>();
+    CLI::App* run = app.add_subcommand(
+        "run",
+        "correct at the interval and in the mode of the settings file until\n"
+        "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
+        "event on standard output, also for each card whose result differs from\n"
+        "its last (exit 1: interval under 10 seconds)");
+    AddNoAlign(*run, *runOptions);
+    run->add_flag("--require-sync", runOptions->requireSync,
+                  "skip a correction while the PC clock is not synchronised");
+    run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
+}
+
+// cards list|add|remove|modify|export|import
+void AddCardsVerb(CLI::App& app, CliContext& context) {
+    CLI::App* cards =
+        app.add_subcommand("cards",
+                           "show and change the card list: list, add, remove, modify,\n"
+                           "import, export\n"
+                           "(each exits 1 when Set.ini failed to load; a change is still made,\n"
+                           "after the file as it was is kept in Set.ini.bak)");
+    cards->require_subcommand(0, 1);
+    cards->callback([&context, cards] {
+        if (cards->get_subcommands().empty()) {
+            context.exitCode =
+                UsageError(context, "cards takes list, add, remove, modify, import or export");
+        }
+    });
+    auto options = std::make_shared<CardOptions>();
+    const auto addModel = [&options](CLI::App* action) {
+        action
+            ->add_option("--model", options->family,
+                         "the card's model: LM2100 .. LM3300, an entry of the model\n"
+                         "list (LM3100-1/2/3/4/5) or a family code (21 .. 33)")
+            ->type_name("NAME|FAMILY")
+            ->transform(CLI::Validator(ModelProblem, ""));
+    };
+    const auto addPort = [&options](CLI::App* action) {
+        action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
+    };
+
+    cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
+        ->callback([&context] { context.exitCode = RunCards(context, CardsAction::List, {}); });
+
+    CLI::App* add = cards->add_subcommand(
+        "add", "add a card (model LM2100 and port 5005 by default; exit 1 refused)");
+    add->add_option("IP", options->ip, "the card's address")->required();
+    addModel(add);
+    addPort(add);
+    add->callback(
+        [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
+
+    CLI::App* remove =
+        cards->add_subcommand("remove", "remove the card of that index (exit 1 no such card)");
+    remove->add_option("INDEX", options->index, "the card's number in cards list")
+        ->required()
+        ->check(kCardIndex);
+    remove->callback([&context, options] {
+        context.exitCode = RunCards(context, CardsAction::Remove, *options);
+    });
+
+    CLI::App* modify =
+        cards->add_subcommand("modify", "change the card of that index (exit 1 refused)");
+    modify->add_option("INDEX", options->index, "the card's number in cards list")
+        ->required()
+        ->check(kCardIndex);
+    modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
+    addModel(modify);
+    addPort(modify);
+    modify->callback([&context, options] {
+        context.exitCode = RunCards(context, CardsAction::Modify, *options);
+    });
+
+    CLI::App* exportCards = cards->add_subcommand(
+        "export",
+        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
+        "standard output (exit 1: Set.ini failed to load; nothing is written)");
+    exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
+    CLI::Option* json =
+        exportCards->add_flag("--json", options->json, "JSON (also for a FILE named *.json)");
+    exportCards->add_flag("--csv", options->csv, "CSV, the default")->excludes(json);
+    exportCards->callback([&context, options] {
+        context.exitCode = RunCards(context, CardsAction::Export, *options);
+    });
+
+    CLI::App* importCards = cards->add_subcommand(
+        "import",
+        "add the cards of a CSV file with the header ip,model,port, or of the\n"
+        "JSON export writes, each checked as add checks it; cards already\n"
+        "listed are skipped (exit 1: a card refused, nothing imported)");
+    importCards->add_option("FILE", options->file, "the file; - for standard input")->required();
+    importCards->add_flag("--skip-bad", options->skipBad,
+                          "import the good cards when some are refused (exit 0)");
+    importCards->callback([&context, options] {
+        context.exitCode = RunCards(context, CardsAction::Import, *options);
+    });
+}
+
+void AddStatusVerb(CLI::App& app, CliContext& context) {
+    app.add_subcommand("status",
+                       "show whether the PC clock is synchronised and, while run is running,\n"
+                       "its last correction (exit 1: run is not running)")
+        ->callback([&context] { context.exitCode = RunStatus(context); });
+}
+
+}  // namespace
 
 int UsageError(CliContext& context, const std::string& message) {
     context.err << "lumochron-cli: " << message << "\n";

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,8 +15,8 @@
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "cli/ReachLog.h"
-#include "cli/SerialVerbs.h"
 #include "cli/Service.h"
+#include "cli/Verbs.h"
 #include "console/ClockSync.h"
 #include "console/ConsoleText.h"
 #include "console/IpPass.h"
@@ -30,14 +29,17 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// Options of the correcting verbs.
-struct CorrectOptions {
-    bool noAlign = false;
-    bool requireSync = false;
-    bool verbose = false;
-};
+}  // namespace
 
-int CorrectIp(CliContext& context, const CorrectOptions& options) {
+int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options) {
+    const bool sent = options.noAlign ? SendBroadcastTime() : SendBroadcastAtNextSecond();
+    if (!sent) {
+        context.err << "lumochron-cli: " << kBroadcastNotSent << "\n";
+    }
+    return sent ? kExitOk : kExitFailure;
+}
+
+int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     RaiseOpenFileLimit();
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
@@ -144,61 +146,4 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
     }
     return kExitOk;
-}
-
-void AddNoAlign(CLI::App& verb, CorrectOptions& options) {
-    verb.add_flag("--no-align", options.noAlign,
-                  "send at once instead of when the PC's clock turns a second");
-}
-
-}  // namespace
-
-void AddCorrectVerbs(CLI::App& app, CliContext& context) {
-    CLI::App* correct =
-        app.add_subcommand("correct", "correct the cards' clocks once: broadcast, ip or serial");
-    correct->require_subcommand(0, 1);
-    correct->callback([&context, correct] {
-        if (correct->get_subcommands().empty()) {
-            context.exitCode = UsageError(context, "correct takes broadcast, ip or serial");
-        }
-    });
-    auto broadcastOptions = std::make_shared<CorrectOptions>();
-    CLI::App* broadcast = correct->add_subcommand(
-        "broadcast",
-        "send the PC's time once to every card by broadcast, as the PC's clock\n"
-        "turns a second (exit 1: it could not be sent)");
-    AddNoAlign(*broadcast, *broadcastOptions);
-    broadcast->callback([&context, broadcastOptions] {
-        const bool sent =
-            broadcastOptions->noAlign ? SendBroadcastTime() : SendBroadcastAtNextSecond();
-        if (!sent) {
-            context.err << "lumochron-cli: " << kBroadcastNotSent << "\n";
-        }
-        context.exitCode = sent ? kExitOk : kExitFailure;
-    });
-
-    auto ipOptions = std::make_shared<CorrectOptions>();
-    CLI::App* ip =
-        correct->add_subcommand("ip",
-                                "correct every card of the card list once, one result a line\n"
-                                "(exit 5: some cards failed)");
-    AddNoAlign(*ip, *ipOptions);
-    ip->add_flag("--verbose", ipOptions->verbose,
-                 "then one line per card: last success, last failure, the outcomes of\n"
-                 "its last eight passes (+ success, - failure, newest on the right)");
-    ip->callback([&context, ipOptions] { context.exitCode = CorrectIp(context, *ipOptions); });
-
-    AddSerialCorrect(*correct, context);
-
-    auto runOptions = std::make_shared<CorrectOptions>();
-    CLI::App* run = app.add_subcommand(
-        "run",
-        "correct at the interval and in the mode of the settings file until\n"
-        "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
-        "event on standard output, also for each card whose result differs from\n"
-        "its last (exit 1: interval under 10 seconds)");
-    AddNoAlign(*run, *runOptions);
-    run->add_flag("--require-sync", runOptions->requireSync,
-                  "skip a correction while the PC clock is not synchronised");
-    run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
 }

@@ -1,11 +1,7 @@
-#include "cli/SerialVerbs.h"
-
-#include <cctype>
-#include <charconv>
-#include <memory>
 #include <ostream>
 
 #include "cli/CliContext.h"
+#include "cli/Verbs.h"
 #include "link/CardTime.h"
 #include "link/LedCard.h"
 #include "link/PortCom.h"
@@ -15,28 +11,6 @@
 namespace {
 
 using Failure = CPortCom::OpenFailure;
-
-constexpr int kMaxComNumber = 1024;
-
-std::string SerialDeviceProblem(std::string& text) {
-    const auto upper = [&text](std::size_t at) {
-        return std::toupper(static_cast<unsigned char>(text[at]));
-    };
-    if (text.size() <= 3 || upper(0) != 'C' || upper(1) != 'O' || upper(2) != 'M') {
-        return "";
-    }
-    int number = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + 3, end, number);
-    if (error != std::errc() || stop != end) {
-        return "";  // a device path that happens to begin with COM
-    }
-    if (number < 1 || number > kMaxComNumber) {
-        return "COM numbers run from COM1 to COM1024";
-    }
-    text = CPortCom::DeviceForNumber(number);
-    return "";
-}
 
 // One line on standard error for a device that could not be opened, and its exit code.
 int DeviceProblem(CliContext& context, const std::string& device, Failure failure) {
@@ -61,11 +35,7 @@ int DeviceProblem(CliContext& context, const std::string& device, Failure failur
     }
 }
 
-struct SerialCorrectOptions {
-    std::string device;
-    std::vector<std::uint16_t> addresses;
-    int baud = 57600;
-};
+}  // namespace
 
 int RunSerialCorrect(CliContext& context, const SerialCorrectOptions& options) {
     bool anyFailed = false;
@@ -83,10 +53,6 @@ int RunSerialCorrect(CliContext& context, const SerialCorrectOptions& options) {
     return anyFailed ? kExitCardsFailed : kExitOk;
 }
 
-}  // namespace
-
-const CLI::Validator kSerialDevice(SerialDeviceProblem, "");
-
 int RunSerialHandshake(CliContext& context, const SerialHandshakeOptions& options) {
     CLedCard card;
     card.m_baudFallback = options.fallback ? 1 : 0;
@@ -98,27 +64,4 @@ int RunSerialHandshake(CliContext& context, const SerialHandshakeOptions& option
     }
     context.err << LoadResString(kMsgConnectionFailed) << "\n";
     return kExitNoConnection;
-}
-
-void AddSerialCorrect(CLI::App& correct, CliContext& context) {
-    CLI::App* serial = correct.add_subcommand(
-        "serial",
-        "correct the cards on a serial line by card address, one result a line\n"
-        "(exit 5: some cards failed; 6, 7, 8: the device is missing, in use, or not allowed)");
-    auto options = std::make_shared<SerialCorrectOptions>();
-    serial
-        ->add_option("DEVICE", options->device,
-                     "a device path or COM1..COM1024 (COM1 is /dev/ttyS0)")
-        ->type_name("DEVICE|COMn")
-        ->required()
-        ->transform(kSerialDevice);
-    serial->add_option("--address", options->addresses, "the cards' card addresses, in turn")
-        ->type_name("N[,N...]")
-        ->delimiter(',')
-        ->required();
-    serial->add_option("--baud", options->baud, "the line's rate (default 57600)")
-        ->type_name("9600|57600")
-        ->check(CLI::IsMember({9600, 57600}).description(""));
-    serial->callback(
-        [&context, options] { context.exitCode = RunSerialCorrect(context, *options); });
 }

@@ -11,6 +11,7 @@
 #include "cardlist/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/Service.h"
+#include "cli/Verbs.h"
 
 namespace {
 
@@ -70,7 +71,9 @@ std::optional<std::string> StateText(const nlohmann::json& state,
     return text;
 }
 
-int Status(CliContext& context) {
+}  // namespace
+
+int RunStatus(CliContext& context) {
     context.out << ClockStateText(ClockSync::System().Read()) << "\n";
     const std::string path = DefaultStatePath();
     const std::optional<std::string> text = ReadFileText(path);
@@ -87,8 +90,6 @@ int Status(CliContext& context) {
     return kExitOk;
 }
 
-}  // namespace
-
 std::string ClockStateText(const ClockSyncState& state) {
     return std::string("PC clock: ") + (state.synchronised ? "synchronised" : "not synchronised") +
            ", estimated error " + Milliseconds(state.estimatedErrorUs) + " (at most " +
@@ -102,11 +103,4 @@ std::optional<std::string> RunStateText(const std::string& stateText,
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;  // a field of another type: no state file run wrote
     }
-}
-
-void AddStatusVerb(CLI::App& app, CliContext& context) {
-    app.add_subcommand("status",
-                       "show whether the PC clock is synchronised and, while run is running,\n"
-                       "its last correction (exit 1: run is not running)")
-        ->callback([&context] { context.exitCode = Status(context); });
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CliContext;
+
+// The verbs of lumochron-cli once their command line is parsed: each takes its options
+// as a plain struct and gives the exit code. The parser (CommandLine.cpp) fills them.
+
+// find
+struct FindOptions {
+    bool json = false;
+    bool add = false;
+};
+int RunFind(CliContext& context, const FindOptions& options);
+
+// handshake IP
+int RunHandshake(CliContext& context, const std::string& ip);
+
+// handshake --serial
+struct SerialHandshakeOptions {
+    std::string device;
+    std::uint16_t address = 1;
+    int baud = 57600;
+    bool fallback = false;
+};
+// Checks the link to the card at that card address, with one more try at the other
+// rate when fallback is set.
+int RunSerialHandshake(CliContext& context, const SerialHandshakeOptions& options);
+
+// set-net
+struct SetNetOptions {
+    std::string ip;
+    std::int32_t typeCode = 0;
+    std::optional<std::string> newIp;
+    std::optional<std::string> mask;
+    std::optional<std::string> gateway;
+};
+int RunSetNet(CliContext& context, const SetNetOptions& options);
+
+// correct broadcast, correct ip, run
+struct CorrectOptions {
+    bool noAlign = false;
+    bool requireSync = false;
+    bool verbose = false;
+};
+int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
+int RunCorrectIp(CliContext& context, const CorrectOptions& options);
+int RunService(CliContext& context, const CorrectOptions& options);
+
+// correct serial: sets the clock of each card on the line in turn, one line per result.
+struct SerialCorrectOptions {
+    std::string device;
+    std::vector<std::uint16_t> addresses;
+    int baud = 57600;
+};
+int RunSerialCorrect(CliContext& context, const SerialCorrectOptions& options);
+
+// cards list|add|remove|modify|export|import
+enum class CardsAction { List, Add, Remove, Modify, Export, Import };
+struct CardOptions {
+    std::string ip;                    // add's address
+    std::optional<std::string> newIp;  // modify's
+    std::size_t index = 0;
+    std::optional<std::string> port;
+    std::optional<int> family;
+    std::string file;  // import's and export's; "-" standard input or output
+    bool json = false;
+    bool csv = false;
+    bool skipBad = false;
+};
+int RunCards(CliContext& context, CardsAction action, const CardOptions& options);
+
+// status
+int RunStatus(CliContext& context);

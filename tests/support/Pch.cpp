@@ -1,0 +1,1 @@
+// Compiles the precompiled GoogleTest header that the unit tests share.
