@@ -42,12 +42,20 @@ std::string ConfigHome() {
     return std::string(home) + "/.config";
 }
 
-std::string DefaultSettingsPath() {
-    const std::string directory = GetModuleDir();
-    const std::string besideExecutable = directory + "/Set.ini";
-    if (!directory.empty() &&
-        (access(besideExecutable.c_str(), F_OK) == 0 || access(directory.c_str(), W_OK) == 0)) {
-        return besideExecutable;
+bool IsInstalledProgramDir(const std::string& programDir) {
+    return programDir == "/usr" || programDir.starts_with("/usr/") || programDir == "/bin" ||
+           programDir == "/sbin";
+}
+
+std::string SettingsPathFor(const std::string& programDir, const std::string& configHome) {
+    const std::string besideProgram = programDir + "/Set.ini";
+    if (!programDir.empty() && !IsInstalledProgramDir(programDir) &&
+        (access(besideProgram.c_str(), F_OK) == 0 || access(programDir.c_str(), W_OK) == 0)) {
+        return besideProgram;
     }
-    return ConfigHome() + "/lumochron/Set.ini";
+    return configHome + "/lumochron/Set.ini";
+}
+
+std::string DefaultSettingsPath() {
+    return SettingsPathFor(GetModuleDir(), ConfigHome());
 }

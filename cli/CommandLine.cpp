@@ -19,8 +19,8 @@
 namespace {
 
 constexpr const char* kFooter =
-    R"(The settings file is Set.ini beside the program, or ~/.config/lumochron/Set.ini
-when that directory is not writable. Every verb has --help.
+    R"(The settings file is ~/.config/lumochron/Set.ini, or Set.ini beside a program
+run from its build or unpacked folder. Every verb has --help.
 
 exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             4 no connection to the card, 5 some cards failed,

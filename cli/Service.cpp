@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 
 #include "cardlist/FileIo.h"
 #include "res/StringIds.h"
@@ -50,6 +52,28 @@ std::string DefaultStatePath() {
     return directory + "/lumochron/run.json";
 }
 
+std::optional<std::uint64_t> ProcessStartTicks(long pid) {
+    std::string stat;
+    if (pid > 0) {
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    }
+    // pid (name) state ppid ...: the start time is the 22nd field, the 20th after the
+    // name, which may itself hold blanks and parentheses.
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    for (int i = 0; i < 19 && fields >> field; ++i) {
+    }
+    std::uint64_t ticks = 0;
+    if (!(fields >> ticks)) {
+        return std::nullopt;
+    }
+    return ticks;
+}
+
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
                  const ClockSync& sync, std::string statePath)
     : m_store(store),
@@ -57,6 +81,7 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_log(log),
       m_clock(clock),
       m_statePath(std::move(statePath)),
+      m_processStart(ProcessStartTicks(getpid()).value_or(0)),
       m_scheduler(*this, *this, clock, sync),
       m_clockWatch(clock),
       m_nextTick(std::chrono::steady_clock::now() + 1s) {}
@@ -208,11 +233,9 @@ void Service::StartIpPass() {
 }
 
 void Service::WriteState() {
-    if (!m_stateWritable) {
-        return;
-    }
     nlohmann::json state = {
         {"pid", getpid()},
+        {"processStart", m_processStart},
         {"settings", m_store.Path()},
         {"mode", m_scheduler.CorrectMode == 0   ? "broadcast"
                  : m_scheduler.CorrectMode == 1 ? "ip"
@@ -235,10 +258,19 @@ void Service::WriteState() {
         state["lastPass"] = pass;
     }
     const std::string text = state.dump() + "\n";
+    // A write that failed (a full disk) is tried again at the next change; the log
+    // says when it fails and when it works again, not at every change.
     if (!ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; })) {
-        m_stateWritable = false;
-        m_log.Line("cannot write " + m_statePath + ": status will not see this run");
+        if (!m_stateFailing) {
+            m_stateFailing = true;
+            m_log.Line("cannot write " + m_statePath +
+                       ": status will not see this run until it can be written again");
+        }
         return;
+    }
+    if (m_stateFailing) {
+        m_stateFailing = false;
+        m_log.Line("wrote " + m_statePath + " again");
     }
     m_stateWritten = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ private:
 // The state file of a running `run`, which `status` reads: $XDG_RUNTIME_DIR/lumochron/run.json,
 // or /run/lumochron/run.json without a runtime directory (the system unit).
 std::string DefaultStatePath();
+
+// When process pid started, in clock ticks after boot (from /proc): with the pid it
+// names one process, not a later one given the same pid. Nothing when no process has
+// that pid.
+std::optional<std::uint64_t> ProcessStartTicks(long pid);
 
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its status lines as journal lines, a correction at
@@ -106,6 +112,7 @@ private:
     JournalLog& m_log;
     const Clock& m_clock;
     const std::string m_statePath;
+    const std::uint64_t m_processStart;  // of this process, for the state file
     CorrectionScheduler m_scheduler;
     ClockChangeWatch m_clockWatch;
     StartupSettings m_settings;
@@ -115,7 +122,7 @@ private:
     std::optional<int> m_warning;
     std::string m_clockWarning;
     bool m_reloadWanted = false;
-    bool m_stateWritable = true;
+    bool m_stateFailing = false;
     bool m_stateWritten = false;
     // The last correction, for the state file.
     std::optional<Clock::TimePoint> m_lastBroadcast;

@@ -1,8 +1,5 @@
 #include "cli/StatusVerb.h"
 
-#include <signal.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -30,16 +27,16 @@ std::string LocalTime(double unixSeconds) {
     return std::string(text, length);
 }
 
-bool ProcessRuns(long pid) {
-    // EPERM: it runs as another user (the system unit's own).
-    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+// It runs as this user or another (the system unit's own): /proc shows every user's.
+bool ProcessRuns(long pid, std::uint64_t startTicks) {
+    return ProcessStartTicks(pid) == startTicks;
 }
 
 // RunStateText of the parsed file; throws on a field of another type.
-std::optional<std::string> StateText(const nlohmann::json& state,
-                                     const std::function<bool(long pid)>& isRunning) {
+std::optional<std::string> StateText(const nlohmann::json& state, const ProcessCheck& isRunning) {
     if (!state.is_object() || !state.contains("pid") || !state["pid"].is_number_integer() ||
-        !isRunning(state["pid"].get<long>())) {
+        !state.contains("processStart") || !state["processStart"].is_number_unsigned() ||
+        !isRunning(state["pid"].get<long>(), state["processStart"].get<std::uint64_t>())) {
         return std::nullopt;
     }
     const std::string mode = state.value("mode", "");
@@ -97,7 +94,7 @@ std::string ClockStateText(const ClockSyncState& state) {
 }
 
 std::optional<std::string> RunStateText(const std::string& stateText,
-                                        const std::function<bool(long pid)>& isRunning) {
+                                        const ProcessCheck& isRunning) {
     try {
         return StateText(nlohmann::json::parse(stateText, nullptr, false), isRunning);
     } catch (const nlohmann::json::exception&) {

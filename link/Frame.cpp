@@ -6,9 +6,8 @@
 namespace {
 
 constexpr int kHeaderRest = 7;  // after the first destination byte, up to the fixed word
-// Bytes the search for a frame start skips before giving up, so that a line that
-// chatters without pause cannot hold the reader.
-constexpr int kMaxSkippedBytes = 4096;
+constexpr int kReadBaseMs = 500;
+constexpr int kReadPerByteMs = 5;
 
 std::uint16_t ReadLe16(const FrameBuffer& buffer, int offset) {
     return static_cast<std::uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
@@ -58,14 +57,21 @@ int CheckFrame(const FrameBuffer& buffer, int capacity) {
     return length;
 }
 
-int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read) {
+std::chrono::milliseconds SerialReadTimeout(int count) {
+    return std::chrono::milliseconds(kReadBaseMs + kReadPerByteMs * count);
+}
+
+int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read, SteadyTime start) {
     buffer.fill(0);
     buffer[0] = buffer[1] = buffer[2] = buffer[3] = 0xAC;
     // The first byte that is not 0xAC, once two 0xAC have been seen, is the first
-    // byte of the destination address; other bytes before that are skipped.
+    // byte of the destination address; other bytes before that are skipped, until
+    // the search has taken as long as one read may: a line that chatters cannot hold
+    // the reader longer than a silent one.
+    const SteadyTime searchEnd = start + SerialReadTimeout(1);
     int markers = 0;
-    for (int skipped = 0;; ++skipped) {
-        if (skipped == kMaxSkippedBytes || read(4, 1) != 1) {
+    for (;;) {
+        if (read(4, 1, searchEnd) != 1) {
             return kSerialNoFrameStart;
         }
         if (buffer[4] == 0xAC) {
@@ -74,7 +80,9 @@ int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read) {
             break;
         }
     }
-    if (read(5, kHeaderRest) != kHeaderRest) {
+    // The rest of the frame as the line's own time-outs allow.
+    constexpr SteadyTime kLineTimeOuts = SteadyTime::max();
+    if (read(5, kHeaderRest, kLineTimeOuts) != kHeaderRest) {
         return kSerialShortHeader;
     }
     const int length = ReadLe16(buffer, 8);
@@ -82,7 +90,7 @@ int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read) {
         return kSerialBadLength;
     }
     for (int got = 0; got < length + 3;) {
-        const int part = read(kPayloadOffset + got, length + 3 - got);
+        const int part = read(kPayloadOffset + got, length + 3 - got, kLineTimeOuts);
         if (part <= 0) {
             return kSerialShortFrame;
         }

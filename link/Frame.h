@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -29,13 +30,20 @@ int CheckFrame(const FrameBuffer& buffer, int capacity);
 
 constexpr int kPayloadOffset = 12;
 
-// Reads up to count bytes into the frame buffer at offset, as one timed read; the
-// bytes read, or -1 when the read failed.
-using TimedRead = std::function<int(int offset, int count)>;
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// A serial line's time-out for one read of count bytes: 500 ms plus 5 ms a byte.
+std::chrono::milliseconds SerialReadTimeout(int count);
+
+// Reads up to count bytes into the frame buffer at offset, as one timed read that ends
+// at notAfter at the latest; the bytes read, or -1 when the read failed.
+using TimedRead = std::function<int(int offset, int count, SteadyTime notAfter)>;
 
 // Reads one frame from a serial line into the buffer, as the serial port does: skips
-// bytes until two 0xAC have been followed by another byte (at most 4096 of them), then
-// reads the header, the payload, the CRC and the end marker, and checks the length
-// against the capacity and 1033, the CRC and that the frame is for the PC. Returns the
-// payload length N, the payload then at offset 12, or a serial read code (LinkCodes.h).
-int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read);
+// bytes until two 0xAC have been followed by another byte, then reads the header, the
+// payload, the CRC and the end marker, and checks the length against the capacity and
+// 1033, the CRC and that the frame is for the PC. The search for the frame start ends
+// one read time-out for one byte after start, however many bytes a chattering line
+// sends meanwhile. Returns the payload length N, the payload then at offset 12, or a
+// serial read code (LinkCodes.h).
+int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read, SteadyTime start);

@@ -21,8 +21,6 @@ using std::chrono::milliseconds;
 
 constexpr int kMaxComNumber = 1024;
 constexpr int kInterByteMs = 30;
-constexpr int kReadPerByteMs = 5;
-constexpr int kReadBaseMs = 500;
 constexpr int kWritePerByteMs = 100;
 constexpr int kWriteBaseMs = 1000;
 
@@ -186,9 +184,12 @@ bool CPortCom::Write(const std::uint8_t* data, int length) {
     return true;
 }
 
-int CPortCom::ReadTimed(int offset, int count) {
+int CPortCom::ReadTimed(int offset, int count, SteadyTime notAfter) {
     const auto start = Steady::now();
-    const auto total = start + milliseconds(kReadBaseMs + kReadPerByteMs * count);
+    if (start >= notAfter) {
+        return 0;  // bytes still queued wait for the next read
+    }
+    const auto total = std::min(start + SerialReadTimeout(count), notAfter);
     int got = 0;
     Steady::time_point lastByte{};
     while (got < count) {
@@ -230,7 +231,11 @@ int CPortCom::Read(std::uint8_t* buffer, int capacity) {
         return kSerialLineError;
     }
     const int length = ReadSerialFrame(
-        m_frame, capacity, [this](int offset, int count) { return ReadTimed(offset, count); });
+        m_frame, capacity,
+        [this](int offset, int count, SteadyTime notAfter) {
+            return ReadTimed(offset, count, notAfter);
+        },
+        Steady::now());
     if (length < 0) {
         return length;
     }

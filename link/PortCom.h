@@ -48,8 +48,8 @@ public:
 
 private:
     // The line's TimedRead: ends when all count bytes have come, 5 ms per byte plus
-    // 500 ms after the start, or 30 ms after the last byte.
-    int ReadTimed(int offset, int count);
+    // 500 ms after the start, 30 ms after the last byte, or at notAfter.
+    int ReadTimed(int offset, int count, SteadyTime notAfter);
     // True when the line reported an error (framing, parity, overrun, break) since
     // the last call; never on a device without error counters, such as a pty.
     bool TakeLineErrors();

@@ -1,11 +1,13 @@
 #include "console/qt/SingleInstance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -31,10 +33,44 @@ SingleInstance::SingleInstance(QString socketPath)
     });
 }
 
-QString SingleInstance::DefaultSocketPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/' +
+QString SingleInstance::RuntimeDirectory() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        return runtime;
+    }
+    return QDir::tempPath() + QStringLiteral("/lumochron-") + QString::number(geteuid());
+}
+
+QString SingleInstance::SocketPathIn(const QString& directory) {
+    return directory + '/' +
            QString::fromUtf8(kDesktopId.data(), static_cast<qsizetype>(kDesktopId.size())) +
            QStringLiteral(".socket");
+}
+
+QString ClaimPrivateDirectory(const QString& directory) {
+    const QByteArray path = QFile::encodeName(directory);
+    const auto failed = [&directory](const char* call) {
+        return QStringLiteral("%1: %2: %3")
+            .arg(directory, QLatin1String(call), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        return failed("mkdir");
+    }
+    struct stat status {};
+    if (lstat(path.constData(), &status) != 0) {
+        return failed("lstat");
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return directory + QStringLiteral(" is not a directory");
+    }
+    if (status.st_uid != geteuid()) {
+        return directory + QStringLiteral(" belongs to user %1").arg(status.st_uid);
+    }
+    if ((status.st_mode & 077) != 0) {
+        return directory + QStringLiteral(" is open to others (mode %1)")
+                               .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    return {};
 }
 
 bool SingleInstance::Claim() {

@@ -13,13 +13,22 @@
 // Claim runs before the application object, so that a later copy ends at once;
 // Listen once the event loop can serve the socket. Copies started at the same
 // moment take turns from Claim to Listen.
+// Makes directory (mode 0700) when it is missing and checks that it is this user's
+// alone, so that nobody else can take or remove the socket in it: the empty text when
+// it is, else why not (with the system's reason when a call failed). A link, another
+// user's directory, or one that group or others may enter is refused.
+QString ClaimPrivateDirectory(const QString& directory);
+
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QString socketPath);
 
-    // <runtime directory>/ID.socket, ID the desktop program's id.
-    static QString DefaultSocketPath();
+    // The user's runtime directory: $XDG_RUNTIME_DIR, or without it lumochron-UID in
+    // the temporary directory.
+    static QString RuntimeDirectory();
+    // <directory>/ID.socket, ID the desktop program's id.
+    static QString SocketPathIn(const QString& directory);
 
     // True when no other copy runs: this one is to go on and Listen. False when
     // another copy runs and has been asked to come to the front.

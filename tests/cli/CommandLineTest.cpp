@@ -1,15 +1,18 @@
 #include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "cli/Service.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
@@ -167,22 +170,46 @@ TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
     EXPECT_EQ(Cli({"--config", config, "cards", "list"}).out.find("10.0.0.2"), std::string::npos);
 }
 
-// Without a run's state file, status gives the PC clock's state and says that run is
-// not running.
-TEST(CommandLineTest, StatusWithoutARunningService) {
-    TempDir dir;
+// status gives the PC clock's state and says whether run is running: from a state
+// file whose process is there and started when the file says. A file left by a run
+// that was killed outright, its pid now another process's, says nothing.
+TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
+    const std::string pid = std::to_string(getpid());
+    const std::string started = std::to_string(ProcessStartTicks(getpid()).value());
+    const std::string later = std::to_string(ProcessStartTicks(getpid()).value() + 1);
+    struct Case {
+        const char* name;
+        std::optional<std::string> stateFile;
+        bool running;
+    };
+    const Case cases[] = {
+        {"no state file", std::nullopt, false},
+        {"this process", R"({"pid":)" + pid + R"(,"processStart":)" + started + "}", true},
+        {"its pid used again", R"({"pid":)" + pid + R"(,"processStart":)" + later + "}", false},
+        {"no start time", R"({"pid":)" + pid + "}", false},
+    };
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string kept = runtime != nullptr ? runtime : "";
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-    const CliRun run = Cli({"status"});
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.stateFile) {
+            std::filesystem::create_directory(dir.Path() / "lumochron");
+            WriteBytes(dir.File("lumochron/run.json"), *c.stateFile);
+        }
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        const CliRun run = Cli({"status"});
+        EXPECT_EQ(run.exitCode, c.running ? kExitOk : kExitFailure) << c.name;
+        EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
+        EXPECT_NE(
+            run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
+            std::string::npos)
+            << c.name << ": " << run.out;
+    }
     if (runtime != nullptr) {
         setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
     } else {
         unsetenv("XDG_RUNTIME_DIR");
     }
-    EXPECT_EQ(run.exitCode, kExitFailure);
-    EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("\nrun is not running\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/Service.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -272,13 +273,15 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
         WriteSettings(0, 1, 600);
         ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
         const std::string started = ReadBytes(path);
-        const auto isUs = [](long pid) { return pid == getpid(); };
+        const auto isUs = [](long pid, std::uint64_t startTicks) {
+            return pid == getpid() && startTicks == ProcessStartTicks(getpid());
+        };
         ASSERT_TRUE(RunStateText(started, isUs));
         EXPECT_EQ(
             RunStateText(started, isUs)
                 ->find("run is running: pid " + std::to_string(getpid()) + ", IP mode every 600 s"),
             0u);
-        EXPECT_FALSE(RunStateText(started, [](long) { return false; }));
+        EXPECT_FALSE(RunStateText(started, [](long, std::uint64_t) { return false; }));
 
         cards.Succeeded().push_back({1, "10.78.0.1"});
         cards.Failed().push_back({2, "10.78.0.2"});
@@ -300,18 +303,69 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A state file that could not be written (a full disk; here a file where its
+// directory should be) is written at the next change once it can be; the journal
+// says so once each way.
+TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
+    TempDir other;
+    const std::string blocking = other.File("run");
+    WriteBytes(blocking, "");
+    const std::string path = blocking + "/run.json";
+    CardStore cards(settingsPath);
+    Service running(cards, sender, journal, clock, sync, path);
+    WriteSettings(0, 1, 600);
+    ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+    clock.Advance(600);
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    std::filesystem::remove(blocking);
+    running.OnPassCounts("counts");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(nlohmann::json::parse(ReadBytes(path))["lastPass"].contains("ended"));
+    const std::vector<std::string> lines = LogLines();
+    const auto says = [&lines](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(says("cannot write " + path), 1) << log.str();
+    EXPECT_EQ(says("wrote " + path + " again"), 1) << log.str();
+}
+
 TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
-    const auto anyPid = [](long) { return true; };
+    const auto anyPid = [](long, std::uint64_t) { return true; };
     for (const char* text :
-         {"", "not json", "[]", "{}", R"({"pid":"12"})", R"({"pid":12,"intervalSeconds":"x"})",
-          R"({"pid":12,"lastPass":{"started":0,"cards":[]}})"}) {
+         {"", "not json", "[]", "{}", R"({"pid":"12","processStart":5})", R"({"pid":12})",
+          R"({"pid":12,"processStart":-5})", R"({"pid":12,"processStart":5,"intervalSeconds":"x"})",
+          R"({"pid":12,"processStart":5,"lastPass":{"started":0,"cards":[]}})"}) {
         EXPECT_FALSE(RunStateText(text, anyPid)) << text;
     }
     const std::string underWay =
-        *RunStateText(R"({"pid":12,"mode":"ip","intervalSeconds":60,"lastPass":{"started":0,)"
+        *RunStateText(R"({"pid":12,"processStart":5,"mode":"ip","intervalSeconds":60,)"
+                      R"("lastPass":{"started":0,)"
                       R"("cards":7,"succeeded":2,"failed":0}})",
                       anyPid);
     EXPECT_NE(underWay.find("under way over 7 cards"), std::string::npos) << underWay;
+}
+
+// The start time names one process: this one's is there and stays, a child's goes
+// with the child, and no two processes alive share one pid.
+TEST(StatusTextTest, ProcessStartTicks) {
+    const std::optional<std::uint64_t> own = ProcessStartTicks(getpid());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(ProcessStartTicks(getpid()), own);
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(ProcessStartTicks(child));  // ended, not yet reaped
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(ProcessStartTicks(child));
+    EXPECT_FALSE(ProcessStartTicks(0));
+    EXPECT_FALSE(ProcessStartTicks(-1));
 }
 
 TEST(StatusTextTest, ClockLine) {

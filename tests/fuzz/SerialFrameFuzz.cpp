@@ -4,6 +4,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,9 +16,13 @@
 
 namespace {
 
-// The bytes the reader may take before it gives up: the skipped ones, the header
-// and the largest payload with its CRC and end marker.
-constexpr std::size_t kMostBytesRead = 4096 + 8 + kMaxPayload + 3;
+// Each read takes this long on the line's clock.
+constexpr auto kReadTakes = std::chrono::milliseconds(1);
+// The bytes the reader may take before it gives up: those a search of one read
+// time-out skips at one read each, the header and the largest payload with its CRC
+// and end marker.
+const std::size_t kMostBytesRead =
+    static_cast<std::size_t>(SerialReadTimeout(1) / kReadTakes) + 8 + kMaxPayload + 3;
 
 }  // namespace
 
@@ -37,8 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FrameBuffer frame{};
     std::size_t taken = 0;
     bool ended = false;
-    const auto read = [&](int offset, int count) {
+    const SteadyTime start{};
+    SteadyTime now = start;
+    const auto read = [&](int offset, int count, SteadyTime notAfter) {
         Require(!ended, "no read after a failed or empty one");
+        if (now >= notAfter) {
+            ended = true;
+            return 0;
+        }
+        now += kReadTakes;
         Require(offset >= 4 && count > 0 && offset + count <= kFrameBufferSize,
                 "a read stays inside the frame buffer");
         const std::size_t length = std::min({static_cast<std::size_t>(count),
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         taken += length;
         return static_cast<int>(length);
     };
-    const int length = ReadSerialFrame(frame, capacity, read);
+    const int length = ReadSerialFrame(frame, capacity, read, start);
     Require(taken <= kMostBytesRead, "the reader takes a bounded number of bytes");
     if (length < 0) {
         Require(length >= kSerialNotForUs && length <= kSerialNoFrameStart, "a serial read code");

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
 #include "link/Crc16.h"
 #include "link/Frame.h"
+#include "link/LinkCodes.h"
 #include "link/Protocol.h"
 #include "tests/link/LinkTestUtil.h"
 
@@ -85,6 +88,89 @@ TEST(Frame, BuilderRejectsBadLengthsAndFillsTheRestWithCA) {
     ASSERT_EQ(BuildFrame(buffer, &one, 1, kPcAddress, kUdpCardAddress), 16);
     for (int i = 16; i < kFrameBufferSize; ++i) {
         ASSERT_EQ(buffer[i], 0xCA) << i;
+    }
+}
+
+// A serial line on a settable clock: each byte arrives at its time after the start,
+// and a read waits, on that clock, as a line's read does.
+class TimedLine {
+public:
+    struct Arrival {
+        std::chrono::milliseconds at;
+        std::uint8_t byte;
+    };
+    explicit TimedLine(std::vector<Arrival> bytes) : m_bytes(std::move(bytes)) {}
+
+    int Read(FrameBuffer& buffer, int offset, int count, SteadyTime notAfter) {
+        const SteadyTime end = std::min(m_now + SerialReadTimeout(count), notAfter);
+        int got = 0;
+        while (got < count && m_next < m_bytes.size() && kStart + m_bytes[m_next].at <= end) {
+            m_now = std::max(m_now, kStart + m_bytes[m_next].at);
+            buffer[offset + got++] = m_bytes[m_next++].byte;
+        }
+        if (got == 0) {
+            m_now = std::max(m_now, end);
+        }
+        return got;
+    }
+    std::chrono::milliseconds Elapsed() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_now - kStart);
+    }
+
+    static constexpr SteadyTime kStart{std::chrono::hours(1)};
+
+private:
+    std::vector<Arrival> m_bytes;
+    std::size_t m_next = 0;
+    SteadyTime m_now = kStart;
+};
+
+// The bytes one after the other, every gap apart, the first at first.
+std::vector<TimedLine::Arrival> Paced(const Bytes& bytes, std::chrono::milliseconds first,
+                                      std::chrono::milliseconds gap) {
+    std::vector<TimedLine::Arrival> arrivals;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        arrivals.push_back({first + gap * static_cast<int>(i), bytes[i]});
+    }
+    return arrivals;
+}
+
+// The search for a frame start ends one read time-out after the read began, whether
+// the line is silent or chatters at any pace; a reply that starts within it is read.
+TEST(SerialFrame, SearchForTheStartIsBoundByTime) {
+    using std::chrono::milliseconds;
+    const Bytes reply = FrameOf({0x00, 0x00});
+    const Bytes chatter(20000, 0x55);
+    struct Case {
+        const char* name;
+        std::vector<TimedLine::Arrival> line;
+        int result;
+        milliseconds elapsed;  // on the line's clock, at the end of the read
+    };
+    std::vector<TimedLine::Arrival> lateReply =
+        Paced(Bytes(4, 0x55), milliseconds(100), milliseconds(100));
+    const std::vector<TimedLine::Arrival> replyPart = Paced(reply, milliseconds(450), {});
+    lateReply.insert(lateReply.end(), replyPart.begin(), replyPart.end());
+    const Case cases[] = {
+        {"silence", {}, kSerialNoFrameStart, milliseconds(505)},
+        {"a byte every 100 ms", Paced(chatter, milliseconds(100), milliseconds(100)),
+         kSerialNoFrameStart, milliseconds(505)},
+        {"a byte every 400 ms", Paced(chatter, milliseconds(400), milliseconds(400)),
+         kSerialNoFrameStart, milliseconds(505)},
+        {"a byte every millisecond", Paced(chatter, milliseconds(1), milliseconds(1)),
+         kSerialNoFrameStart, milliseconds(505)},
+        {"a reply after 450 ms of chatter", lateReply, 2, milliseconds(450)},
+        {"a reply after 600 ms of silence", Paced(reply, milliseconds(600), {}),
+         kSerialNoFrameStart, milliseconds(505)},
+    };
+    for (const Case& c : cases) {
+        TimedLine line(c.line);
+        FrameBuffer buffer{};
+        const auto read = [&](int offset, int count, SteadyTime notAfter) {
+            return line.Read(buffer, offset, count, notAfter);
+        };
+        EXPECT_EQ(ReadSerialFrame(buffer, 2, read, TimedLine::kStart), c.result) << c.name;
+        EXPECT_EQ(line.Elapsed(), c.elapsed) << c.name;
     }
 }
 

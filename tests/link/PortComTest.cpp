@@ -215,6 +215,27 @@ TEST_F(PortComTest, ChatterWithoutAFrameStartEndsTheRead) {
     chatter.join();
 }
 
+// One byte every 100 ms, never a frame start: the read ends about when it would on a
+// silent line, not once a count of skipped bytes has come.
+TEST_F(PortComTest, SlowChatterEndsTheReadAsSilenceDoes) {
+    std::atomic<bool> stop{false};
+    std::thread chatter([&] {
+        const Bytes noise{0x55};
+        for (int sent = 0; sent < 50 && !stop; ++sent) {  // five seconds at most
+            pty.Send(noise);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::uint8_t buffer[2];
+    const auto start = Steady::now();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), kSerialNoFrameStart);
+    const auto elapsed = Steady::now() - start;
+    stop = true;
+    chatter.join();
+    EXPECT_GE(elapsed, std::chrono::milliseconds(490));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+}
+
 TEST_F(PortComTest, WriteDropsAStaleReply) {
     pty.Send(CardFrame({0x00, 0x00}));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -17,6 +17,7 @@
 #include "res/qt/DialogTemplate.h"
 #include "res/qt/DialogUnits.h"
 #include "res/qt/MessageBoxes.h"
+#include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
 
 namespace {
@@ -108,6 +109,18 @@ class DialogKitTest : public QObject {
 
 private slots:
     void cleanup() { SetLanguage(Language::English); }
+
+    // Every window carries the one program icon. A new icon for each window would
+    // leave the pixmaps Qt scales from it in its pixmap cache at every opening.
+    void everyWindowSharesTheOneProgramIcon() {
+        QDialog first;
+        first.setWindowIcon(ProgramIcon());
+        QDialog second;
+        second.setWindowIcon(ProgramIcon());
+        QVERIFY(!first.windowIcon().isNull());
+        QCOMPARE(first.windowIcon().availableSizes().size(), 4);
+        QCOMPARE(second.windowIcon().cacheKey(), first.windowIcon().cacheKey());
+    }
 
     void dialogUnitsRoundToNearest() {
         const DialogUnits units(DialogFont());
