@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,32 @@ TEST_F(SameSubnetTest, AddressesNobodyHoldsGiveEmptyTexts) {
                                                   inet_addr("10.78.0.9"), inet_addr("10.77.0.1")};
     const std::vector<std::string> macs = GetMacsByIp(addresses);
     EXPECT_EQ(macs, (std::vector<std::string>{CardsLinkMac(), "", "", ""}));
+}
+
+// More cards than the socket can hold requests for while their addresses are unresolved:
+// the look-up goes on asking as the first ones resolve, and every card gets its own.
+// Addresses the other cases leave alone: the PC's neighbour table outlives a case.
+TEST_F(SameSubnetTest, EveryOneOfHundredsOfCardsGetsItsMac) {
+    constexpr std::uint32_t kCards = 800;
+    const std::uint32_t first = ntohl(inet_addr("10.77.200.1"));
+    ASSERT_TRUE(StartCards({"--range", "10.77.200.1", std::to_string(kCards)}));
+    std::vector<std::uint32_t> addresses;
+    for (std::uint32_t i = 0; i < kCards; ++i) {
+        addresses.push_back(htonl(first + i));
+    }
+    // Time enough for the cards to answer; what is never asked for stays empty.
+    const std::vector<std::string> macs = GetMacsByIp(addresses, std::chrono::seconds(2));
+    std::size_t wrong = 0;
+    for (std::uint32_t i = 0; i < kCards; ++i) {
+        char expected[18];
+        const std::uint32_t address = first + i;
+        std::snprintf(expected, sizeof expected, "02-4C-%.2X-%.2X-%.2X-%.2X", address >> 24,
+                      (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
+        if (macs[i] != expected && wrong++ == 0) {
+            ADD_FAILURE() << "card " << i << ": \"" << macs[i] << "\", not " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "cards without their own MAC, of " << kCards;
 }
 
 // A PC with a second adapter (with-vlan --two-adapters) that comes first and holds the
