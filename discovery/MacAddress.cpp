@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -77,6 +78,19 @@ std::string NeighbourEntry(int probe, const std::string& interfaceName, std::uin
     return text;
 }
 
+// Sends the empty datagram to the discard port that makes the system resolve address.
+// False when the socket's send buffer is full, which it is while the system holds a
+// datagram for each address it is still resolving: the caller tries again later.
+bool AskFor(int probe, std::uint32_t address) {
+    sockaddr_in discard{};
+    discard.sin_family = AF_INET;
+    discard.sin_port = htons(kDiscardPort);
+    discard.sin_addr.s_addr = address;
+    return sendto(probe, nullptr, 0, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&discard),
+                  sizeof discard) == 0 ||
+           (errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 }  // namespace
 
 std::vector<std::string> GetMacsByIp(const std::vector<std::uint32_t>& addresses,
@@ -91,6 +105,7 @@ std::vector<std::string> GetMacsByIp(const std::vector<std::uint32_t>& addresses
     struct Pending {
         std::size_t row;
         const Subnet* subnet;
+        bool asked = false;
     };
     std::vector<Pending> pending;
     for (std::size_t row = 0; row < addresses.size(); ++row) {
@@ -100,17 +115,20 @@ std::vector<std::string> GetMacsByIp(const std::vector<std::uint32_t>& addresses
         }
         texts[row] = NeighbourEntry(probe.Get(), subnet->interfaceName, addresses[row]);
         if (texts[row].empty()) {
-            // Nothing the card acts on: the system asks for its hardware address first.
-            sockaddr_in discard{};
-            discard.sin_family = AF_INET;
-            discard.sin_port = htons(kDiscardPort);
-            discard.sin_addr.s_addr = addresses[row];
-            sendto(probe.Get(), nullptr, 0, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&discard),
-                   sizeof discard);
             pending.push_back({row, subnet});
         }
     }
     while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+        // Nothing the card acts on: the system asks for its hardware address first. The
+        // ones the socket cannot take yet are asked for as the first ones resolve.
+        for (Pending& p : pending) {
+            if (!p.asked) {
+                p.asked = AskFor(probe.Get(), addresses[p.row]);
+                if (!p.asked) {
+                    break;
+                }
+            }
+        }
         std::this_thread::sleep_for(kPollInterval);
         std::erase_if(pending, [&](const Pending& p) {
             texts[p.row] = NeighbourEntry(probe.Get(), p.subnet->interfaceName, addresses[p.row]);

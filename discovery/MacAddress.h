@@ -12,9 +12,10 @@ constexpr std::chrono::milliseconds kMacResolveWait{500};
 // in the order given; an empty text for one that cannot be resolved. An address on the
 // subnet of one of the PC's interfaces that the neighbour table does not hold yet gets
 // one empty datagram to the discard port, which makes the system resolve it; all of
-// them are resolved together, and the look-up returns once every one is known or wait
-// has passed. An address on no interface's subnet lies behind a router: its text is
-// empty at once.
+// them are resolved together (those the socket cannot take yet, as it holds a datagram
+// for each address still unresolved, are sent as the first ones resolve), and the
+// look-up returns once every one is known or wait has passed. An address on no
+// interface's subnet lies behind a router: its text is empty at once.
 std::vector<std::string> GetMacsByIp(const std::vector<std::uint32_t>& addresses,
                                      std::chrono::milliseconds wait = kMacResolveWait);
 

@@ -62,7 +62,16 @@ as local time of this host, less the arrival time; a datagram that is no valid
 frame logs "cmd":null,"error":"bad frame","bytes":N)
 
 On the network the card addresses must be local to this host (for example a route
-"local 10.78.0.0/16 dev lo"). Exit codes: 0 done, 1 failure, 2 usage error.)";
+"local 10.78.0.0/16 dev lo"). Each card has a hardware address of its own: 02:4c
+and the four parts of the address it starts at (10.77.128.3: 02:4c:0a:4d:80:03),
+kept when set-network moves it. With the right to a packet socket (root or
+CAP_NET_RAW) the simulator answers ARP for a card's address with it, and takes in
+the datagrams sent to it, on every interface where the system does not answer for
+that address itself (its arp_ignore is not 0 and the address is not configured on
+it; scripts/with-vlan sets the cards' link up so); elsewhere the cards show the
+interface's hardware address.
+
+Exit codes: 0 done, 1 failure, 2 usage error.)";
 
 // A --duration: a positive number of seconds, at most 10^7.
 std::string DurationProblem(const std::string& text) {

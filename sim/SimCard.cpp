@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
@@ -162,6 +163,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
     std::vector<SimCard> cards(count, model);
     for (std::uint64_t i = 0; i < count; ++i) {
         cards[i].ip = htonl(ntohl(*first) + static_cast<std::uint32_t>(i));
+        cards[i].mac = CardHardwareAddress(cards[i].ip);
         if (!gatewayGiven) {
             cards[i].gateway = DefaultGateway(cards[i].ip);
         }
@@ -190,6 +192,13 @@ bool CheckDistinctCardAddresses(const std::vector<SimCard>& cards, std::string& 
         }
     }
     return true;
+}
+
+HardwareAddress CardHardwareAddress(std::uint32_t ip) {
+    HardwareAddress mac = {static_cast<std::uint8_t>(kCardHardwarePrefix >> 8),
+                           static_cast<std::uint8_t>(kCardHardwarePrefix)};
+    std::memcpy(mac.data() + 2, &ip, sizeof ip);
+    return mac;
 }
 
 std::string AddressText(std::uint32_t address) {

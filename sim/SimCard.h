@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// An Ethernet hardware address.
+using HardwareAddress = std::array<std::uint8_t, 6>;
 
 // How a simulated card behaves towards requests; the modes from BadCrc on answer in
 // ways no sound card does (HostileReply).
@@ -35,7 +39,17 @@ struct SimCard {
     // 0: replies go to the sender; else to this address (a broadcast address, as a
     // card outside the PC's subnet answers) and the sender's port.
     std::uint32_t replyTo = 0;
+    // Its own hardware address (CardHardwareAddress of the address it starts at); it
+    // keeps it when it moves.
+    HardwareAddress mac{};
 };
+
+// The first two bytes of every card's hardware address.
+constexpr std::uint16_t kCardHardwarePrefix = 0x024c;
+
+// 02:4c and the four parts of the IPv4 address (network byte order): a locally
+// administered address that no two cards at distinct addresses share.
+HardwareAddress CardHardwareAddress(std::uint32_t ip);
 
 // The cards of one "--card IP[,key=value...]" (kind "card", one text) or
 // "--range FIRST-IP COUNT[,key=value...]" (kind "range", two texts). On a malformed

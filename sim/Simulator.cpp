@@ -14,7 +14,9 @@
 #include <cstring>
 
 #include "link/SendSource.h"
+#include "sim/ArrivalTime.h"
 #include "sim/CardBehaviour.h"
+#include "sim/EthernetFrame.h"
 #include "sim/HostileReply.h"
 
 namespace {
@@ -25,6 +27,9 @@ constexpr int kSendWaitMs = 100;
 // up with, so that it sees them all rather than the kernel dropping most.
 constexpr int kFloodBatch = 200;
 constexpr std::chrono::milliseconds kFloodPause{10};
+// The epoll data of the signal and the link layer; a port's is the port.
+constexpr std::uint64_t kSignalEvent = ~std::uint64_t{0};
+constexpr std::uint64_t kLinkEvent = kSignalEvent - 1;
 
 // A large buffer, past the system limit when we are allowed to.
 void WidenBuffer(int socket, int forceOption, int option) {
@@ -95,6 +100,22 @@ bool CardSimulator::Bind(std::string& error) {
         }
         m_ports[card.port].cards.push_back(i);
     }
+    std::string linkError;
+    if (!m_link.Open(linkError)) {
+        std::fprintf(stderr, "lumochron-sim: the cards share this host's hardware addresses: %s\n",
+                     linkError.c_str());
+        return true;
+    }
+    // Room for the requests of a whole subnet resolving its cards at once.
+    WidenBuffer(m_link.Socket(), SO_RCVBUFFORCE, SO_RCVBUF);
+    WidenBuffer(m_link.Socket(), SO_SNDBUFFORCE, SO_SNDBUF);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kLinkEvent;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_link.Socket(), &event) != 0) {
+        error = std::string("epoll_ctl: ") + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
@@ -102,7 +123,7 @@ bool CardSimulator::Run(int signalFd,
                         std::optional<std::chrono::steady_clock::time_point> deadline) {
     epoll_event signalEvent{};
     signalEvent.events = EPOLLIN;
-    signalEvent.data.u64 = ~std::uint64_t{0};
+    signalEvent.data.u64 = kSignalEvent;
     if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, signalFd, &signalEvent) != 0) {
         return false;
     }
@@ -126,10 +147,14 @@ bool CardSimulator::Run(int signalFd,
             return false;
         }
         for (int i = 0; i < count; ++i) {
-            if (events[i].data.u64 == ~std::uint64_t{0}) {
+            if (events[i].data.u64 == kSignalEvent) {
                 return true;
             }
-            Drain(static_cast<std::uint16_t>(events[i].data.u64));
+            if (events[i].data.u64 == kLinkEvent) {
+                DrainLink();
+            } else {
+                Drain(static_cast<std::uint16_t>(events[i].data.u64));
+            }
         }
     }
 }
@@ -155,24 +180,42 @@ void CardSimulator::Drain(std::uint16_t port) {
             return;  // EAGAIN: drained; anything else: nothing more to read now
         }
         std::uint32_t destination = 0;
-        std::int64_t arrivalUs = 0;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info{};
                 std::memcpy(&info, CMSG_DATA(c), sizeof info);
                 destination = info.ipi_addr.s_addr;
-            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMP) {
-                timeval stamp{};
-                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-                arrivalUs = std::int64_t{stamp.tv_sec} * 1000000 + stamp.tv_usec;
             }
         }
-        if (arrivalUs == 0) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            arrivalUs = std::int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
-        }
+        const std::int64_t arrivalUs = ArrivalTimeUs(message);
         Receive(port, datagram, length, destination, sender, arrivalUs);
+    }
+}
+
+void CardSimulator::DrainLink() {
+    while (const auto arrival = m_link.Receive()) {
+        if (const auto request = ParseArpRequest(arrival->bytes)) {
+            const auto card = std::find_if(m_cards.begin(), m_cards.end(), [&](const SimCard& c) {
+                return c.ip == request->targetIp;
+            });
+            if (card != m_cards.end()) {
+                m_link.Answer(*request, card->mac, arrival->interfaceIndex);
+            }
+        } else if (const auto datagram = ParseUdpFrame(arrival->bytes)) {
+            const auto card =
+                m_byAddress.find(Key(datagram->destinationIp, datagram->destinationPort));
+            if (card == m_byAddress.end() ||
+                m_cards[card->second].mac != datagram->destinationMac) {
+                continue;
+            }
+            sockaddr_in sender{};
+            sender.sin_family = AF_INET;
+            sender.sin_addr.s_addr = datagram->sourceIp;
+            sender.sin_port = htons(datagram->sourcePort);
+            Receive(datagram->destinationPort, datagram->payload.data(),
+                    static_cast<long>(datagram->payload.size()), datagram->destinationIp, sender,
+                    arrival->arrivalUs);
+        }
     }
 }
 

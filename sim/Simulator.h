@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/Frame.h"
+#include "sim/LinkLayer.h"
 #include "sim/RequestLog.h"
 #include "sim/SimCard.h"
 
@@ -19,7 +20,9 @@
 // the wildcard address, learns each datagram's destination (IP_PKTINFO): a card's own
 // address, or a broadcast address that every card on that port receives. Replies
 // leave from the card's address to the sender's address and port; the copies of a
-// flooding card's reply follow in batches between requests.
+// flooding card's reply follow in batches between requests. Where it may (LinkLayer),
+// each card also answers ARP with its own hardware address and takes the datagrams
+// sent to it.
 class CardSimulator {
 public:
     // The cards must be at distinct addresses and ports (CheckDistinct).
@@ -29,6 +32,8 @@ public:
     CardSimulator& operator=(const CardSimulator&) = delete;
 
     // Binds a socket for every port the cards use; false with a message on failure.
+    // Without the right to a packet socket the cards share this host's hardware
+    // addresses, and a warning says so.
     bool Bind(std::string& error);
 
     // Serves requests until signalFd (a signalfd) becomes readable or the deadline
@@ -56,6 +61,9 @@ private:
 
     bool OpenPort(std::uint16_t port, std::string& error);
     void Drain(std::uint16_t port);
+    // Answers the ARP requests for the cards and serves the datagrams sent to their
+    // hardware addresses.
+    void DrainLink();
     void Receive(std::uint16_t port, const std::uint8_t* datagram, long length,
                  std::uint32_t destination, const struct sockaddr_in& sender,
                  std::int64_t arrivalUs);
@@ -73,6 +81,7 @@ private:
     RequestLog& m_log;
     std::unordered_map<std::uint16_t, PortSocket> m_ports;
     std::unordered_map<std::uint64_t, std::size_t> m_byAddress;
+    LinkLayer m_link;
     std::deque<Flood> m_floods;
     std::chrono::steady_clock::time_point m_nextFloodBatch{};
     int m_epoll = -1;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "discovery/MacAddress.h"
+#include "tests/cardlist/TempDir.h"
 #include "tests/integration/LanTest.h"
 
 namespace {
@@ -28,20 +32,52 @@ CommandResult CliOnEveryAdapter(std::vector<std::string> arguments) {
 
 // Cards on the PC's own subnet (with-vlan --same-subnet): the PC has never exchanged a
 // datagram with them, so their hardware addresses must be resolved actively.
-class SameSubnetTest : public LanTest {};
-
-TEST_F(SameSubnetTest, MacCellsOfCardsOnTheSubnetAndNoneBehindTheRouter) {
-    ASSERT_TRUE(StartCards({"--range", "10.77.128.1", "3", "--card", "10.78.0.1"}));
-    const CommandResult result = Cli({"find"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::vector<std::string> lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 5u) << result.out;
-    const std::string mac = CardsLinkMac();
-    ASSERT_EQ(mac.size(), 17u);
-    for (int row = 1; row <= 3; ++row) {
-        EXPECT_NE(lines[row].find(mac), std::string::npos) << lines[row];
+class SameSubnetTest : public LanTest {
+protected:
+    // The MAC cells of find --json, in the order of the rows, after the addresses.
+    std::vector<std::pair<std::string, std::string>> FoundMacs() {
+        const CommandResult result = Cli({"find", "--json"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const nlohmann::json& row : nlohmann::json::parse(result.out, nullptr, false)) {
+            rows.emplace_back(row.at("ip"), row.at("mac"));
+        }
+        return rows;
     }
-    EXPECT_EQ(lines[4].find(mac), std::string::npos) << lines[4];
+
+    TempDir dir;
+};
+
+// Each card answers with a hardware address of its own, 02-4C and the four parts of
+// the address it was started at; it keeps it when it moves. A card behind the router
+// has none.
+TEST_F(SameSubnetTest, EachCardHasItsOwnMacAndIsReachedAtIt) {
+    ASSERT_TRUE(StartCards({"--range", "10.77.128.1", "3", "--card", "10.78.0.1"}));
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(FoundMacs(), (Rows{{"10.77.128.1", "02-4C-0A-4D-80-01"},
+                                 {"10.77.128.2", "02-4C-0A-4D-80-02"},
+                                 {"10.77.128.3", "02-4C-0A-4D-80-03"},
+                                 {"10.78.0.1", ""}}));
+
+    // The PC reaches each card at that hardware address: one acknowledged set-time each.
+    WriteBytes(dir.File("Set.ini"),
+               "[INIT]\nnCount=3\n[Screen1]\nIpAddress=10.77.128.1\n"
+               "[Screen2]\nIpAddress=10.77.128.2\n[Screen3]\nIpAddress=10.77.128.3\n");
+    const CommandResult corrected = Cli({"--config", dir.File("Set.ini"), "correct", "ip"});
+    EXPECT_EQ(corrected.exitCode, 0) << corrected.out << corrected.err;
+    const std::vector<SimRequest> setTimes = RequestsOf(7, 3);
+    ASSERT_EQ(setTimes.size(), 3u);
+    for (const SimRequest& request : setTimes) {
+        EXPECT_FALSE(request.broadcast) << request.card;
+    }
+
+    const CommandResult moved =
+        Cli({"set-net", "10.77.128.3", "--type", "5", "--new-ip", "10.77.128.9"});
+    ASSERT_EQ(moved.exitCode, 0) << moved.out << moved.err;
+    EXPECT_EQ(FoundMacs(), (Rows{{"10.77.128.1", "02-4C-0A-4D-80-01"},
+                                 {"10.77.128.2", "02-4C-0A-4D-80-02"},
+                                 {"10.77.128.9", "02-4C-0A-4D-80-03"},
+                                 {"10.78.0.1", ""}}));
 }
 
 TEST_F(SameSubnetTest, AddressesNobodyHoldsGiveEmptyTexts) {
@@ -49,6 +85,32 @@ TEST_F(SameSubnetTest, AddressesNobodyHoldsGiveEmptyTexts) {
                                                   inet_addr("10.78.0.9"), inet_addr("10.77.0.1")};
     const std::vector<std::string> macs = GetMacsByIp(addresses);
     EXPECT_EQ(macs, (std::vector<std::string>{CardsLinkMac(), "", "", ""}));
+}
+
+// More cards than the socket can hold requests for while their addresses are unresolved:
+// the look-up goes on asking as the first ones resolve, and every card gets its own.
+// Addresses the other cases leave alone: the PC's neighbour table outlives a case.
+TEST_F(SameSubnetTest, EveryOneOfHundredsOfCardsGetsItsMac) {
+    constexpr std::uint32_t kCards = 800;
+    const std::uint32_t first = ntohl(inet_addr("10.77.200.1"));
+    ASSERT_TRUE(StartCards({"--range", "10.77.200.1", std::to_string(kCards)}));
+    std::vector<std::uint32_t> addresses;
+    for (std::uint32_t i = 0; i < kCards; ++i) {
+        addresses.push_back(htonl(first + i));
+    }
+    // Time enough for the cards to answer; what is never asked for stays empty.
+    const std::vector<std::string> macs = GetMacsByIp(addresses, std::chrono::seconds(2));
+    std::size_t wrong = 0;
+    for (std::uint32_t i = 0; i < kCards; ++i) {
+        char expected[18];
+        const std::uint32_t address = first + i;
+        std::snprintf(expected, sizeof expected, "02-4C-%.2X-%.2X-%.2X-%.2X", address >> 24,
+                      (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
+        if (macs[i] != expected && wrong++ == 0) {
+            ADD_FAILURE() << "card " << i << ": \"" << macs[i] << "\", not " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "cards without their own MAC, of " << kCards;
 }
 
 // A PC with a second adapter (with-vlan --two-adapters) that comes first and holds the

@@ -26,14 +26,6 @@
 
 namespace {
 
-// The hardware address of the cards side's link, as the MAC cells show it.
-QString CardsLinkMac() {
-    const CommandResult peer = RunCommand(
-        {"ip", "netns", "exec", std::getenv("LUMO_CARDS_NS"), "cat", "/sys/class/net/lan0/address"},
-        std::chrono::seconds(10));
-    return QString::fromStdString(peer.out.substr(0, 17)).toUpper().replace(':', '-');
-}
-
 QStringList RowTexts(const QTableWidget& list, int row) {
     QStringList texts;
     for (int column = 0; column < list.columnCount(); ++column) {
@@ -209,14 +201,13 @@ private slots:
         QVERIFY(m_boxes.shown.empty());
         QTableWidget& list = dialog->List();
         QCOMPARE(list.rowCount(), 3);
-        const QString mac = CardsLinkMac();
-        QCOMPARE(mac.size(), 17);
-        QCOMPARE(RowTexts(list, 0), (QStringList{"0", "10.77.128.3", mac, "5005",
+        // Each card has its own hardware address, 02-4C and the parts of its address.
+        QCOMPARE(RowTexts(list, 0), (QStringList{"0", "10.77.128.3", "02-4C-0A-4D-80-03", "5005",
                                                  "LM2100-1 Serial+Network", "1", "57600"}));
-        QCOMPARE(RowTexts(list, 1),
-                 (QStringList{"1", "10.77.128.1", mac, "5005", "LM3200-1 ", "7", "9600"}));
-        QCOMPARE(RowTexts(list, 2),
-                 (QStringList{"2", "10.77.128.2", mac, "5005", "LM2100-1 +Network", "1", "57600"}));
+        QCOMPARE(RowTexts(list, 1), (QStringList{"1", "10.77.128.1", "02-4C-0A-4D-80-01", "5005",
+                                                 "LM3200-1 ", "7", "9600"}));
+        QCOMPARE(RowTexts(list, 2), (QStringList{"2", "10.77.128.2", "02-4C-0A-4D-80-02", "5005",
+                                                 "LM2100-1 +Network", "1", "57600"}));
         QCOMPARE(dialog->RowTypeCodes(), (std::vector<std::int32_t>{5, 0x140, 4}));
         const QList<QTableWidgetItem*> selected = list.selectedItems();
         QVERIFY(!selected.isEmpty());

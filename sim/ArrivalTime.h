@@ -1,0 +1,9 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstdint>
+
+// When a received message arrived, as its SO_TIMESTAMP control message tells (the
+// socket has the option on), else now: Unix time in microseconds.
+std::int64_t ArrivalTimeUs(msghdr& message);
