@@ -330,7 +330,7 @@ struct UnreadableCase {
 };
 
 // A Set.ini that exists but cannot be read is an error naming the file and the reason:
-// nothing is listed, exported or written from it.
+// nothing is listed, exported or written from it, and run does not start.
 TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFromIt) {
     const std::string utf16 = std::string("\xFF\xFE[\0I\0N\0I\0T\0]\0\r\0\n\0", 20);
     const std::vector<UnreadableCase> cases = {
@@ -368,7 +368,8 @@ TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFr
                                                    {"cards", "add", "10.0.0.9"},
                                                    {"cards", "remove", "0"},
                                                    {"cards", "modify", "0", "--port", "6000"},
-                                                   {"cards", "import", importFile}}) {
+                                                   {"cards", "import", importFile},
+                                                   {"run"}}) {
             const Outcome outcome = Finish(Start(args, empty, "en", test.asNobody));
             EXPECT_EQ(outcome.exitCode, 1) << args[1];
             EXPECT_TRUE(outcome.err.starts_with(message)) << args[1] << ": " << outcome.err;
