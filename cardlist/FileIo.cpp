@@ -310,7 +310,9 @@ FileOutcome ReadFile(const std::string& path, std::string& text, std::size_t lim
     text.clear();
     const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
-        return errno == ENOENT ? FileOutcome() : FileOutcome::SystemError(path, errno);
+        // ENOTDIR: a file stands where a directory of the path should; the file is not there.
+        return errno == ENOENT || errno == ENOTDIR ? FileOutcome()
+                                                   : FileOutcome::SystemError(path, errno);
     }
     return ReadDescriptor(file.Get(), path, text, limit);
 }

@@ -27,7 +27,8 @@ private:
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 
-// Reads the whole file into text: the empty text when the file does not exist. Fails
+// Reads the whole file into text: the empty text when the file does not exist (nor
+// could: a file stands where a directory of its path should). Fails
 // when it exists but cannot be read (permission denied, an I/O error, a directory) or
 // holds more than `limit` bytes.
 FileOutcome ReadFile(const std::string& path, std::string& text, std::size_t limit = kNoSizeLimit);
