@@ -370,10 +370,11 @@ TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFr
                                                    {"cards", "modify", "0", "--port", "6000"},
                                                    {"cards", "import", importFile},
                                                    {"run"}}) {
+            const std::string verb = args.size() > 1 ? args[1] : args[0];
             const Outcome outcome = Finish(Start(args, empty, "en", test.asNobody));
-            EXPECT_EQ(outcome.exitCode, 1) << args[1];
-            EXPECT_TRUE(outcome.err.starts_with(message)) << args[1] << ": " << outcome.err;
-            EXPECT_EQ(outcome.out, "") << args[1];
+            EXPECT_EQ(outcome.exitCode, 1) << verb;
+            EXPECT_TRUE(outcome.err.starts_with(message)) << verb << ": " << outcome.err;
+            EXPECT_EQ(outcome.out, "") << verb;
         }
         EXPECT_EQ(ReadBytes(backup), "ip,model,port\n10.9.9.9,LM2100,5005\n");
         if (!before.empty()) {
