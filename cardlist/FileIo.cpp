@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "link/FileDescriptor.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr auto kLockDeadline = std::chrono::seconds(5);
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
 constexpr std::string_view kTemporaryInfix = ".tmp-";
-constexpr std::size_t kTemporaryRandom = 6;  // the XXXXXX of mkostemp
+constexpr std::size_t kTemporaryRandom = 6;
 
 std::string ParentDirectory(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -148,29 +149,29 @@ FileOutcome WriteThrough(const std::string& path,
     return WriteAll(file.Get(), *text) ? FileOutcome() : FileOutcome::SystemError(path, errno);
 }
 
-// Opens the file (making it, empty, when it is missing) and takes its lock; lockedFd
-// is then the caller's to close. The lock is what makes writers take turns: a writer
-// that got the lock on a file that has meanwhile been replaced tries again. `created`
-// tells whether this writer made the file.
-FileOutcome LockFile(const std::string& path, mode_t newFileMode, int& lockedFd, bool& created) {
+// Takes the lock that makes writers of path take turns: the file's own, or while
+// there is no file yet the directory's, which every writer that would make it takes.
+// lockedFd is then the caller's to close; `missing` tells that there is no file. A
+// writer that got the lock on a file that has meanwhile been replaced, or on the
+// directory of a file that has meanwhile been made, tries again.
+FileOutcome LockFile(const std::string& path, int& lockedFd, bool& missing) {
     bool madeDirectories = false;
     for (;;) {
-        created = false;
+        missing = false;
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
-            fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      newFileMode);
-            created = fd >= 0;
-            if (fd < 0 && errno == EEXIST) {
-                continue;
-            }
+            missing = true;
+            const std::string parent = ParentDirectory(path);
+            fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT && !madeDirectories) {
                 MakeParentDirectories(path);
                 madeDirectories = true;
                 continue;
             }
-        }
-        if (fd < 0) {
+            if (fd < 0) {
+                return FileOutcome::SystemError(parent, errno);
+            }
+        } else if (fd < 0) {
             return FileOutcome::SystemError(path, errno);
         }
         if (FileOutcome lock = LockWithDeadline(fd, path); !lock) {
@@ -179,13 +180,35 @@ FileOutcome LockFile(const std::string& path, mode_t newFileMode, int& lockedFd,
         }
         struct stat opened {};
         struct stat named {};
-        if (fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        const bool exists = lstat(path.c_str(), &named) == 0;
+        if (missing ? !exists && errno == ENOENT
+                    : exists && fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+                          opened.st_ino == named.st_ino) {
             lockedFd = fd;
             return {};
         }
         close(fd);
     }
+}
+
+// Makes a temporary file of its own beside path, under a name no other user can
+// foresee; -1 with errno when it cannot be made.
+int MakeTemporaryFile(const std::string& path, mode_t mode, std::string& tempPath) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + std::string(kTemporaryInfix);
+        for (std::size_t i = 0; i < kTemporaryRandom; ++i) {
+            tempPath += kLetters[random() % kLetters.size()];
+        }
+        const int fd =
+            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
 }
 
 // Removes the temporary files that killed writers of path left: any there are while
@@ -229,38 +252,37 @@ FileOutcome ReplaceRegularFile(const std::string& path,
                                const std::function<std::optional<std::string>()>& makeText,
                                mode_t newFileMode) {
     int lockedFd = -1;
-    bool created = false;
-    if (FileOutcome lock = LockFile(path, newFileMode, lockedFd, created); !lock) {
+    bool missing = false;
+    if (FileOutcome lock = LockFile(path, lockedFd, missing); !lock) {
         return lock;
     }
     const FileDescriptor locked(lockedFd);
     RemoveLeftTemporaries(path);
     const std::optional<std::string> text = makeText();
     if (!text) {
-        if (created) {
-            unlink(path.c_str());
-        }
         return LeftAlone(path);
     }
-    std::string tempPath = path + std::string(kTemporaryInfix) + "XXXXXX";
-    FileDescriptor temp(mkostemp(tempPath.data(), O_CLOEXEC));
+    // A new file takes newFileMode less the umask as the kernel applies it; a replaced
+    // one keeps its permissions.
+    struct stat old {};
+    if (!missing && fstat(locked.Get(), &old) != 0) {
+        return FileOutcome::SystemError(path, errno);
+    }
+    std::string tempPath;
+    FileDescriptor temp(MakeTemporaryFile(path, missing ? newFileMode : 0600, tempPath));
     if (temp.Get() < 0) {
         // A directory that refuses new files (a file kept beside the program in a
         // directory of the system's): the file itself may still be writable.
-        if (errno == EACCES || errno == EPERM) {
+        if (!missing && (errno == EACCES || errno == EPERM)) {
             return RewriteInPlace(path, locked.Get(), *text);
         }
-        return FileOutcome::SystemError(tempPath, errno);
+        return FileOutcome::SystemError(path, errno);
     }
-    struct stat old {};
-    if (!WriteAll(temp.Get(), *text) || fstat(locked.Get(), &old) != 0 ||
-        fchmod(temp.Get(), old.st_mode & 07777) != 0 || fsync(temp.Get()) != 0 ||
+    if (!WriteAll(temp.Get(), *text) ||
+        (!missing && fchmod(temp.Get(), old.st_mode & 07777) != 0) || fsync(temp.Get()) != 0 ||
         rename(tempPath.c_str(), path.c_str()) != 0) {
         const int error = errno;
         unlink(tempPath.c_str());
-        if (created) {
-            unlink(path.c_str());
-        }
         return FileOutcome::SystemError(path, error);
     }
     const std::string parent = ParentDirectory(path);

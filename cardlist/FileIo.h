@@ -46,7 +46,8 @@ std::optional<std::string> ReadFileText(const std::string& path);
 // the directory is flushed. Missing parent directories are made; a new file gets
 // `newFileMode` less the umask.
 //
-// Writers of one path take turns by a lock on the file itself, taken with a deadline
+// Writers of one path take turns by a lock on the file itself (on its directory while
+// there is no file yet), taken with a deadline
 // of a few seconds: another program that holds it longer makes the write fail with
 // "another program holds the lock on PATH". makeText runs once this writer's turn has
 // come, so it may read the current file and change it. It gives the new text, or
