@@ -2,6 +2,12 @@
 // against the same change made as 4,001 single-key writes, each reading the file and
 // replacing it. Prints both times, their ratio, whether the files came out the same
 // and how many times each replaced the file.
+//
+// Then the same removal on files whose card sections hold only IpAddress, so that the
+// rewrite adds three keys to every section: for each count given as an argument
+// (default 8,000 and 100,000 cards) the time and a checksum of the file written, to be
+// compared between builds. The time per card stays about the same as the count grows
+// when the rewrite is linear.
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -10,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "cardlist/CardStore.h"
 #include "cardlist/IniFile.h"
@@ -70,9 +78,37 @@ double Seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
+// Removes the first of `count` cards whose sections lack every key but IpAddress.
+bool RemoveFromSparseCards(const std::string& directory, int count) {
+    std::string text = "[INIT]\r\nnCount=" + std::to_string(count) + "\r\n";
+    for (int number = 1; number <= count; ++number) {
+        text += "[Screen" + std::to_string(number) + "]\r\nIpAddress=10." +
+                std::to_string(number / 65536) + "." + std::to_string(number / 256 % 256) + "." +
+                std::to_string(number % 256) + "\r\n";
+    }
+    const std::string path = directory + "/Sparse.ini";
+    std::ofstream(path, std::ios::binary) << text;
+    CardStore store(path);
+    if (store.LoadCardList() || store.Count() != static_cast<std::size_t>(count)) {
+        std::fprintf(stderr, "store_bench: the sparse store did not load\n");
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool removed = static_cast<bool>(store.RemoveCard(0));
+    const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    const std::string written = ReadBytes(path);
+    std::printf(
+        "RemoveCard(0) of %6d cards without keys: %10.3f ms, %6.2f us a card, "
+        "%zu bytes written, checksum %016zx\n",
+        count, seconds * 1e3, seconds * 1e6 / count, written.size(),
+        std::hash<std::string>{}(written));
+    std::filesystem::remove(path);
+    return removed;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "store_bench-XXXXXX").string();
     const std::string directory = mkdtemp(pattern.data());
     const std::string storePath = directory + "/Store.ini";
@@ -88,7 +124,7 @@ int main() {
         return 1;
     }
     auto start = std::chrono::steady_clock::now();
-    bool removed = store.RemoveCard(0);
+    bool removed = static_cast<bool>(store.RemoveCard(0));
     const double storeSeconds = Seconds(std::chrono::steady_clock::now() - start);
     const int storeReplacements = counter.Take();
 
@@ -98,8 +134,8 @@ int main() {
     int writes = 0;
     auto write = [&](const std::string& section, const char* key, const std::string& value) {
         ++writes;
-        return UpdateIniFile(referencePath,
-                             [&](IniFile& file) { return file.WriteString(section, key, value); });
+        return static_cast<bool>(UpdateIniFile(
+            referencePath, [&](IniFile& file) { return file.WriteString(section, key, value); }));
     };
     start = std::chrono::steady_clock::now();
     bool written = write("INIT", "nCount", std::to_string(kCards - 1));
@@ -123,6 +159,18 @@ int main() {
                 referenceSeconds * 1e3, referenceReplacements);
     std::printf("ratio single writes / RemoveCard: %.1f\n", referenceSeconds / storeSeconds);
     std::printf("resulting files the same: %s\n", same ? "yes" : "NO");
+
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        counts.push_back(std::atoi(argv[i]));
+    }
+    if (counts.empty()) {
+        counts = {8000, 100000};
+    }
+    bool sparseRemoved = true;
+    for (const int count : counts) {
+        sparseRemoved = RemoveFromSparseCards(directory, count) && sparseRemoved;
+    }
     std::filesystem::remove_all(directory);
-    return same ? 0 : 1;
+    return same && sparseRemoved ? 0 : 1;
 }

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
-#include "cardlist/FileIo.h"
 #include "cardlist/IniFile.h"
 #include "link/IpAddress.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 namespace {
 
@@ -27,96 +30,225 @@ bool WriteCard(IniFile& file, std::size_t index, const ScreenInfo& record) {
            file.WriteString(section, "IpAddress", record.Ip());
 }
 
-}  // namespace
+bool WriteCount(IniFile& file, std::size_t count) {
+    return file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count));
+}
 
-CardStore::CardStore(std::string settingsPath) : m_path(std::move(settingsPath)) {}
+// The cards a file lists, or the address text of the first card section that fails
+// the check.
+struct ListedCards {
+    std::vector<ScreenInfo> cards;
+    std::optional<std::string> badAddress;
+};
 
-std::optional<std::string> CardStore::LoadCardList() {
-    m_records.clear();
-    // A file that cannot be read loads as a missing one: every key at its default.
-    IniFile file = IniFile::Read(m_path).value_or(IniFile());
-    std::int32_t count = file.GetInt(kInit, "nCount", 0);
+ListedCards CardsOf(const IniFile& file) {
+    ListedCards listed;
+    const std::int32_t count = file.GetInt(kInit, "nCount", 0);
     for (std::int32_t number = 1; number <= count; ++number) {
-        std::string section = CardSection(static_cast<std::size_t>(number));
+        const std::string section = CardSection(static_cast<std::size_t>(number));
         ScreenInfo record;
         record.SetIp(file.GetString(section, "IpAddress", "", kIpBufferSize));
         if (!IsValidIpAddress(record.Ip())) {
-            m_records.clear();
-            m_keepBeforeWriting = true;
-            return record.Ip();
+            listed.cards.clear();
+            listed.badAddress = record.Ip();
+            return listed;
         }
         record.CardType = file.GetInt(section, "CardType", 1);
         record.NetPort = file.GetInt(section, "NetPort", 5005);
         record.CommunicationMode = file.GetInt(section, "CommunicationMode", 1);
-        m_records.push_back({m_nextId++, record});
+        listed.cards.push_back(record);
     }
+    return listed;
+}
+
+// What the file keeps of a card: cards are the same when these are.
+auto Content(const ScreenInfo& card) {
+    return std::make_tuple(card.Ip(), card.NetPort, card.CardType, card.CommunicationMode);
+}
+
+// Where the card is in the list: at `hint` when it is there, else its first place.
+std::optional<std::size_t> Find(const std::vector<ScreenInfo>& cards, const ScreenInfo& card,
+                                std::size_t hint) {
+    if (hint < cards.size() && Content(cards[hint]) == Content(card)) {
+        return hint;
+    }
+    const auto it = std::find_if(cards.begin(), cards.end(), [&](const ScreenInfo& listed) {
+        return Content(listed) == Content(card);
+    });
+    if (it == cards.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - cards.begin());
+}
+
+}  // namespace
+
+std::string LoadFailure::Reason() const {
+    return unreadable ? *unreadable : FormatResString(kFmtLoadFailed, badAddress.c_str());
+}
+
+CardStore::CardStore(std::string settingsPath) : m_path(std::move(settingsPath)) {}
+
+std::optional<LoadFailure> CardStore::LoadCardList() {
+    m_records.clear();
+    m_loadFoundBadCard = false;
+    IniFile file;
+    if (FileOutcome read = IniFile::Read(m_path, file); !read) {
+        return LoadFailure{read.Message(), ""};
+    }
+    ListedCards listed = CardsOf(file);
+    if (listed.badAddress) {
+        m_keepBeforeWriting = true;
+        m_loadFoundBadCard = true;
+        return LoadFailure{std::nullopt, *listed.badAddress};
+    }
+    TakeCards(listed.cards);
     return std::nullopt;
 }
 
-bool CardStore::AppendCard(const ScreenInfo& record) {
+FileOutcome CardStore::AppendCard(const ScreenInfo& record) {
     return AppendCards({record});
 }
 
-bool CardStore::AppendCards(const std::vector<ScreenInfo>& records) {
+FileOutcome CardStore::AppendCards(const std::vector<ScreenInfo>& records) {
     if (records.empty()) {
-        return true;
+        return {};
     }
-    const std::size_t first = m_records.size();
-    for (const ScreenInfo& record : records) {
-        m_records.push_back({m_nextId++, record});
-    }
-    const std::size_t count = m_records.size();
-    return Update([&](IniFile& file) {
-        if (!file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count))) {
-            return false;
+    return Update([&](IniFile& file, std::vector<ScreenInfo>& cards) -> std::optional<std::string> {
+        const std::size_t first = cards.size();
+        cards.insert(cards.end(), records.begin(), records.end());
+        bool written = WriteCount(file, cards.size());
+        for (std::size_t i = first; written && i < cards.size(); ++i) {
+            written = WriteCard(file, i, cards[i]);
         }
-        for (std::size_t i = first; i < count; ++i) {
-            if (!WriteCard(file, i, m_records[i].info)) {
-                return false;
-            }
-        }
-        return true;
+        return written ? std::nullopt
+                       : std::optional<std::string>(m_path + ": a value cannot be written");
     });
 }
 
-bool CardStore::RemoveCard(std::size_t index) {
+FileOutcome CardStore::RemoveCard(std::size_t index) {
     if (index >= m_records.size()) {
-        return false;
+        return FileOutcome::Failed("no card with index " + std::to_string(index));
     }
-    m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(index));
+    const ScreenInfo gone = m_records[index].saved;
     // The section of the former last card stays in the file, beyond nCount.
-    return Update([&](IniFile& file) {
-        if (!file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(m_records.size()))) {
-            return false;
+    return Update([&](IniFile& file, std::vector<ScreenInfo>& cards) -> std::optional<std::string> {
+        const std::optional<std::size_t> at = Find(cards, gone, index);
+        if (!at) {
+            return NoLongerListed(gone);
         }
-        for (std::size_t i = 0; i < m_records.size(); ++i) {
-            if (!WriteCard(file, i, m_records[i].info)) {
-                return false;
-            }
+        cards.erase(cards.begin() + static_cast<std::ptrdiff_t>(*at));
+        bool written = WriteCount(file, cards.size());
+        for (std::size_t i = 0; written && i < cards.size(); ++i) {
+            written = WriteCard(file, i, cards[i]);
         }
-        return true;
+        return written ? std::nullopt
+                       : std::optional<std::string>(m_path + ": a value cannot be written");
     });
 }
 
-bool CardStore::SaveCard(std::size_t index) {
+FileOutcome CardStore::SaveCard(std::size_t index) {
     if (index >= m_records.size()) {
-        return false;
+        return FileOutcome::Failed("no card with index " + std::to_string(index));
     }
-    return Update([&](IniFile& file) { return WriteCard(file, index, m_records[index].info); });
+    const ScreenInfo before = m_records[index].saved;
+    const ScreenInfo edited = m_records[index].info;
+    return Update([&](IniFile& file, std::vector<ScreenInfo>& cards) -> std::optional<std::string> {
+        const std::optional<std::size_t> at = Find(cards, before, index);
+        if (!at) {
+            return NoLongerListed(before);
+        }
+        cards[*at] = edited;
+        // The record keeps its identity as the card it has become.
+        m_records[index].saved = edited;
+        if (!WriteCard(file, *at, edited)) {
+            return m_path + ": a value cannot be written";
+        }
+        return std::nullopt;
+    });
 }
 
-bool CardStore::Update(const std::function<bool(IniFile&)>& edit) {
+FileOutcome CardStore::Update(const Change& change) {
     if (m_keepBeforeWriting) {
         // The cards the list could not load are still in the file; the first write
         // would put nCount and Screen1 over them.
         struct stat kept {};
+        struct stat file {};
         const bool keptAlready = lstat(BackupPath().c_str(), &kept) == 0;
-        if (!keptAlready && !ReplaceFile(BackupPath(), [this] { return ReadFileText(m_path); })) {
-            return false;
+        const mode_t mode = stat(m_path.c_str(), &file) == 0 ? file.st_mode & 07777 : 0666;
+        if (!keptAlready) {
+            std::string text;
+            if (FileOutcome read = ReadFile(m_path, text); !read) {
+                return read;
+            }
+            if (FileOutcome backup = ReplaceFile(
+                    BackupPath(), [&text] { return std::optional<std::string>(text); }, mode);
+                !backup) {
+                return backup;
+            }
         }
         m_keepBeforeWriting = false;
     }
-    return UpdateIniFile(m_path, edit);
+    FileOutcome read;
+    std::optional<std::string> refused;
+    std::optional<std::vector<ScreenInfo>> before;
+    std::vector<ScreenInfo> after;
+    FileOutcome written = ReplaceFile(m_path, [&]() -> std::optional<std::string> {
+        IniFile file;
+        read = IniFile::Read(m_path, file);
+        if (!read) {
+            return std::nullopt;
+        }
+        ListedCards listed = CardsOf(file);
+        if (listed.badAddress && !m_loadFoundBadCard) {
+            refused = m_path + ": " + LoadFailure{std::nullopt, *listed.badAddress}.Reason();
+            return std::nullopt;
+        }
+        before = listed.cards;
+        after = std::move(listed.cards);
+        refused = change(file, after);
+        if (refused) {
+            return std::nullopt;
+        }
+        return file.Text();
+    });
+    if (written) {
+        m_loadFoundBadCard = false;
+        TakeCards(after);
+    } else if (before) {
+        TakeCards(*before);
+    }
+    if (!read) {
+        return read;
+    }
+    return refused ? FileOutcome::Failed(*refused) : written;
+}
+
+void CardStore::TakeCards(const std::vector<ScreenInfo>& cards) {
+    // The identities of the records of each content, first record last.
+    std::map<decltype(Content(ScreenInfo())), std::vector<const Record*>> previous;
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+        previous[Content(it->saved)].push_back(&*it);
+    }
+    std::vector<Record> records;
+    records.reserve(cards.size());
+    for (const ScreenInfo& card : cards) {
+        std::vector<const Record*>& same = previous[Content(card)];
+        if (same.empty()) {
+            records.push_back({m_nextId++, card, card});
+            continue;
+        }
+        const Record& old = *same.back();
+        same.pop_back();
+        // What is held in memory only stays with the record.
+        records.push_back({old.id, Content(old.info) == Content(card) ? old.info : card, card});
+    }
+    m_records = std::move(records);
+}
+
+std::string CardStore::NoLongerListed(const ScreenInfo& card) const {
+    return "the card " + card.Ip() + " (port " + std::to_string(card.NetPort) +
+           ") is no longer in " + m_path + "; another program changed it. Nothing was changed";
 }
 
 std::optional<std::size_t> CardStore::IndexOf(CardId id) const {

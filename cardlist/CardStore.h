@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cardlist/FileIo.h"
 #include "cardlist/ScreenInfo.h"
 
 class IniFile;
@@ -23,27 +24,52 @@ struct StatusEntry {
     std::string ipAddress;  // the address when the pass started; rows are coloured by it
 };
 
+// Why the card list did not load.
+struct LoadFailure {
+    // The file exists but cannot be read, or holds text in a form that is not read
+    // (UTF-16): why, naming the file. Nothing is written to such a file.
+    std::optional<std::string> unreadable;
+    // Otherwise the address text, as read, of the card section that failed the check.
+    std::string badAddress;
+
+    // The system's reason, or string 574 with the address.
+    std::string Reason() const;
+};
+
 // The card list of Set.ini with the three correction status lists.
+//
+// Other programs may change the file at any time (the desktop program, the command
+// line, an import, the service). Every write therefore starts from the file as it is
+// at that moment, under the file's lock: it reads the cards the file lists, applies
+// its change to them and writes; a change that can no longer be applied (the card
+// to remove or save is no longer in the file) is refused.
+// After every write, made or not, the records are the cards the file lists, so a
+// caller that shows them shows the list as it now is. A record keeps its identity
+// while the file lists a card of the same content.
 class CardStore {
 public:
     explicit CardStore(std::string settingsPath);
 
     // Fills the records from the file. On a card section whose address fails the
     // check, the store is emptied and the address text as read is returned, for the
-    // load failure message (string 574).
-    std::optional<std::string> LoadCardList();
+    // load failure message (string 574); on a file that cannot be read, the store is
+    // emptied and the reason returned.
+    std::optional<LoadFailure> LoadCardList();
 
-    // Each is one replacement of the file; false when the file could not be written
-    // (the records in memory keep the change either way). After a failed load the
-    // first write keeps the file as it was in BackupPath() before changing it, unless
-    // a copy is already there: a later failure never replaces a kept copy, and when
-    // the copy cannot be made nothing is written.
-    bool AppendCard(const ScreenInfo& record);
+    // Each is one replacement of the file; it fails, saying why, when the change was
+    // refused or the file could not be read or written. After a failed load the first
+    // write keeps the file as it was in BackupPath() (with its permissions) before
+    // changing it, unless a copy is already there: a later failure never replaces a
+    // kept copy, and when the copy cannot be made nothing is written.
+    FileOutcome AppendCard(const ScreenInfo& record);
     // Appends the records in order, as AppendCard does each, in one replacement of the
-    // file.
-    bool AppendCards(const std::vector<ScreenInfo>& records);
-    bool RemoveCard(std::size_t index);
-    bool SaveCard(std::size_t index);
+    // file: after the cards the file lists now.
+    FileOutcome AppendCards(const std::vector<ScreenInfo>& records);
+    // The card is found in the file by what the record held when last read from it
+    // (address, port, family, mode), not by its place.
+    FileOutcome RemoveCard(std::size_t index);
+    // Writes the record as edited in place over the card it was.
+    FileOutcome SaveCard(std::size_t index);
 
     std::size_t Count() const { return m_records.size(); }
     ScreenInfo& At(std::size_t index) { return m_records[index].info; }
@@ -66,14 +92,26 @@ public:
 private:
     struct Record {
         CardId id;
-        ScreenInfo info;
+        ScreenInfo info;   // as shown and edited
+        ScreenInfo saved;  // the card as the file held it when last read
     };
+    // Changes the cards the file lists and writes the change into the file; or says
+    // why it can no longer be made.
+    using Change =
+        std::function<std::optional<std::string>(IniFile&, std::vector<ScreenInfo>& cards)>;
 
-    // One replacement of the file, after keeping it when the load failed.
-    bool Update(const std::function<bool(IniFile&)>& edit);
+    // One replacement of the file as it is now, after keeping it when the load failed;
+    // then the records are the cards the file lists.
+    FileOutcome Update(const Change& change);
+    // Takes the cards as the records, each keeping the identity of a record of the
+    // same content.
+    void TakeCards(const std::vector<ScreenInfo>& cards);
+    std::string NoLongerListed(const ScreenInfo& card) const;
 
     std::string m_path;
     bool m_keepBeforeWriting = false;
+    // The load found a bad card: the file's cards count as none until it is rewritten.
+    bool m_loadFoundBadCard = false;
     std::vector<Record> m_records;
     CardId m_nextId = 1;
     std::vector<StatusEntry> m_correcting;

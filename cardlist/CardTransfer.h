@@ -8,6 +8,9 @@
 
 #include "cardlist/CardStore.h"
 
+// The most a card file to import may hold: 8 MiB, some 200,000 cards of CSV.
+constexpr std::size_t kCardFileLimit = std::size_t{8} << 20;
+
 // The two forms of a card file: CSV with the header "ip,model,port", and a JSON array
 // with one object {"ip", "model", "port"} per card.
 enum class CardFileFormat { Csv, Json };

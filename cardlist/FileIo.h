@@ -1,26 +1,68 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
-// The whole content of a file: the empty text when the file does not exist, nothing
-// when it cannot be read.
+// Whether a file was read or written; when not, why, in a text that names the file and
+// gives the reason, such as "/home/a/Set.ini: Permission denied".
+class FileOutcome {
+public:
+    FileOutcome() = default;  // done
+    static FileOutcome Failed(std::string message);
+    // The file's path and the system's text for errno value `error`.
+    static FileOutcome SystemError(const std::string& path, int error);
+
+    explicit operator bool() const { return !m_message.has_value(); }
+    // Why it failed; the empty text when it did not.
+    std::string Message() const { return m_message.value_or(""); }
+
+private:
+    std::optional<std::string> m_message;
+};
+
+constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
+
+// Reads the whole file into text: the empty text when the file does not exist (nor
+// could: a file stands where a directory of its path should). Fails
+// when it exists but cannot be read (permission denied, an I/O error, a directory) or
+// holds more than `limit` bytes.
+FileOutcome ReadFile(const std::string& path, std::string& text, std::size_t limit = kNoSizeLimit);
+// The same for an open descriptor, such as standard input, named `name` in a failure.
+FileOutcome ReadDescriptor(int fd, const std::string& name, std::string& text,
+                           std::size_t limit = kNoSizeLimit);
+
+// ReadFile's text; nothing when the file cannot be read.
 std::optional<std::string> ReadFileText(const std::string& path);
 
 // Replaces the file at path in one step, so that a crash or a full disk leaves the
-// old file or the new one, never a part: the new text goes to PATH.tmp, which is
-// flushed to disk, given the old file's permissions and renamed over the old file,
-// and the directory is flushed. Missing parent directories are made.
+// old file or the new one, never a part: the new text goes to a temporary file of its
+// own beside it (created exclusively, "PATH.tmp-" and six random characters), which is
+// flushed to disk, given the old file's permissions and renamed over the old file, and
+// the directory is flushed. Missing parent directories are made; a new file gets
+// `newFileMode` less the umask.
 //
-// Writers of one path take turns (a lock on PATH.tmp); makeText runs once this
-// writer's turn has come, so it may read the current file and change it. It gives
-// the new text, or nothing to leave the file alone. False when nothing was written
-// or any step failed; the old file is then as it was.
+// Writers of one path take turns by a lock on the file itself (on its directory while
+// there is no file yet), taken with a deadline
+// of a few seconds: another program that holds it longer makes the write fail with
+// "another program holds the lock on PATH". makeText runs once this writer's turn has
+// come, so it may read the current file and change it. It gives the new text, or
+// nothing to leave the file alone. A temporary file left by a killed writer is removed
+// by the next one.
 //
-// Where the directory refuses PATH.tmp but an existing file is writable, the file is
-// rewritten in place instead (write from its start, cut to the new length, flush),
-// which is not one step: a crash in between can leave a mix of old and new. Writers
-// then take turns by a lock on the file.
-bool ReplaceFile(const std::string& path,
-                 const std::function<std::optional<std::string>()>& makeText);
+// Only regular files are replaced. A symbolic link is followed only when it belongs to
+// the user running the program or to the owner of the directory that holds it (the
+// rule of the kernel's protected_symlinks); its target is then replaced. A character
+// device or a FIFO (/dev/stdout, /dev/null, a pipe) is written through, not replaced;
+// anything else is refused.
+//
+// Where the directory refuses the temporary file but the existing file is writable,
+// the file is rewritten in place instead (write from its start, cut to the new length,
+// flush), which is not one step: a crash in between can leave a mix of old and new.
+FileOutcome ReplaceFile(const std::string& path,
+                        const std::function<std::optional<std::string>()>& makeText,
+                        mode_t newFileMode = 0666);

@@ -7,6 +7,8 @@ namespace {
 constexpr std::string_view kBlanks = " \t\x1a";
 constexpr std::string_view kLineBreaks = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianBom = "\xFE\xFF";
 
 std::string_view TrimLeft(std::string_view text) {
     std::size_t start = text.find_first_not_of(kBlanks);
@@ -55,14 +57,14 @@ IniFile::IniFile(std::string_view text) {
     while (!text.empty()) {
         std::size_t end = text.find_first_of(kLineBreaks);
         if (end == std::string_view::npos) {
-            m_lines.push_back(MakeLine(std::string(text), ""));
+            Append(MakeLine(std::string(text), ""));
             break;
         }
         std::size_t next = text.find_first_not_of(kLineBreaks, end);
         if (next == std::string_view::npos) {
             next = text.size();
         }
-        m_lines.push_back(
+        Append(
             MakeLine(std::string(text.substr(0, end)), std::string(text.substr(end, next - end))));
         text.remove_prefix(next);
     }
@@ -73,12 +75,26 @@ IniFile::IniFile(std::string_view text) {
     }
 }
 
+FileOutcome IniFile::Read(const std::string& path, IniFile& file) {
+    std::string text;
+    if (FileOutcome read = ReadFile(path, text); !read) {
+        return read;
+    }
+    if (text.starts_with(kUtf16LittleEndianBom) || text.starts_with(kUtf16BigEndianBom)) {
+        return FileOutcome::Failed(path +
+                                   ": saved as UTF-16 (\"Unicode\"), which cannot be read; save "
+                                   "it as ANSI or UTF-8");
+    }
+    file = IniFile(text);
+    return {};
+}
+
 std::optional<IniFile> IniFile::Read(const std::string& path) {
-    std::optional<std::string> text = ReadFileText(path);
-    if (!text) {
+    IniFile file;
+    if (!Read(path, file)) {
         return std::nullopt;
     }
-    return IniFile(*text);
+    return file;
 }
 
 IniFile::Line IniFile::MakeLine(std::string text, std::string eol) {
@@ -114,8 +130,8 @@ std::optional<std::size_t> IniFile::FindSection(std::string_view lowerSection) c
 
 std::optional<std::size_t> IniFile::FindKey(std::size_t sectionLine,
                                             std::string_view lowerKey) const {
-    for (std::size_t i = sectionLine + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section;
-         ++i) {
+    for (std::size_t i = m_lines[sectionLine].next;
+         i != kNoLine && m_lines[i].kind != Kind::Section; i = m_lines[i].next) {
         if (m_lines[i].kind == Kind::Key && m_lines[i].name == lowerKey) {
             return i;
         }
@@ -188,9 +204,9 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!sectionLine) {
         std::string header(1, '[');
         header.append(section).push_back(']');
-        Append(std::move(header));
-        m_sections.emplace(m_lines.back().name, m_lines.size() - 1);
-        Append(std::string(key) + "=" + std::string(value));
+        Append(MakeLine(std::move(header), Newline()));
+        m_sections.emplace(m_lines[m_last].name, m_last);
+        Append(MakeLine(std::string(key) + "=" + std::string(value), Newline()));
         return true;
     }
     std::string lowerKey = Lower(key);
@@ -198,11 +214,14 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         Line& line = m_lines[*keyLine];
         std::string_view trimmed = TrimLeft(line.text);
         std::string name(TrimRight(trimmed.substr(0, trimmed.find('='))));
+        const std::size_t next = line.next;
         line = MakeLine(name + "=" + std::string(value), std::move(line.eol));
+        line.next = next;
         return true;
     }
     std::size_t last = *sectionLine;
-    for (std::size_t i = last + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+    for (std::size_t i = m_lines[last].next; i != kNoLine && m_lines[i].kind != Kind::Section;
+         i = m_lines[i].next) {
         if (m_lines[i].kind == Kind::Key) {
             last = i;
         }
@@ -217,9 +236,9 @@ bool IniFile::WriteInt(std::string_view section, std::string_view key, std::int3
 
 std::string IniFile::Text() const {
     std::string text = m_bom;
-    for (const Line& line : m_lines) {
-        text += line.text;
-        text += line.eol;
+    for (std::size_t i = m_first; i != kNoLine; i = m_lines[i].next) {
+        text += m_lines[i].text;
+        text += m_lines[i].eol;
     }
     return text;
 }
@@ -227,37 +246,46 @@ std::string IniFile::Text() const {
 void IniFile::InsertAfter(std::size_t at, std::string text) {
     std::string eol = m_lines[at].eol.empty() ? Newline() : m_lines[at].eol;
     m_lines[at].eol = FirstEnding(eol);
-    for (auto& [name, line] : m_sections) {
-        if (line > at) {
-            ++line;
-        }
+    const std::size_t added = Add(MakeLine(std::move(text), std::move(eol)));
+    m_lines[added].next = m_lines[at].next;
+    m_lines[at].next = added;
+    if (m_last == at) {
+        m_last = added;
     }
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                   MakeLine(std::move(text), std::move(eol)));
 }
 
-void IniFile::Append(std::string text) {
-    if (!m_lines.empty() && m_lines.back().eol.empty()) {
-        m_lines.back().eol = Newline();
+void IniFile::Append(Line line) {
+    if (m_last != kNoLine && m_lines[m_last].eol.empty()) {
+        m_lines[m_last].eol = Newline();
     }
-    m_lines.push_back(MakeLine(std::move(text), Newline()));
+    const std::size_t added = Add(std::move(line));
+    (m_last == kNoLine ? m_first : m_lines[m_last].next) = added;
+    m_last = added;
+}
+
+std::size_t IniFile::Add(Line line) {
+    m_lines.push_back(std::move(line));
+    return m_lines.size() - 1;
 }
 
 std::string IniFile::Newline() const {
-    for (const Line& line : m_lines) {
-        if (!line.eol.empty()) {
-            return FirstEnding(line.eol);
+    for (std::size_t i = m_first; i != kNoLine; i = m_lines[i].next) {
+        if (!m_lines[i].eol.empty()) {
+            return FirstEnding(m_lines[i].eol);
         }
     }
     return "\r\n";
 }
 
-bool UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit) {
-    return ReplaceFile(path, [&]() -> std::optional<std::string> {
-        std::optional<IniFile> file = IniFile::Read(path);
-        if (!file || !edit(*file)) {
+FileOutcome UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit) {
+    FileOutcome read;
+    FileOutcome written = ReplaceFile(path, [&]() -> std::optional<std::string> {
+        IniFile file;
+        read = IniFile::Read(path, file);
+        if (!read || !edit(file)) {
             return std::nullopt;
         }
-        return file->Text();
+        return file.Text();
     });
+    return read ? written : read;
 }

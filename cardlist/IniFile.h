@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cardlist/FileIo.h"
+
 // An INI file in the form the Windows private-profile functions read and write, held
 // as its lines so that a rewrite keeps every line it does not change byte for byte.
 //
@@ -23,8 +25,12 @@ public:
     IniFile() = default;
     explicit IniFile(std::string_view text);
 
-    // The file at path; an empty file when there is none. Nothing when it exists but
-    // cannot be read.
+    // Reads the file at path into `file`; an empty file when there is none. Fails,
+    // naming the file and why, when it exists but cannot be read, or holds UTF-16 text
+    // (it starts with the byte-order mark FF FE or FE FF), which this form does not
+    // read: such a file is never written from what was made of it.
+    static FileOutcome Read(const std::string& path, IniFile& file);
+    // The same; nothing when it fails.
     static std::optional<IniFile> Read(const std::string& path);
 
     // The value as a text, one pair of surrounding quotes removed, cut to
@@ -52,11 +58,13 @@ public:
 
 private:
     enum class Kind { Other, Section, Key };
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
     struct Line {
         std::string text;  // the bytes of the line, without its ending
         std::string eol;   // the run of CR/LF that ends it; empty on a last line without one
         Kind kind = Kind::Other;
-        std::string name;  // section or key name, lower-cased for matching
+        std::string name;            // section or key name, lower-cased for matching
+        std::size_t next = kNoLine;  // the line that follows it in the file
     };
 
     static Line MakeLine(std::string text, std::string eol);
@@ -67,17 +75,24 @@ private:
     // Inserts a line after line `at`; the new line takes over the blank lines that
     // followed it.
     void InsertAfter(std::size_t at, std::string text);
-    void Append(std::string text);
+    void Append(Line line);
+    // Adds a line to m_lines, linked to none yet; its index.
+    std::size_t Add(Line line);
     std::string Newline() const;
 
     std::string m_bom;  // a UTF-8 byte-order mark in front of the first line
+    // The lines in the order they were read or made, so that an index stays a line's
+    // while lines are inserted before it; the file's order runs from m_first along
+    // each line's `next`.
     std::vector<Line> m_lines;
+    std::size_t m_first = kNoLine;
+    std::size_t m_last = kNoLine;
     // Line of the first section of each (lower-cased) name.
     std::unordered_map<std::string, std::size_t> m_sections;
 };
 
 // One change of an INI file, as one ReplaceFile (FileIo.h): reads the file as it is
-// now, lets `edit` change it and writes it back unless `edit` answers false. False
+// now, lets `edit` change it and writes it back unless `edit` answers false. Fails
 // when the edit was refused or the file could not be read or written; the file is
 // then as it was.
-bool UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit);
+FileOutcome UpdateIniFile(const std::string& path, const std::function<bool(IniFile&)>& edit);

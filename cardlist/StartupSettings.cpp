@@ -20,10 +20,10 @@ StartupSettings LoadStartupSettings(const std::string& settingsPath) {
 
 bool SaveStartupSettings(const std::string& settingsPath, const StartupSettings& settings,
                          std::string_view timerText) {
-    return UpdateIniFile(settingsPath, [&](IniFile& file) {
+    return static_cast<bool>(UpdateIniFile(settingsPath, [&](IniFile& file) {
         return file.WriteInt(kInit, "bStart", settings.bStart) &&
                file.WriteInt(kInit, "nSel", settings.nSel) &&
                file.WriteInt(kInit, "CorrectMode", settings.CorrectMode) &&
                file.WriteString(kInit, "Timer", timerText);
-    });
+    }));
 }

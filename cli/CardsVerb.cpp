@@ -34,8 +34,8 @@ int Refuse(CliContext& context, int stringId) {
     return kExitFailure;
 }
 
-int WriteFailed(CliContext& context) {
-    context.err << "lumochron-cli: cannot write " << context.settingsPath << "\n";
+int WriteFailed(CliContext& context, const FileOutcome& outcome) {
+    context.err << "lumochron-cli: " << outcome.Message() << "\n";
     return kExitFailure;
 }
 
@@ -72,7 +72,10 @@ int ListCards(CliContext& context, const CardStore& store) {
 // printed, and the cards the file holds beyond it were not in the list.
 int AddCard(CliContext& context, const CardOptions& options) {
     CardStore store(context.settingsPath);
-    const bool loaded = LoadCardStore(context, store);
+    const CardsLoad load = LoadCards(context, store);
+    if (load == CardsLoad::Unreadable) {
+        return kExitFailure;
+    }
     ScreenInfo record;
     const CardEntry entry =
         CheckNewCardEntry(store, options.ip, options.port.value_or(std::to_string(kDefaultPort)));
@@ -80,15 +83,17 @@ int AddCard(CliContext& context, const CardOptions& options) {
     if (result != kExitOk) {
         return result;
     }
-    if (!store.AppendCard(record)) {
-        return WriteFailed(context);
+    if (const FileOutcome written = store.AppendCard(record); !written) {
+        return WriteFailed(context, written);
     }
-    return loaded ? kExitOk : kExitFailure;
+    return load == CardsLoad::Whole ? kExitOk : kExitFailure;
 }
 
 // The store with the card of that index; nothing after the message when there is none.
 bool LoadWithCard(CliContext& context, CardStore& store, std::size_t index) {
-    LoadCardStore(context, store);
+    if (LoadCards(context, store) == CardsLoad::Unreadable) {
+        return false;
+    }
     if (index >= store.Count()) {
         context.err << "lumochron-cli: no card with index " << index << " (the list has "
                     << store.Count() << ")\n";
@@ -102,7 +107,8 @@ int RemoveCard(CliContext& context, const CardOptions& options) {
     if (!LoadWithCard(context, store, options.index)) {
         return kExitFailure;
     }
-    return store.RemoveCard(options.index) ? kExitOk : WriteFailed(context);
+    const FileOutcome written = store.RemoveCard(options.index);
+    return written ? kExitOk : WriteFailed(context, written);
 }
 
 int ModifyCard(CliContext& context, const CardOptions& options) {
@@ -120,7 +126,8 @@ int ModifyCard(CliContext& context, const CardOptions& options) {
     if (result != kExitOk) {
         return result;
     }
-    return store.SaveCard(options.index) ? kExitOk : WriteFailed(context);
+    const FileOutcome written = store.SaveCard(options.index);
+    return written ? kExitOk : WriteFailed(context, written);
 }
 
 // --json or --csv when given, else by the file's name, else CSV.
@@ -145,26 +152,22 @@ int ExportCardFile(CliContext& context, const CardOptions& options) {
         context.out << text << std::flush;
         return kExitOk;
     }
-    if (!ReplaceFile(options.file, [&text] { return std::optional<std::string>(text); })) {
-        context.err << "lumochron-cli: cannot write " << options.file << "\n";
-        return kExitFailure;
-    }
-    return kExitOk;
+    const FileOutcome written =
+        ReplaceFile(options.file, [&text] { return std::optional<std::string>(text); });
+    return written ? kExitOk : WriteFailed(context, written);
 }
 
-// The text to import; nothing when it cannot be read, with errno telling why.
-std::optional<std::string> ReadInput(const std::string& file) {
+// The text to import, at most kCardFileLimit bytes.
+FileOutcome ReadInput(const std::string& file, const std::string& name, std::string& text) {
     if (file == "-") {
-        std::string text(std::istreambuf_iterator<char>(std::cin), {});
-        errno = EIO;
-        return std::cin.bad() ? std::nullopt : std::optional<std::string>(std::move(text));
+        return ReadDescriptor(STDIN_FILENO, name, text, kCardFileLimit);
     }
-    // ReadFileText takes a missing file for an empty one; a file to import must be there.
+    // ReadFile takes a missing file for an empty one; a file to import must be there.
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) {
-        return std::nullopt;
+        return FileOutcome::SystemError(name, errno);
     }
-    return ReadFileText(file);
+    return ReadFile(file, text, kCardFileLimit);
 }
 
 // Every card of the file is checked before any is added; all that are added go in one
@@ -172,15 +175,18 @@ std::optional<std::string> ReadInput(const std::string& file) {
 // --skip-bad takes the others.
 int ImportCardFile(CliContext& context, const CardOptions& options) {
     const std::string name = options.file == "-" ? "standard input" : options.file;
-    CardStore store(context.settingsPath);
-    const bool loaded = LoadCardStore(context, store);
-    const std::optional<std::string> text = ReadInput(options.file);
-    if (!text) {
-        context.err << "lumochron-cli: cannot read " << name << ": " << std::strerror(errno)
-                    << "\n";
+    // The input may take long to come; the list is read once it is there.
+    std::string text;
+    if (const FileOutcome input = ReadInput(options.file, name, text); !input) {
+        context.err << "lumochron-cli: cannot read " << input.Message() << "\n";
         return kExitFailure;
     }
-    const CardImport read = ReadCardFile(*text, store);
+    CardStore store(context.settingsPath);
+    const CardsLoad load = LoadCards(context, store);
+    if (load == CardsLoad::Unreadable) {
+        return kExitFailure;
+    }
+    const CardImport read = ReadCardFile(text, store);
     if (read.error) {
         context.err << "lumochron-cli: " << name << ": " << *read.error
                     << "\nNothing was imported.\n";
@@ -198,8 +204,8 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
                     << " refused (--skip-bad imports the other cards).\n";
         return kExitFailure;
     }
-    if (!store.AppendCards(read.cards)) {
-        return WriteFailed(context);
+    if (const FileOutcome written = store.AppendCards(read.cards); !written) {
+        return WriteFailed(context, written);
     }
     context.out << "added " << read.cards.size() << ", skipped " << read.duplicates.size()
                 << " duplicates";
@@ -207,27 +213,38 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
         context.out << " and " << read.refused.size() << " refused";
     }
     context.out << "\n";
-    return loaded ? kExitOk : kExitFailure;
+    return load == CardsLoad::Whole ? kExitOk : kExitFailure;
 }
 
 }  // namespace
 
-bool LoadCardStore(CliContext& context, CardStore& store) {
-    std::optional<std::string> badAddress = store.LoadCardList();
-    if (!badAddress) {
-        return true;
+CardsLoad LoadCards(CliContext& context, CardStore& store) {
+    const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (!failure) {
+        return CardsLoad::Whole;
     }
-    context.err << LoadFailureMessage(store, *badAddress) << "\n";
-    return false;
+    if (failure->unreadable) {
+        context.err << "lumochron-cli: " << LoadFailureMessage(store, *failure) << "\n";
+        return CardsLoad::Unreadable;
+    }
+    context.err << LoadFailureMessage(store, *failure) << "\n";
+    return CardsLoad::BadCard;
+}
+
+bool LoadCardStore(CliContext& context, CardStore& store) {
+    return LoadCards(context, store) == CardsLoad::Whole;
 }
 
 int RunCards(CliContext& context, CardsAction action, const CardOptions& options) {
     switch (action) {
         case CardsAction::List: {
             CardStore store(context.settingsPath);
-            const bool loaded = LoadCardStore(context, store);
+            const CardsLoad load = LoadCards(context, store);
+            if (load == CardsLoad::Unreadable) {
+                return kExitFailure;
+            }
             const int result = ListCards(context, store);
-            return loaded ? result : kExitFailure;
+            return load == CardsLoad::Whole ? result : kExitFailure;
         }
         case CardsAction::Add:
             return AddCard(context, options);

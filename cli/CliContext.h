@@ -25,9 +25,17 @@ struct CliContext {
     int exitCode = kExitOk;
 };
 
-// Loads the card list of the settings file; on a bad card address prints the load
-// failure message to standard error and goes on with an empty list. False when the
-// load failed.
+// How the card list of the settings file loaded.
+enum class CardsLoad {
+    Whole,
+    BadCard,     // a bad card address: the list is empty, the file is kept before a write
+    Unreadable,  // the file cannot be read: nothing may be written from the list
+};
+
+// Loads the card list of the settings file; when it fails, prints the load failure
+// message to standard error and goes on with an empty list.
+CardsLoad LoadCards(CliContext& context, CardStore& store);
+// The same; false when the load failed.
 bool LoadCardStore(CliContext& context, CardStore& store);
 
 // A usage error: prints "lumochron-cli: MESSAGE" and returns kExitUsage.

@@ -84,8 +84,12 @@ int RunService(CliContext& context, const CorrectOptions& options) {
 
     CardStore store(context.settingsPath);
     JournalLog log(context.out, Clock::System());
-    if (const std::optional<std::string> badAddress = store.LoadCardList()) {
-        log.Line(LoadFailureMessage(store, *badAddress));  // one line, as every event
+    if (const std::optional<LoadFailure> failure = store.LoadCardList()) {
+        if (failure->unreadable) {
+            context.err << "lumochron-cli: " << *failure->unreadable << std::endl;
+            return kExitFailure;
+        }
+        log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
     }
     Service* service = nullptr;
     IpPass pass(

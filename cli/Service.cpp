@@ -182,9 +182,9 @@ void Service::ReloadWhenIdle() {
 
 void Service::Reload() {
     CardStore fresh(m_store.Path());
-    if (const std::optional<std::string> badAddress = fresh.LoadCardList()) {
-        m_log.Line(FormatResString(kFmtLoadFailed, badAddress->c_str()) + ": " + m_store.Path() +
-                   " not reloaded, still correcting " + std::to_string(m_store.Count()) + " cards");
+    if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
+        m_log.Line(failure->Reason() + ": " + m_store.Path() + " not reloaded, still correcting " +
+                   std::to_string(m_store.Count()) + " cards");
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The

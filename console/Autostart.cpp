@@ -78,8 +78,8 @@ std::string AutostartEntryText(const std::string& executablePath) {
 }
 
 bool WriteAutostartEntry(const std::string& executablePath) {
-    return ReplaceFile(AutostartEntryPath(),
-                       [&] { return std::optional(AutostartEntryText(executablePath)); });
+    return static_cast<bool>(ReplaceFile(
+        AutostartEntryPath(), [&] { return std::optional(AutostartEntryText(executablePath)); }));
 }
 
 void RemoveAutostartEntry() {

@@ -18,10 +18,13 @@ std::string TimeText(const std::tm& time, const char* format) {
     return std::string(text, length);
 }
 
-std::string LoadFailureMessage(const CardStore& store, const std::string& badAddress) {
+std::string LoadFailureMessage(const CardStore& store, const LoadFailure& failure) {
+    if (failure.unreadable) {
+        return *failure.unreadable + "; nothing is written to it";
+    }
     struct stat kept {};
     const std::string backup = store.BackupPath();
     const bool keptAlready = lstat(backup.c_str(), &kept) == 0;
-    return FormatResString(kFmtLoadFailed, badAddress.c_str()) + "\n" +
+    return failure.Reason() + "\n" +
            FormatResString(keptAlready ? kFmtKeptEarlier : kFmtKeptAs, backup.c_str());
 }

@@ -40,8 +40,8 @@ LanguageChoice LoadLanguageChoice(const std::string& languagePath) {
 bool SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice) {
     for (const ChoiceWord& entry : kWords) {
         if (entry.choice == choice) {
-            return ReplaceFile(languagePath,
-                               [&] { return std::optional(std::string(entry.word) + "\n"); });
+            return static_cast<bool>(ReplaceFile(
+                languagePath, [&] { return std::optional(std::string(entry.word) + "\n"); }));
         }
     }
     return false;

@@ -178,6 +178,10 @@ int CScreenListDlg::Run() {
 
 void CScreenListDlg::OnInitDialog() {
     m_widgets.Get<QPushButton>(kDeleteButton)->setFocus();
+    FillRows();
+}
+
+void CScreenListDlg::FillRows() {
     m_list->setRowCount(0);
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
         AddRow(m_store.At(i));
@@ -225,8 +229,11 @@ void CScreenListDlg::OnAdd() {
             return;
         }
     }
-    Saved(m_store.AppendCard(record));
-    AddRow(record);
+    const FileOutcome written = m_store.AppendCard(record);
+    if (written) {
+        AddRow(record);
+    }
+    Saved(written);
 }
 
 void CScreenListDlg::OnDelete() {
@@ -235,8 +242,11 @@ void CScreenListDlg::OnDelete() {
         m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgSelectCard)));
         return;
     }
-    Saved(m_store.RemoveCard(static_cast<std::size_t>(row)));
-    m_list->removeRow(row);
+    const FileOutcome written = m_store.RemoveCard(static_cast<std::size_t>(row));
+    if (written) {
+        m_list->removeRow(row);
+    }
+    Saved(written);
 }
 
 void CScreenListDlg::OnModify() {
@@ -260,8 +270,11 @@ void CScreenListDlg::EditRow(int row) {
     if (settings.exec() != QDialog::Accepted) {
         return;
     }
-    SetCells(row, m_store.At(index));
-    Saved(m_store.SaveCard(index));
+    const FileOutcome written = m_store.SaveCard(index);
+    if (written && index < m_store.Count()) {
+        SetCells(row, m_store.At(index));
+    }
+    Saved(written);
 }
 
 void CScreenListDlg::OnPassStart() {
@@ -297,12 +310,25 @@ QString CScreenListDlg::RowToolTip(int row) const {
         ReachText(m_reach.Find(m_store.IdAt(static_cast<std::size_t>(row))), CurrentLanguage()));
 }
 
-void CScreenListDlg::Saved(bool written) {
+void CScreenListDlg::Saved(const FileOutcome& written) {
+    bool rowsShowStore = m_list->rowCount() == static_cast<int>(m_store.Count());
+    for (int row = 0; rowsShowStore && row < m_list->rowCount(); ++row) {
+        const std::array<std::string, 3> cells =
+            CardCells(m_store.At(static_cast<std::size_t>(row)));
+        for (int column = 1; column <= 3; ++column) {
+            const QTableWidgetItem* cell = m_list->item(row, column);
+            rowsShowStore = rowsShowStore && cell != nullptr &&
+                            cell->text() == QString::fromStdString(cells[column - 1]);
+        }
+    }
+    if (!rowsShowStore) {
+        FillRows();
+    }
     if (!written) {
         ShowList(
             kCaptionError,
             LanguageText("Cannot write ", "无法写入 ") + QString::fromStdString(m_store.Path()),
-            {});
+            {written.Message()});
     }
 }
 
@@ -317,12 +343,13 @@ void CScreenListDlg::ShowList(int captionId, const QString& heading,
 }
 
 void CScreenListDlg::OnImport(const QString& path) {
-    const std::optional<std::string> text = ReadFileText(path.toStdString());
-    if (!text) {
-        ShowList(kCaptionError, LanguageText("Cannot read ", "无法读取 ") + path, {});
+    std::string text;
+    if (const FileOutcome input = ReadFile(path.toStdString(), text, kCardFileLimit); !input) {
+        ShowList(kCaptionError, LanguageText("Cannot read ", "无法读取 ") + path,
+                 {input.Message()});
         return;
     }
-    const CardImport read = ReadCardFile(*text, m_store);
+    const CardImport read = ReadCardFile(text, m_store);
     if (read.error || !read.refused.empty()) {
         std::vector<std::string> lines;
         if (read.error) {
@@ -335,10 +362,15 @@ void CScreenListDlg::OnImport(const QString& path) {
                  LanguageText("Nothing was imported from ", "未导入任何控制卡：") + path, lines);
         return;
     }
-    const std::size_t first = m_store.Count();
-    Saved(m_store.AppendCards(read.cards));
-    for (std::size_t i = first; i < m_store.Count(); ++i) {
-        AddRow(m_store.At(i));
+    const FileOutcome written = m_store.AppendCards(read.cards);
+    if (written) {
+        for (const ScreenInfo& card : read.cards) {
+            AddRow(card);
+        }
+    }
+    Saved(written);
+    if (!written) {
+        return;
     }
     std::vector<std::string> lines;
     for (const ImportNote& note : read.duplicates) {
@@ -356,8 +388,11 @@ void CScreenListDlg::OnExport(const QString& path) {
                                       ? CardFileFormat::Json
                                       : CardFileFormat::Csv;
     const std::string text = ExportCards(m_store, format);
-    if (!ReplaceFile(path.toStdString(), [&text] { return std::optional<std::string>(text); })) {
-        ShowList(kCaptionError, LanguageText("Cannot write ", "无法写入 ") + path, {});
+    const FileOutcome written =
+        ReplaceFile(path.toStdString(), [&text] { return std::optional<std::string>(text); });
+    if (!written) {
+        ShowList(kCaptionError, LanguageText("Cannot write ", "无法写入 ") + path,
+                 {written.Message()});
     }
 }
 

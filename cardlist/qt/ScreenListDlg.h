@@ -60,9 +60,11 @@ private:
     // Runs the settings dialog on record `row` and stores it when it ends with OK.
     void EditRow(int row);
     void RepaintAddress(const std::string& address);
-    // The records in memory keep a change either way; a file that could not be
-    // written is said, as the list no longer matches it.
-    void Saved(bool written);
+    // A change that could not be written, or was refused because another program
+    // changed the file, is said with its reason. Either way the store's records are
+    // the file's cards now; the rows are filled afresh when they show anything else.
+    void Saved(const FileOutcome& written);
+    void FillRows();
     void ShowList(int captionId, const QString& heading, const std::vector<std::string>& lines);
 
     CardStore m_store;

@@ -109,9 +109,9 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
       m_clockChanges(*m_setup.clock) {
     // The card list loads before anything else is read, and a bad card address is
     // said before any window exists.
-    if (const std::optional<std::string> badAddress = Store().LoadCardList()) {
+    if (const std::optional<LoadFailure> failure = Store().LoadCardList()) {
         m_boxes.Show(PlainBox(nullptr, BoxIcon::Warning, 119,
-                              QString::fromStdString(LoadFailureMessage(Store(), *badAddress))));
+                              QString::fromStdString(LoadFailureMessage(Store(), *failure))));
     }
     m_pass = std::make_unique<IpPass>(
         m_cardList->Store(), [this](const std::string& text) { SetStatusLine(text); },

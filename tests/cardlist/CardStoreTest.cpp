@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,8 +34,12 @@ class CardStoreTest : public testing::Test {
 protected:
     std::string Load(const std::string& text) {
         WriteBytes(path, text);
-        std::optional<std::string> bad = store.LoadCardList();
-        return bad ? "bad:" + *bad : "ok";
+        std::optional<LoadFailure> failure = store.LoadCardList();
+        if (!failure) {
+            return "ok";
+        }
+        return failure->unreadable ? "unreadable:" + *failure->unreadable
+                                   : "bad:" + failure->badAddress;
     }
 
     TempDir dir;
@@ -65,7 +71,10 @@ TEST_P(CardStoreLoadFailureTest, EmptiesTheStoreAndReportsTheAddress) {
     const std::string path = dir.File("Set.ini");
     WriteBytes(path, GetParam().file);
     CardStore store(path);
-    EXPECT_EQ(store.LoadCardList(), GetParam().message);
+    const std::optional<LoadFailure> failure = store.LoadCardList();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->unreadable, std::nullopt);
+    EXPECT_EQ(failure->badAddress, GetParam().message);
     EXPECT_EQ(store.Count(), 0u);
     EXPECT_EQ(ReadBytes(path), GetParam().file);
 }
@@ -293,7 +302,7 @@ TEST_F(CardStoreTest, AFailedLoadKeepsTheFileBeforeTheFirstWrite) {
     const std::string againDamaged = damaged + "[INIT]\r\nbStart=1\r\n";
     CardStore again(path);
     WriteBytes(path, againDamaged);
-    ASSERT_EQ(again.LoadCardList(), "300.1.1.1");
+    ASSERT_EQ(again.LoadCardList().value().badAddress, "300.1.1.1");
     ASSERT_TRUE(again.AppendCard(Card(21, "10.0.0.7")));
     EXPECT_EQ(ReadBytes(backup), damaged);
 }
@@ -301,13 +310,29 @@ TEST_F(CardStoreTest, AFailedLoadKeepsTheFileBeforeTheFirstWrite) {
 TEST_F(CardStoreTest, NothingIsWrittenWhenTheFileCannotBeKept) {
     const std::string damaged = "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=x\r\n";
     ASSERT_EQ(Load(damaged), "bad:x");
-    // The copy's temporary cannot be made: a link stands in its place.
-    std::filesystem::create_symlink(dir.File("elsewhere"), path + ".bak.tmp");
-    EXPECT_FALSE(store.AppendCard(Card(21, "10.0.0.5")));
+    // The copy cannot be made by a user who may write the file but not the directory
+    // (as root: a child that becomes nobody; otherwise the directory made read-only).
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    if (geteuid() == 0) {
+        chmod(dir.Path().c_str(), 0755);
+        const pid_t child = fork();
+        if (child == 0) {
+            CardStore other(path);
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(dropped && other.LoadCardList() && !other.AppendCard(Card(21, "10.0.0.5")) ? 0
+                                                                                             : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+        chmod(dir.Path().c_str(), 0555);
+        EXPECT_FALSE(store.AppendCard(Card(21, "10.0.0.5")));
+        chmod(dir.Path().c_str(), 0700);
+    }
     EXPECT_EQ(ReadBytes(path), damaged);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
 
-    std::filesystem::remove(path + ".bak.tmp");
     ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.6")));
     EXPECT_EQ(ReadBytes(path + ".bak"), damaged);
 }

@@ -1,17 +1,47 @@
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cardlist/CardStore.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
+
+// A settings file that lists cards of these addresses.
+std::string CardsFile(const std::vector<std::string>& addresses) {
+    std::string text = "[INIT]\r\nnCount=" + std::to_string(addresses.size()) + "\r\n";
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        text +=
+            "[Screen" + std::to_string(i + 1) +
+            "]\r\nCardType=21\r\nCommunicationMode=1\r\nNetPort=5005\r\nIpAddress=" + addresses[i] +
+            "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string> Addresses(const CardStore& store) {
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        addresses.push_back(store.At(i).Ip());
+    }
+    return addresses;
+}
+
+// The addresses the file lists.
+std::vector<std::string> Listed(const std::string& path) {
+    CardStore store(path);
+    EXPECT_EQ(store.LoadCardList(), std::nullopt);
+    return Addresses(store);
+}
 
 struct Outcome {
     int exitCode;
@@ -25,35 +55,64 @@ protected:
     // collects what it printed.
     Outcome Run(std::vector<std::string> args, const char* lang = "en",
                 const std::string& input = "") {
+        const std::string inPath = dir.File("in.txt");
+        WriteBytes(inPath, input);
+        return Finish(Start(std::move(args), inPath, lang));
+    }
+
+    struct Running {
+        pid_t pid;
+        std::string outPath;
+        std::string errPath;
+    };
+
+    // Starts lumochron-cli --lang LANG --config FILE ARGS... reading standard input from
+    // inputPath, as the user nobody when asked; its output goes to files of the test.
+    Running Start(std::vector<std::string> args, const std::string& inputPath,
+                  const char* lang = "en", bool asNobody = false) {
+        const std::string number = std::to_string(++m_started);
+        Running running{-1, dir.File("out" + number + ".txt"), dir.File("err" + number + ".txt")};
         args.insert(args.begin(), {LUMOCHRON_CLI, "--lang", lang, "--config", path});
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        const std::string outPath = dir.File("out.txt");
-        const std::string errPath = dir.File("err.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string inPath = dir.File("in.txt");
-        WriteBytes(inPath, input);
-        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, LUMOCHRON_CLI, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
+        const int in = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out =
+            open(running.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int err =
+            open(running.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        EXPECT_TRUE(in >= 0 && out >= 0 && err >= 0);
+        running.pid = fork();
+        if (running.pid == 0) {
+            const bool dropped = !asNobody || (setgid(65534) == 0 && setuid(65534) == 0);
+            if (dropped && dup2(in, 0) == 0 && dup2(out, 1) == 1 && dup2(err, 2) == 2) {
+                execve(LUMOCHRON_CLI, argv.data(), environ);
+            }
+            _exit(127);
+        }
+        close(in);
+        close(out);
+        close(err);
+        return running;
+    }
+
+    Outcome Finish(const Running& running) {
         int status = 0;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(outPath),
-                ReadBytes(errPath)};
+        waitpid(running.pid, &status, 0);
+        const Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                              ReadBytes(running.outPath), ReadBytes(running.errPath)};
+        std::filesystem::remove(running.outPath);
+        std::filesystem::remove(running.errPath);
+        return outcome;
     }
 
     TempDir dir;
     std::string path = dir.File("Set.ini");
+
+private:
+    int m_started = 0;
 };
 
 struct Step {
@@ -186,6 +245,156 @@ TEST_F(CardsCliTest, UsageErrors) {
         Outcome outcome = Run(args);
         EXPECT_EQ(outcome.exitCode, 2) << args.back();
         EXPECT_TRUE(outcome.err.starts_with("lumochron-cli: ")) << outcome.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The desktop program's store holds .1 and .2 while the command line adds .3: the
+// store's delete of row 0 removes .1 from the file as it is now and keeps .3. A card
+// the store still shows but another program removed or changed is refused, and the
+// store then holds the file's list.
+TEST_F(CardsCliTest, TheDesktopStoreAndTheCommandLineLoseNoCard) {
+    WriteBytes(path, CardsFile({"10.0.0.1", "10.0.0.2"}));
+    CardStore desktop(path);
+    ASSERT_EQ(desktop.LoadCardList(), std::nullopt);
+    ASSERT_EQ(Run({"cards", "add", "10.0.0.3"}).exitCode, 0);
+    ASSERT_TRUE(desktop.RemoveCard(0));
+    const std::vector<std::string> twoAndThree = {"10.0.0.2", "10.0.0.3"};
+    EXPECT_EQ(Listed(path), twoAndThree);
+    EXPECT_EQ(Addresses(desktop), twoAndThree);
+
+    ASSERT_EQ(Run({"cards", "remove", "0"}).exitCode, 0);
+    const FileOutcome removed = desktop.RemoveCard(0);
+    EXPECT_FALSE(removed);
+    EXPECT_NE(removed.Message().find("10.0.0.2 (port 5005) is no longer in " + path),
+              std::string::npos)
+        << removed.Message();
+    EXPECT_EQ(Listed(path), std::vector<std::string>{"10.0.0.3"});
+    EXPECT_EQ(Addresses(desktop), std::vector<std::string>{"10.0.0.3"});
+
+    ASSERT_EQ(Run({"cards", "modify", "0", "--port", "6000"}).exitCode, 0);
+    desktop.At(0).NetPort = 7000;
+    EXPECT_FALSE(desktop.SaveCard(0));
+    EXPECT_EQ(desktop.At(0).NetPort, 6000);
+    ASSERT_TRUE(desktop.SaveCard(0));  // the same again, now from the file's card
+
+    desktop.At(0).NetPort = 7000;
+    ASSERT_TRUE(desktop.SaveCard(0));
+    ASSERT_TRUE(desktop.AppendCard([] {
+        ScreenInfo card;
+        card.CardType = 22;
+        card.CommunicationMode = 1;
+        card.NetPort = 5005;
+        card.SetIp("10.0.0.4");
+        return card;
+    }()));
+    EXPECT_EQ(Run({"cards", "list"}).out,
+              "Index  Type    IP address  Port\n"
+              "0      LM2100  10.0.0.3    7000\n"
+              "1      LM2200  10.0.0.4    5005\n");
+}
+
+// An import that waits for its input reads the card list once the input has come, and
+// adds to the file as it is then.
+TEST_F(CardsCliTest, AnImportWaitingForItsInputLosesNoCardAddedMeanwhile) {
+    WriteBytes(path, CardsFile({"10.0.0.1"}));
+    CardStore desktop(path);
+    ASSERT_EQ(desktop.LoadCardList(), std::nullopt);
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const Running import =
+        Start({"cards", "import", "-"}, "/proc/self/fd/" + std::to_string(input[0]));
+    close(input[0]);
+    usleep(200000);  // the import waits for its input
+    ScreenInfo card;
+    card.CardType = 21;
+    card.CommunicationMode = 1;
+    card.NetPort = 5005;
+    card.SetIp("10.0.0.2");
+    ASSERT_TRUE(desktop.AppendCard(card));
+    ASSERT_EQ(Run({"cards", "add", "10.0.0.3"}).exitCode, 0);
+    const std::string csv = "ip\n10.0.0.4\n";
+    ASSERT_EQ(write(input[1], csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
+    close(input[1]);
+    const Outcome imported = Finish(import);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(Listed(path),
+              (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+}
+
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    bool asNobody;       // permissions do not hold root back
+    const char* reason;  // in the message after the file's name
+};
+
+// A Set.ini that exists but cannot be read is an error naming the file and the reason:
+// nothing is listed, exported or written from it, and run does not start.
+TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFromIt) {
+    const std::string utf16 = std::string("\xFF\xFE[\0I\0N\0I\0T\0]\0\r\0\n\0", 20);
+    const std::vector<UnreadableCase> cases = {
+        {"permission denied",
+         [](const std::string& file) {
+             WriteBytes(file, CardsFile({"10.0.0.1"}));
+             chmod(file.c_str(), 0);
+         },
+         geteuid() == 0, ": Permission denied"},
+        {"a directory", [](const std::string& file) { std::filesystem::create_directory(file); },
+         false, ": Is a directory"},
+        {"UTF-16 little-endian", [&](const std::string& file) { WriteBytes(file, utf16); }, false,
+         ": saved as UTF-16"},
+        {"UTF-16 big-endian",
+         [](const std::string& file) { WriteBytes(file, std::string("\xFE\xFF\0[\0I", 6)); }, false,
+         ": saved as UTF-16"},
+    };
+    chmod(dir.Path().c_str(), 0755);
+    const std::string backup = dir.File("backup.csv");
+    const std::string empty = dir.File("empty.txt");
+    const std::string importFile = dir.File("import.csv");
+    WriteBytes(empty, "");
+    WriteBytes(importFile, "ip\n10.0.0.8\n");
+    for (const UnreadableCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(path);
+        test.make(path);
+        const std::string before = std::filesystem::is_directory(path) ? "" : ReadBytes(path);
+        WriteBytes(backup, "ip,model,port\n10.9.9.9,LM2100,5005\n");
+        chmod(backup.c_str(), 0666);
+        const std::string message = "lumochron-cli: " + path + test.reason;
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"cards", "list"},
+                                                   {"cards", "export", backup},
+                                                   {"cards", "add", "10.0.0.9"},
+                                                   {"cards", "remove", "0"},
+                                                   {"cards", "modify", "0", "--port", "6000"},
+                                                   {"cards", "import", importFile},
+                                                   {"run"}}) {
+            const std::string verb = args.size() > 1 ? args[1] : args[0];
+            const Outcome outcome = Finish(Start(args, empty, "en", test.asNobody));
+            EXPECT_EQ(outcome.exitCode, 1) << verb;
+            EXPECT_TRUE(outcome.err.starts_with(message)) << verb << ": " << outcome.err;
+            EXPECT_EQ(outcome.out, "") << verb;
+        }
+        EXPECT_EQ(ReadBytes(backup), "ip,model,port\n10.9.9.9,LM2100,5005\n");
+        if (!before.empty()) {
+            chmod(path.c_str(), 0600);
+            EXPECT_EQ(ReadBytes(path), before);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    }
+}
+
+// Card files to import are read up to 8 MiB; a longer one, or an endless input, is
+// refused as a whole.
+TEST_F(CardsCliTest, ImportReadsAtMostEightMebibytes) {
+    for (const auto& [args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"cards", "import", "/dev/zero"}, "/dev/null"},
+             {{"cards", "import", "-"}, "/dev/zero"}}) {
+        const Outcome outcome = Finish(Start(args, input));
+        EXPECT_EQ(outcome.exitCode, 1) << input;
+        EXPECT_NE(outcome.err.find(": longer than the limit of 8388608 bytes"), std::string::npos)
+            << outcome.err;
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }

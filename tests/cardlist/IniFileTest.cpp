@@ -220,13 +220,15 @@ TEST(UpdateIniFileTest, TakesOverATemporaryLeftByAKilledWriter) {
     TempDir dir;
     const std::string path = dir.File("Set.ini");
     WriteBytes(path, "[INIT]\r\nnCount=1\r\n");
-    WriteBytes(path + ".tmp", std::string(100000, 'x'));
+    WriteBytes(path + ".tmp-Ab12Cd", std::string(100000, 'x'));
     ASSERT_TRUE(
         UpdateIniFile(path, [](IniFile& file) { return file.WriteInt("INIT", "nCount", 2); }));
     EXPECT_EQ(ReadBytes(path), "[INIT]\r\nnCount=2\r\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+// Links planted where a temporary file could be expected are never written through:
+// the temporary file is made anew under a name no other user can foresee.
 TEST(UpdateIniFileTest, DoesNotWriteThroughALinkInPlaceOfTheTemporary) {
     TempDir dir;
     const std::string path = dir.File("Set.ini");
@@ -234,9 +236,11 @@ TEST(UpdateIniFileTest, DoesNotWriteThroughALinkInPlaceOfTheTemporary) {
     WriteBytes(path, "[INIT]\r\n");
     WriteBytes(victim, "keep");
     std::filesystem::create_symlink(victim, path + ".tmp");
-    EXPECT_FALSE(UpdateIniFile(path, [](IniFile& file) { return file.WriteInt("INIT", "x", 1); }));
+    std::filesystem::create_symlink(victim, path + ".tmp-XXXXXX");
+    EXPECT_TRUE(UpdateIniFile(path, [](IniFile& file) { return file.WriteInt("INIT", "x", 1); }));
     EXPECT_EQ(ReadBytes(victim), "keep");
-    EXPECT_EQ(ReadBytes(path), "[INIT]\r\n");
+    EXPECT_EQ(ReadBytes(path), "[INIT]\r\nx=1\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
 }
 
 // Runs the update as a user who may write the file but not the directory: as root,
@@ -245,7 +249,7 @@ bool UpdateWithoutDirectoryRights(const TempDir& dir, const std::string& path,
                                   const std::function<bool(IniFile&)>& edit) {
     if (geteuid() != 0) {
         chmod(dir.Path().c_str(), 0555);
-        const bool updated = UpdateIniFile(path, edit);
+        const bool updated = static_cast<bool>(UpdateIniFile(path, edit));
         chmod(dir.Path().c_str(), 0700);
         return updated;
     }

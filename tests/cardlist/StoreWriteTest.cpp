@@ -70,12 +70,15 @@ TEST(StoreWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
             }
             versions.insert(ReadBytes(path));
         }
-        // At most the one temporary file a killed writer left; the next writer takes
-        // it over, so they never pile up.
+        // At most the one temporary file a killed writer left; the next writer removes
+        // it, so they never pile up.
+        int temporaries = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             std::string name = entry.path().filename().string();
-            ASSERT_TRUE(name == "Set.ini" || name == "Set.ini.tmp") << name;
+            ASSERT_TRUE(name == "Set.ini" || name.starts_with("Set.ini.tmp-")) << name;
+            temporaries += name != "Set.ini";
         }
+        ASSERT_LE(temporaries, 1);
     }
     // The kills hit writers at work, not only ones still starting up.
     EXPECT_GT(versions.size(), 10u);

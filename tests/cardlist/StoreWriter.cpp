@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
             record.NetPort = 5005 + round % 100;
             record.SetIp("10.78." + std::to_string(round % 256) + "." +
                          std::to_string(round % 200));
-            written = store.AppendCard(record);
+            written = static_cast<bool>(store.AppendCard(record));
         } else {
-            written = store.RemoveCard(0);
+            written = static_cast<bool>(store.RemoveCard(0));
         }
         if (!written) {
             return 4;

@@ -309,7 +309,7 @@ TEST_F(CardFilesTest, FilesThatCannotBeReadOrWritten) {
         {{"cards", "import", dir.Path().string()},
          "lumochron-cli: cannot read " + dir.Path().string() + ": Is a directory\n"},
         {{"cards", "export", dir.File("Set.ini/x.csv")},
-         "lumochron-cli: cannot write " + dir.File("Set.ini/x.csv") + "\n"},
+         "lumochron-cli: " + dir.File("Set.ini/x.csv") + ": Not a directory\n"},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(c.words);

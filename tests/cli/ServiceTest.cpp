@@ -204,10 +204,12 @@ struct BadReloadCase {
     const char* logged;
 };
 
-// A file that does not load keeps the card list; an interval under 10 seconds keeps
-// the interval (and takes the rest). Either way the log says so, and the service runs on.
+// A file that does not load or cannot be read keeps the card list; an interval under
+// 10 seconds keeps the interval (and takes the rest). Either way the log says so, and
+// the service runs on.
 TEST_F(ServiceTest, BadReloadKeepsWhatItCannotTake) {
     const BadReloadCase cases[] = {
+        {"utf16", "\xFF\xFE[INIT]\nnCount=0\n", ": saved as UTF-16"},
         {"bad_address",
          "[INIT]\nnSel=0\nTimer=10\nCorrectMode=1\nnCount=1\n[Screen1]\nIpAddress=10.0.0.256\n",
          "Failed to load, configuration file information error10.0.0.256"},

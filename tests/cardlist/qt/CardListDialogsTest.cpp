@@ -510,6 +510,37 @@ private slots:
         QCOMPARE(Column(*second, 0), (QStringList{"1", "2", "2"}));
     }
 
+    // Another program changes Set.ini while the dialog is open: an add keeps its card,
+    // a delete of a card it removed is refused with the reason, and either way the
+    // rows then show the file's list.
+    void changesStartFromTheFileAsItIsNow() {
+        WriteCards({21, 22});
+        auto dialog = Open();
+        CardStore other(SettingsPath().toStdString());
+        QVERIFY(!other.LoadCardList());
+        ScreenInfo card;
+        card.CardType = 31;
+        card.CommunicationMode = 1;
+        card.NetPort = 5005;
+        card.SetIp("10.0.0.3");
+        QVERIFY(other.AppendCard(card));
+        List(*dialog)->selectRow(0);
+        Click(*dialog, "button111");
+        QVERIFY(m_boxes.shown.empty());
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.2", "10.0.0.3"}));
+
+        QVERIFY(!other.RemoveCard(0));  // 10.0.0.1: the dialog removed it
+        QVERIFY(other.RemoveCard(0));   // 10.0.0.2, still shown in the dialog
+        List(*dialog)->selectRow(0);
+        Click(*dialog, "button111");
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QVERIFY2(
+            m_boxes.shown[0].text.contains(QStringLiteral("10.0.0.2 (port 5002) is no longer")),
+            qPrintable(m_boxes.shown[0].text));
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.3"}));
+        QCOMPARE(Column(*dialog, 0), (QStringList{"0"}));
+    }
+
     void modifyEditsInPlaceWithoutADuplicateCheck() {
         WriteCards({1, 22});
         auto dialog = Open();

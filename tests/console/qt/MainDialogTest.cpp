@@ -327,6 +327,28 @@ private slots:
         QCOMPARE(dialog->Store().Count(), std::size_t{0});
     }
 
+    // A settings file saved as UTF-16 is said with its reason, and closing the window
+    // writes nothing into it.
+    void unreadableSettingsShowMessageAndAreNotWritten() {
+        const QByteArray utf16("\xFF\xFE[\0I\0N\0I\0T\0]\0\r\0\n\0", 18);
+        {
+            QFile file(SettingsPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(utf16);
+        }
+        auto dialog = MakeDialog();
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
+        QCOMPARE(m_boxes.shown[0].text,
+                 SettingsPath() + QStringLiteral(": saved as UTF-16 (\"Unicode\"), which cannot "
+                                                 "be read; save it as ANSI or UTF-8; nothing is "
+                                                 "written to it"));
+        dialog->show();
+        dialog->close();
+        QCOMPARE(ReadSettings(), utf16);
+        QVERIFY(!QFile::exists(SettingsPath() + QStringLiteral(".bak")));
+    }
+
     // A settings file that cannot be written is named in a box, never lost in silence.
     void failedWritesAreShownWithTheFile() {
         QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
