@@ -182,6 +182,7 @@ void CScreenListDlg::OnInitDialog() {
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
         AddRow(m_store.At(i));
     }
+    ShowFirstRow(*m_list);
 }
 
 void CScreenListDlg::AddRow(const ScreenInfo& record) {
@@ -237,6 +238,9 @@ void CScreenListDlg::OnDelete() {
     }
     Saved(m_store.RemoveCard(static_cast<std::size_t>(row)));
     m_list->removeRow(row);
+    // The view would pass the selection to the next row; the card deleted takes it
+    // with it, so that a second Delete removes nothing unchosen.
+    m_list->selectionModel()->clear();
 }
 
 void CScreenListDlg::OnModify() {

@@ -99,7 +99,6 @@ CDialogGroupFind::CDialogGroupFind(MessageBoxes& boxes, CardStore& store, CardSe
         m_list->setHorizontalHeaderItem(column, title);
         m_list->setColumnWidth(column, kColumnWidths[column]);
     }
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_contextMenu = new QMenu(this);
@@ -151,6 +150,8 @@ void CDialogGroupFind::OnFind() {
 }
 
 void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
+    // The search is over: the boxes below, owned by this dialog, take their input.
+    m_searching = false;
     QApplication::restoreOverrideCursor();
     if (outcome.status == SearchStatus::NoCard) {
         m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgNoCardFound)));
@@ -158,6 +159,7 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
             AddRow(outcome.rows[i], outcome.typeCodes[i]);
         }
+        ShowFirstRow(*m_list);
         // This font is wider than the one the widths were made for: a column grows
         // by what its widest cell lacks, so that every text shows whole.
         for (int column = 0; column < kDiscoveryColumns; ++column) {
@@ -175,7 +177,6 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     m_crossCursor = true;
     m_findButton->setEnabled(true);
     m_closeButton->setEnabled(true);
-    m_searching = false;
     emit SearchFinished();
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringTable.h"
 #include "tests/integration/SimProcess.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
 
 namespace {
@@ -72,8 +74,10 @@ private:
         QVERIFY2(m_sim.Start(cards, error), error.c_str());
     }
 
-    std::unique_ptr<CDialogGroupFind> MakeFind(CardSearch search = [] { return SearchCards(); }) {
-        auto dialog = std::make_unique<CDialogGroupFind>(m_boxes, *m_store, std::move(search));
+    std::unique_ptr<CDialogGroupFind> MakeFind(
+        CardSearch search = [] { return SearchCards(); }, MessageBoxes* boxes = nullptr) {
+        auto dialog = std::make_unique<CDialogGroupFind>(boxes != nullptr ? *boxes : m_boxes,
+                                                         *m_store, std::move(search));
         dialog->show();
         return dialog;
     }
@@ -260,6 +264,71 @@ private slots:
         QCOMPARE(dialog->List().rowCount(), 0);
         QVERIFY(Button(*dialog, "button1107")->isEnabled());
         QVERIFY(Button(*dialog, "button2")->isEnabled());
+    }
+
+    // The boxes a search ends with, real ones, close by every key and click a person
+    // uses on them: "No control card found", and the note of a search cut at a limit.
+    void theBoxesOfASearchCloseByKeysAndClicks_data() {
+        QTest::addColumn<bool>("cardsAnswer");
+        QTest::addColumn<BoxAnswer>("answer");
+        for (const BoxAnswer answer :
+             {BoxAnswer::Return, BoxAnswer::Escape, BoxAnswer::Space, BoxAnswer::Click}) {
+            QTest::addRow("no card, %s", BoxAnswerName(answer)) << false << answer;
+            QTest::addRow("limit, %s", BoxAnswerName(answer)) << true << answer;
+        }
+    }
+    void theBoxesOfASearchCloseByKeysAndClicks() {
+        QFETCH(bool, cardsAnswer);
+        QFETCH(BoxAnswer, answer);
+        StartCards(cardsAnswer
+                       ? std::vector<std::string>{"--card", "10.77.128.1", "--card", "10.77.128.2"}
+                       : std::vector<std::string>{"--card", "10.77.128.1,mode=silent"});
+        auto dialog =
+            MakeFind([] { return SearchCards(FindLimits{.answers = 1}); }, &MessageBoxes::Screen());
+        AnsweredBox box;
+        AnswerNextBox(answer, box);
+        Find(*dialog);
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, cardsAnswer ? QString::fromStdString(
+                                             SearchEndNote(FindEnd::AnswerLimit, FindLimits{}))
+                                       : QStringLiteral("No control card found"));
+        QVERIFY2(!box.stayedOpen, "the box did not close");
+        QCOMPARE(dialog->List().rowCount(), cardsAnswer ? 1 : 0);
+        QVERIFY(Button(*dialog, "button1107")->isEnabled());
+        // And the dialog takes keys again: Escape closes it.
+        QTest::keyClick(&dialog->List(), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Rows one text line high, a long list shown from its first row, and Tab and
+    // Shift+Tab that leave the list for the buttons, whichever row is current.
+    void manyRowsOpenAtTheTopAndTabLeavesTheList() {
+        auto dialog = MakeFind([] {
+            SearchOutcome outcome;
+            outcome.status = SearchStatus::Found;
+            for (int i = 0; i < 500; ++i) {
+                CardNetInfo info;
+                outcome.rows.push_back(MakeDiscoveryRow(i, info, ""));
+                outcome.typeCodes.push_back(0);
+            }
+            return outcome;
+        });
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 500);
+        QCOMPARE(list.rowHeight(0), list.fontMetrics().height() + 4);
+        QCOMPARE(list.selectedItems().front()->row(), 498);
+        QCOMPARE(list.verticalScrollBar()->value(), 0);
+
+        list.setFocus();
+        list.setCurrentCell(1, 1);
+        QTest::keyClick(&list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button(*dialog, "button1107")));
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button(*dialog, "button2")));
     }
 
     void doubleClickOpensTheNetworkDialogOnlyOnARow() {
