@@ -341,9 +341,9 @@ private slots:
         QTest::newRow("port first") << 21 << "192.168.1.300"
                                     << "" << 0 << "Please input Port"
                                     << "" << 0 << 21;
-        QTest::newRow("16 characters cut to 15") << 21 << "192.168.100.2555"
-                                                 << "5005" << 0 << ""
-                                                 << "192.168.100.255" << 5005 << 21;
+        QTest::newRow("16 characters refused, not cut") << 21 << "192.168.100.2555"
+                                                        << "5005" << 0 << "IP address error"
+                                                        << "" << 0 << 21;
         QTest::newRow("port 70000 kept") << 21 << "10.0.0.9"
                                          << "70000" << 0 << ""
                                          << "10.0.0.9" << 70000 << 21;
