@@ -167,10 +167,10 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
             m_list->setColumnWidth(column,
                                    std::max(kColumnWidths[column], m_list->columnWidth(column)));
         }
-        const std::string note = SearchEndNote(outcome.end, FindLimits{});
-        if (!note.empty()) {
-            m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, QString::fromStdString(note)));
-        }
+    }
+    // Why the search ended early goes with the cards, or with the lack of them.
+    if (const std::string note = SearchEndNote(outcome, FindLimits{}); !note.empty()) {
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, QString::fromStdString(note)));
     }
     // The cross until the mouse next moves.
     setCursor(Qt::CrossCursor);

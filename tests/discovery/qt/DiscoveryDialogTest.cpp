@@ -289,8 +289,8 @@ private slots:
         AnswerNextBox(answer, box);
         Find(*dialog);
         QVERIFY(box.seen);
-        QCOMPARE(box.text, cardsAnswer ? QString::fromStdString(
-                                             SearchEndNote(FindEnd::AnswerLimit, FindLimits{}))
+        QCOMPARE(box.text, cardsAnswer ? QString::fromStdString(SearchEndNote(
+                                             {.end = FindEnd::AnswerLimit}, FindLimits{}))
                                        : QStringLiteral("No control card found"));
         QVERIFY2(!box.stayedOpen, "the box did not close");
         QCOMPARE(dialog->List().rowCount(), cardsAnswer ? 1 : 0);
@@ -329,6 +329,23 @@ private slots:
         list.setFocus();
         QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button(*dialog, "button2")));
+    }
+
+    // A card that answers badly ends the search; the cards that answered before it are
+    // listed, and one line names the sender of the bad answer.
+    void aBadAnswerKeepsTheCardsBeforeIt() {
+        StartCards({"--card", "10.77.128.1", "--card", "10.77.128.2", "--card",
+                    "10.77.128.3,mode=refuse", "--card", "10.77.128.4"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.item(1, 1)->text(), QStringLiteral("10.77.128.2"));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("An answer from 10.77.128.3 could not be read; the search stopped "
+                                "there and the cards found until then are listed."));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
     }
 
     void doubleClickOpensTheNetworkDialogOnlyOnARow() {
