@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "cardlist/CardStore.h"
 #include "discovery/FoundCard.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
@@ -212,16 +215,21 @@ void CDialogGroupFind::OnAddToCardList() {
     }
     const int row = selected.front()->row();
     const std::string ip = m_list->item(row, 1)->text().toStdString();
-    switch (AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip)) {
-        case AddOutcome::Added:
-            break;
-        case AddOutcome::AlreadyListed:
-            m_boxes.Show(ApplicationBox(ResText(kMsgIpInUse)));
-            break;
-        case AddOutcome::WriteFailed:
-            m_boxes.Show(ApplicationBox(QString::fromStdString(m_store.Path())));
-            break;
+    errno = 0;
+    const AddOutcome added =
+        AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip);
+    // The store tells only that the write failed; errno still holds the system's reason.
+    const int error = errno;
+    std::string text = FormatResString(kFmtCardsAdded, added == AddOutcome::Added ? 1 : 0);
+    if (added == AddOutcome::AlreadyListed) {
+        text += "\n" + FormatResString(kFmtAlreadyListed, ip.c_str());
+    } else if (added == AddOutcome::WriteFailed) {
+        text += "\n" + FormatResString(kFmtNotWritten, m_store.Path().c_str(),
+                                       error != 0 ? std::strerror(error) : "?");
     }
+    const bool failed = added == AddOutcome::WriteFailed;
+    m_boxes.Show(PlainBox(this, failed ? BoxIcon::Warning : BoxIcon::None,
+                          failed ? kCaptionError : kCaptionTip, QString::fromStdString(text)));
 }
 
 void CDialogGroupFind::reject() {

@@ -481,15 +481,36 @@ private slots:
         QCOMPARE(m_store->At(0).CardType, 32);
         QCOMPARE(m_store->At(0).NetPort, 5005);
         QCOMPARE(m_store->At(0).CommunicationMode, 1);
-        QVERIFY(m_boxes.shown.empty());
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Cards added to the card list: 1"));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
         add->trigger();
         QCOMPARE(m_store->Count(), std::size_t{1});
-        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
-        QCOMPARE(m_boxes.shown.front().text, QStringLiteral("The IP has a control card to use"));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{2});
+        QCOMPARE(m_boxes.shown[1].text, QStringLiteral("Cards added to the card list: 0\n"
+                                                       "Already in the card list: 10.77.128.5"));
         // The file holds it: a store loaded anew lists it.
         CardStore reloaded(m_store->Path());
         QVERIFY(!reloaded.LoadCardList());
         QCOMPARE(reloaded.Count(), std::size_t{1});
+
+        // A settings file that cannot be written: the path and the system's reason.
+        m_boxes.shown.clear();
+        QFile plain(m_dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        CardStore unwritable(m_dir->filePath(QStringLiteral("plain/Set.ini")).toStdString());
+        CDialogGroupFind failing(m_boxes, unwritable, [] { return SearchCards(); });
+        failing.show();
+        Find(failing);
+        failing.List().selectRow(1);
+        failing.OnAddToCardList();
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Cards added to the card list: 0\n"
+                                                       "Cannot write %1: Not a directory")
+                                            .arg(QString::fromStdString(unwritable.Path())));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
     }
 
     // While a search runs, the main window's timers go on: a correction that falls due
