@@ -131,6 +131,9 @@ DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate)
             control.kind == ControlKind::ComboBox ? kSelectionFieldHeight : rect.height;
         widget->setGeometry(units.Rect(rect.x, rect.y, rect.width, height));
         widget->setEnabled((control.style & kDisabled) == 0);
+        if (control.englishName != nullptr) {
+            widget->setAccessibleName(LanguageText(control.englishName, control.chineseName));
+        }
         if (control.kind == ControlKind::GroupBox) {
             widget->lower();  // a frame must not take the clicks of what it frames
         }

@@ -44,6 +44,9 @@ struct DialogControl {
     unsigned style = 0;
     int buddy = -1;  // a label: the id of the control it labels
     const char* name = nullptr;
+    // What a screen reader calls a control that no label names.
+    const char* englishName = nullptr;
+    const char* chineseName = nullptr;
 };
 
 // A dialog template: caption, size in dialog units and the controls in template
