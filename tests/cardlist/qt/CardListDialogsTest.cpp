@@ -247,7 +247,7 @@ private slots:
              units.Rect(125, 114, 32, 8)},
             {"labelCardType", "Card Type:", "控制器型号:", units.Rect(13, 19, 36, 8),
              units.Rect(13, 19, 45, 8)},
-            {"labelCommunication", "Communication:", "通讯方式:", units.Rect(148, 19, 50, 8),
+            {"labelCommunication", "Communication:", "通讯方式:", units.Rect(142, 19, 56, 8),
              units.Rect(161, 19, 37, 8)},
             {"groupSerial", "Serial Port Setup", "串口设置", units.Rect(4, 44, 262, 43),
              units.Rect(4, 44, 262, 43)},
@@ -261,6 +261,18 @@ private slots:
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
                 QCOMPARE(label->text(), text);
             }
+        }
+        // Every label shows its whole text, clear of the control it names.
+        for (QLabel* label : settings.findChildren<QLabel*>()) {
+            const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            const int textEnd = (label->alignment() & Qt::AlignRight) ? label->geometry().right()
+                                                                      : label->x() + advance;
+            QVERIFY2(advance <= label->width(), qPrintable(label->text()));
+            QVERIFY2(
+                label->buddy()->x() - textEnd >= 3,
+                qPrintable(label->text() + QStringLiteral(" ends at %1, its control begins at %2")
+                                               .arg(textEnd)
+                                               .arg(label->buddy()->x())));
         }
         QCOMPARE(Control<QLabel>(settings, "label1174")->buddy(),
                  Control<QWidget>(settings, "edit1023"));

@@ -197,10 +197,16 @@ private slots:
             QCOMPARE(NextTabStop(at)->objectName(), QLatin1String(order[i + 1]));
         }
         QVERIFY(!set->findChild<QLineEdit*>(QStringLiteral("edit1005"))->isEnabled());
+        // Every label shows its whole text, clear of the control it names.
         for (QLabel* label : set->findChildren<QLabel*>()) {
-            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
-                     qPrintable(label->text()));
+            const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(advance <= label->width(), qPrintable(label->text()));
             QVERIFY(label->buddy() != nullptr);
+            QVERIFY2(
+                label->buddy()->x() - (label->x() + advance) >= 3,
+                qPrintable(label->text() + QStringLiteral(" ends at %1, its control begins at %2")
+                                               .arg(label->x() + advance)
+                                               .arg(label->buddy()->x())));
         }
         SetLanguage(Language::English);
     }
