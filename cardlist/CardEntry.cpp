@@ -8,6 +8,8 @@
 
 namespace {
 
+// The most a record holds. A longer text is refused, not cut: 192.168.100.2555 cut
+// would pass as the broadcast address 192.168.100.255.
 constexpr std::size_t kIpLength = 15;
 
 // The number the text's leading digits form, 0 when there are none; nothing when it
@@ -31,13 +33,13 @@ std::optional<std::int32_t> PortValue(std::string_view text) {
 CardEntry CheckCardEntry(std::string_view ipText, std::string_view portText) {
     CardEntry entry;
     const std::optional<std::int32_t> port = PortValue(portText);
-    entry.ip = ipText.substr(0, kIpLength);
+    entry.ip = ipText;
     entry.port = port.value_or(0);
     if (!port) {
         entry.error = CardEntryError::PortTooLarge;
     } else if (*port == 0) {
         entry.error = CardEntryError::NoPort;
-    } else if (!IsValidIpAddress(entry.ip)) {
+    } else if (entry.ip.size() > kIpLength || !IsValidIpAddress(entry.ip)) {
         entry.error = CardEntryError::BadAddress;
     }
     return entry;

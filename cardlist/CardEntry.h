@@ -19,14 +19,14 @@ enum class CardEntryError {
 // when accepted the values to store.
 struct CardEntry {
     CardEntryError error = CardEntryError::None;
-    std::string ip;         // the address's first 15 characters
+    std::string ip;         // the address as entered
     std::int32_t port = 0;  // the number the port's leading digits form
 
     bool Accepted() const { return error == CardEntryError::None; }
 };
 
-// The port first, then the address's first 15 characters; the first failing check
-// is the error.
+// The port first, then the address, which must pass IsValidIpAddress within the 15
+// characters a record holds; the first failing check is the error.
 CardEntry CheckCardEntry(std::string_view ipText, std::string_view portText);
 
 // The same for a card to be added to the store: also refused when any record holds

@@ -37,8 +37,8 @@ struct CardImport {
 
 // Reads a card file: JSON when its first character other than blanks is '[' or '{',
 // CSV
-// otherwise. A card is refused for a missing or zero port (564), an address that fails
-// the check after the cut to 15 characters (486), an unknown model or a malformed
+// otherwise. A card is refused for a missing or zero port (564), an address longer
+// than 15 characters or failing the check (486), an unknown model or a malformed
 // line; it is a duplicate when its address text equals a card's of the store or of an
 // earlier line. A missing model is LM2100, a missing port column 5005.
 CardImport ReadCardFile(std::string_view text, const CardStore& store);

@@ -55,8 +55,13 @@ int RunFind(CliContext& context, const FindOptions& options) {
                     << kCardUdpPort << "\n";
         return kExitFailure;
     }
+    // Why the search ended early goes with the cards, or with the lack of them.
+    const std::string note = SearchEndNote(outcome, FindLimits{});
     if (outcome.status == SearchStatus::NoCard) {
         context.err << LoadResString(kMsgNoCardFound) << "\n";
+        if (!note.empty()) {
+            context.err << note << "\n";
+        }
         return kExitNoCard;
     }
     std::vector<bool> added;
@@ -79,8 +84,7 @@ int RunFind(CliContext& context, const FindOptions& options) {
             }
         }
     }
-    // The cards are shown; why the search ended early goes with them.
-    if (const std::string note = SearchEndNote(outcome.end, FindLimits{}); !note.empty()) {
+    if (!note.empty()) {
         context.err << note << "\n";
     }
     return exitCode;

@@ -1,6 +1,10 @@
 #include "discovery/CardSearch.h"
 
+#include <arpa/inet.h>
+
 #include "link/PortUDP.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 SearchOutcome SearchCards(const FindLimits& limits) {
     SearchOutcome outcome;
@@ -11,8 +15,10 @@ SearchOutcome SearchCards(const FindLimits& limits) {
             outcome.status = SearchStatus::OpenFailed;
             return outcome;
         }
-        // After a bad answer the records collected before it are not shown.
-        if (!card.FindCards(found, limits, &outcome.end) || found.empty()) {
+        // A bad answer ends the search, but the cards that answered before it are
+        // shown; the query itself failing shows none.
+        const bool read = card.FindCards(found, limits, &outcome.end, &outcome.badAnswerFrom);
+        if ((!read && outcome.end != FindEnd::BadAnswer) || found.empty()) {
             return outcome;
         }
     }
@@ -23,4 +29,25 @@ SearchOutcome SearchCards(const FindLimits& limits) {
         outcome.typeCodes.push_back(info.TypeCode());
     }
     return outcome;
+}
+
+std::string SearchEndNote(const SearchOutcome& outcome, const FindLimits& limits) {
+    switch (outcome.end) {
+        case FindEnd::Silence:
+            return {};
+        case FindEnd::TimeLimit:
+            return FormatResString(
+                kFmtSearchTimeLimit,
+                static_cast<int>(std::chrono::ceil<std::chrono::seconds>(limits.time).count()));
+        case FindEnd::AnswerLimit:
+            return FormatResString(kFmtSearchAnswerLimit, static_cast<int>(limits.answers));
+        case FindEnd::BadAnswer: {
+            in_addr sender{};
+            sender.s_addr = outcome.badAnswerFrom;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &sender, text, sizeof text);
+            return FormatResString(kFmtBadAnswer, text);
+        }
+    }
+    return {};
 }

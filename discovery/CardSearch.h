@@ -9,22 +9,30 @@
 #include "link/LedCard.h"
 
 // How a search came out: no session (the broadcast port could not be opened), no
-// card (the query failed, an answer was bad, or nobody answered), or cards found.
+// card (the query failed, or no sound answer came before the search ended), or cards
+// found.
 enum class SearchStatus { OpenFailed, NoCard, Found };
 
 // One search of the LAN: the rows in the order the answers arrived and, in step with
-// them, the type code of each row's card.
+// them, the type code of each row's card. A bad answer ends the search; the cards that
+// answered before it are kept.
 struct SearchOutcome {
     SearchStatus status = SearchStatus::NoCard;
-    std::vector<DiscoveryRow> rows;
-    std::vector<std::int32_t> typeCodes;
+    std::vector<DiscoveryRow> rows{};
+    std::vector<std::int32_t> typeCodes{};
     FindEnd end = FindEnd::Silence;
+    std::uint32_t badAnswerFrom = 0;  // with FindEnd::BadAnswer, network byte order
 };
 
 // Broadcasts the query from every adapter (a card session opened on port 5005),
 // collects the answers within the limits and makes the rows, MAC cells included.
 // Blocks for the whole search.
 SearchOutcome SearchCards(const FindLimits& limits = {});
+
+// Why the search ended other than by the cards falling silent, in one line of the
+// current language: a limit (limits are the ones it ran with) or a bad answer and its
+// sender. The empty text when they fell silent.
+std::string SearchEndNote(const SearchOutcome& outcome, const FindLimits& limits);
 
 // A search as the discovery dialog runs it: the real one, or a stand-in in tests.
 using CardSearch = std::function<SearchOutcome()>;

@@ -14,20 +14,6 @@ DiscoveryRow DiscoveryColumnTitles() {
     return titles;
 }
 
-std::string SearchEndNote(FindEnd end, const FindLimits& limits) {
-    if (end == FindEnd::Silence) {
-        return {};
-    }
-    const bool timeLimit = end == FindEnd::TimeLimit;
-    std::string text = LoadResString(timeLimit ? kFmtSearchTimeLimit : kFmtSearchAnswerLimit);
-    const auto limit = timeLimit ? std::chrono::ceil<std::chrono::seconds>(limits.time).count()
-                                 : static_cast<long long>(limits.answers);
-    if (const std::size_t at = text.find("%d"); at != std::string::npos) {
-        text.replace(at, 2, std::to_string(limit));
-    }
-    return text;
-}
-
 std::string CardIpText(const CardNetInfo& info) {
     const auto ip = info.IpAddress();
     return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +

@@ -20,10 +20,6 @@ using DiscoveryRow = std::array<std::string, kDiscoveryColumns>;
 // The column titles in the current language.
 DiscoveryRow DiscoveryColumnTitles();
 
-// Why a search stopped before the cards fell silent, in the current language: the empty
-// text when they did.
-std::string SearchEndNote(FindEnd end, const FindLimits& limits);
-
 // "192.168.1.100" from the address a card reported.
 std::string CardIpText(const CardNetInfo& info);
 

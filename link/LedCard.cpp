@@ -121,13 +121,15 @@ bool CLedCard::SendTime() {
     return false;
 }
 
-bool CLedCard::FindCards(std::vector<CardNetInfo>& list, const FindLimits& limits, FindEnd* end) {
+bool CLedCard::FindCards(std::vector<CardNetInfo>& list, const FindLimits& limits, FindEnd* end,
+                         std::uint32_t* badSender) {
     if (!m_port || !m_port->IsOpen() || m_port->GetPortType() != kPortUdp) {
         return false;
     }
     // The answers of every card on the segment arrive in one burst; a small buffer
     // drops most of them. When the system refuses, discovery goes on with what it has.
-    static_cast<CPortUDP&>(*m_port).SetReceiveBuffer(kDiscoveryReceiveBuffer);
+    auto& udp = static_cast<CPortUDP&>(*m_port);
+    udp.SetReceiveBuffer(kDiscoveryReceiveBuffer);
     const std::uint8_t request = CMD_QUERY;
     if (Transact(&request, 1, nullptr, 0) < 0) {
         return false;
@@ -139,6 +141,12 @@ bool CLedCard::FindCards(std::vector<CardNetInfo>& list, const FindLimits& limit
     for (int length = m_port->Read(reply, sizeof reply); length > 0;
          length = m_port->Read(reply, sizeof reply)) {
         if (!IsReply(reply, length, CMD_QUERY)) {
+            if (end != nullptr) {
+                *end = FindEnd::BadAnswer;
+            }
+            if (badSender != nullptr) {
+                *badSender = udp.LastSender();
+            }
             return false;
         }
         list.push_back(RecordOf(reply, length));

@@ -19,7 +19,9 @@ struct FindLimits {
 };
 
 // Why a search stopped: the usual pause without an answer, or one of its limits.
-enum class FindEnd { Silence, TimeLimit, AnswerLimit };
+// Why a search ended: the cards fell silent, a limit was reached, or an answer could
+// not be read.
+enum class FindEnd { Silence, TimeLimit, AnswerLimit, BadAnswer };
 
 // Runs the card commands over one attached port, with a bounded number of attempts.
 // Made for one task: open, one operation, destroyed.
@@ -51,9 +53,11 @@ public:
     bool SendTime();
     // Appends one record per answer, in order of arrival, until a receive time-out
     // passes without one or a limit is reached; end (when given) tells which. False on
-    // a bad answer (the records collected so far stay in the list).
+    // a bad answer, which ends the search: the records collected so far stay in the
+    // list, end is BadAnswer and badSender (when given) the address it came from, in
+    // network byte order.
     bool FindCards(std::vector<CardNetInfo>& list, const FindLimits& limits = {},
-                   FindEnd* end = nullptr);
+                   FindEnd* end = nullptr, std::uint32_t* badSender = nullptr);
 
     int m_expectedFamily = 0;
     int m_baudFallback = 0;

@@ -110,6 +110,7 @@ int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
         // Our own broadcast, come back to us.
         if (std::find(m_localAddresses.begin(), m_localAddresses.end(), from) ==
             m_localAddresses.end()) {
+            m_lastSender = from;
             break;
         }
     }

@@ -35,6 +35,10 @@ public:
     int Read(std::uint8_t* buffer, int capacity) override;
     void Close() override;
 
+    // The address the last datagram Read took came from, in network byte order; 0
+    // before the first.
+    std::uint32_t LastSender() const { return m_lastSender; }
+
     // The addresses of this PC the port sends from when bound; empty when unbound.
     const std::vector<std::uint32_t>& LocalAddresses() const { return m_localAddresses; }
 
@@ -44,5 +48,6 @@ private:
     std::uint32_t m_destinationAddress = 0;
     std::uint16_t m_destinationPort = 0;
     std::vector<std::uint32_t> m_localAddresses;
+    std::uint32_t m_lastSender = 0;
     bool m_sendFromEach = false;
 };

@@ -28,6 +28,10 @@ constexpr int kMsgSetHardParamOk = 490;     // "Set hardware parameters OK"
 constexpr int kMsgSetHardParamError = 491;  // "Set hardware parameters Error"
 constexpr int kFmtSearchTimeLimit = 601;    // "The search stopped after %d seconds ..."
 constexpr int kFmtSearchAnswerLimit = 602;  // "The search stopped at %d answers; ..."
+constexpr int kFmtBadAnswer = 603;          // "An answer from %s could not be read; ..."
+constexpr int kFmtCardsAdded = 604;         // "Cards added to the card list: %d"
+constexpr int kFmtAlreadyListed = 605;      // "Already in the card list: %s"
+constexpr int kFmtNotWritten = 606;         // "Cannot write %s: %s"
 
 // Column titles of the discovery list and the card list.
 constexpr int kTitleType = 389;         // "Type"

@@ -74,6 +74,13 @@ constexpr Entry kStrings[] = {
      "应答不断到达，查找在%d秒后停止；列出的是此前找到的控制卡。"},
     {602, "The search stopped at %d answers; the cards found until then are listed.",
      "查找在收到%d个应答后停止；列出的是此前找到的控制卡。"},
+    {603,
+     "An answer from %s could not be read; the search stopped there and the cards found until "
+     "then are listed.",
+     "来自%s的应答无法读取，查找在此停止；列出的是此前找到的控制卡。"},
+    {604, "Cards added to the card list: %d", "添加到控制卡列表的控制卡：%d个"},
+    {605, "Already in the card list: %s", "已在控制卡列表中：%s"},
+    {606, "Cannot write %s: %s", "无法写入 %s：%s"},
     {620, "The file is kept as %s before it is changed.", "修改前，该文件将保存为 %s。"},
     {621, "A copy kept earlier stays in %s and is not replaced.",
      "先前保存的副本仍在 %s，不会被覆盖。"},

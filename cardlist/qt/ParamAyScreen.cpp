@@ -123,8 +123,11 @@ const DialogTemplate& ParamTemplate() {
             {.kind = ControlKind::Label,
              .english = "Communication:",
              .chinese = "通讯方式:",
-             .rect = {148, 19, 50, 8},
+             // Wider to the left than 50 units, which cut the English text, and set
+             // against the box it names.
+             .rect = {142, 19, 56, 8},
              .chineseRect = DialogRect{161, 19, 37, 8},
+             .style = kRightAligned,
              .buddy = kCommunicationBox,
              .name = "labelCommunication"},
         }};

@@ -58,7 +58,11 @@ const DialogTemplate& ListTemplate() {
              .chinese = "退出",
              .rect = {383, 168, 42, 14},
              .style = kDefaultButton},
-            {.id = kCardList, .kind = ControlKind::List, .rect = {10, 8, 365, 176}},
+            {.id = kCardList,
+             .kind = ControlKind::List,
+             .rect = {10, 8, 365, 176},
+             .englishName = "Card list",
+             .chineseName = "控制卡列表"},
             {.kind = ControlKind::GroupBox, .rect = {7, 0, 418, 189}, .name = "frame"},
             {.id = kAddButton,
              .kind = ControlKind::PushButton,
@@ -186,6 +190,7 @@ void CScreenListDlg::FillRows() {
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
         AddRow(m_store.At(i));
     }
+    ShowFirstRow(*m_list);
 }
 
 void CScreenListDlg::AddRow(const ScreenInfo& record) {
@@ -247,6 +252,10 @@ void CScreenListDlg::OnDelete() {
         m_list->removeRow(row);
     }
     Saved(written);
+    // The view would pass the selection to the next row (and a list filled again
+    // selects its even rows); the card deleted takes it with it, so that a second
+    // Delete removes nothing unchosen.
+    m_list->selectionModel()->clear();
 }
 
 void CScreenListDlg::OnModify() {

@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "cardlist/CardStore.h"
 #include "discovery/FoundCard.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
@@ -99,7 +102,6 @@ CDialogGroupFind::CDialogGroupFind(MessageBoxes& boxes, CardStore& store, CardSe
         m_list->setHorizontalHeaderItem(column, title);
         m_list->setColumnWidth(column, kColumnWidths[column]);
     }
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_contextMenu = new QMenu(this);
@@ -151,6 +153,8 @@ void CDialogGroupFind::OnFind() {
 }
 
 void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
+    // The search is over: the boxes below, owned by this dialog, take their input.
+    m_searching = false;
     QApplication::restoreOverrideCursor();
     if (outcome.status == SearchStatus::NoCard) {
         m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgNoCardFound)));
@@ -158,6 +162,7 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
             AddRow(outcome.rows[i], outcome.typeCodes[i]);
         }
+        ShowFirstRow(*m_list);
         // This font is wider than the one the widths were made for: a column grows
         // by what its widest cell lacks, so that every text shows whole.
         for (int column = 0; column < kDiscoveryColumns; ++column) {
@@ -165,17 +170,16 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
             m_list->setColumnWidth(column,
                                    std::max(kColumnWidths[column], m_list->columnWidth(column)));
         }
-        const std::string note = SearchEndNote(outcome.end, FindLimits{});
-        if (!note.empty()) {
-            m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, QString::fromStdString(note)));
-        }
+    }
+    // Why the search ended early goes with the cards, or with the lack of them.
+    if (const std::string note = SearchEndNote(outcome, FindLimits{}); !note.empty()) {
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, QString::fromStdString(note)));
     }
     // The cross until the mouse next moves.
     setCursor(Qt::CrossCursor);
     m_crossCursor = true;
     m_findButton->setEnabled(true);
     m_closeButton->setEnabled(true);
-    m_searching = false;
     emit SearchFinished();
 }
 
@@ -211,16 +215,21 @@ void CDialogGroupFind::OnAddToCardList() {
     }
     const int row = selected.front()->row();
     const std::string ip = m_list->item(row, 1)->text().toStdString();
-    switch (AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip)) {
-        case AddOutcome::Added:
-            break;
-        case AddOutcome::AlreadyListed:
-            m_boxes.Show(ApplicationBox(ResText(kMsgIpInUse)));
-            break;
-        case AddOutcome::WriteFailed:
-            m_boxes.Show(ApplicationBox(QString::fromStdString(m_store.Path())));
-            break;
+    errno = 0;
+    const AddOutcome added =
+        AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip);
+    // The store tells only that the write failed; errno still holds the system's reason.
+    const int error = errno;
+    std::string text = FormatResString(kFmtCardsAdded, added == AddOutcome::Added ? 1 : 0);
+    if (added == AddOutcome::AlreadyListed) {
+        text += "\n" + FormatResString(kFmtAlreadyListed, ip.c_str());
+    } else if (added == AddOutcome::WriteFailed) {
+        text += "\n" + FormatResString(kFmtNotWritten, m_store.Path().c_str(),
+                                       error != 0 ? std::strerror(error) : "?");
     }
+    const bool failed = added == AddOutcome::WriteFailed;
+    m_boxes.Show(PlainBox(this, failed ? BoxIcon::Warning : BoxIcon::None,
+                          failed ? kCaptionError : kCaptionTip, QString::fromStdString(text)));
 }
 
 void CDialogGroupFind::reject() {

@@ -39,7 +39,8 @@ public:
     // Close (button 2, Escape, the close box); not while a search runs.
     void reject() override;
 
-    // "Add to card list" for the selected row.
+    // "Add to card list" for the selected row; a box says how many cards were added,
+    // which was listed already, or why the settings file could not be written.
     void OnAddToCardList();
 
     QTableWidget& List() const { return *m_list; }

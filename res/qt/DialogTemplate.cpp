@@ -85,6 +85,10 @@ QWidget* MakeControl(const DialogControl& control, const QString& text, QDialog&
             list->horizontalHeader()->setSectionsClickable(false);
             list->horizontalHeader()->setStretchLastSection(false);
             list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            // Rows one line of the dialog font high.
+            list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+            // Tab leaves the list for the next control; the arrows move between rows.
+            list->setTabKeyNavigation(false);
             return list;
         }
     }
@@ -127,6 +131,9 @@ DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate)
             control.kind == ControlKind::ComboBox ? kSelectionFieldHeight : rect.height;
         widget->setGeometry(units.Rect(rect.x, rect.y, rect.width, height));
         widget->setEnabled((control.style & kDisabled) == 0);
+        if (control.englishName != nullptr) {
+            widget->setAccessibleName(LanguageText(control.englishName, control.chineseName));
+        }
         if (control.kind == ControlKind::GroupBox) {
             widget->lower();  // a frame must not take the clicks of what it frames
         }
@@ -157,4 +164,12 @@ void SetListColumns(QTableWidget& list, std::initializer_list<ListColumn> column
         list.setColumnWidth(column, each.width);
         ++column;
     }
+}
+
+void ShowFirstRow(QTableWidget& list) {
+    if (list.rowCount() > 0) {
+        list.selectionModel()->setCurrentIndex(list.model()->index(0, 0),
+                                               QItemSelectionModel::NoUpdate);
+    }
+    list.scrollToTop();
 }

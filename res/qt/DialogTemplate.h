@@ -11,8 +11,8 @@ class QDialog;
 class QTableWidget;
 
 // The kinds of control a dialog template holds. A list is a report view: a
-// QTableWidget with column titles, one row per item, full-row single selection and
-// grid lines.
+// QTableWidget with column titles, one row per item one text line high, full-row
+// single selection and grid lines; Tab leaves it for the next control.
 enum class ControlKind { PushButton, CheckBox, Edit, ComboBox, Label, GroupBox, List };
 
 // Style flags of a control; they combine.
@@ -44,6 +44,9 @@ struct DialogControl {
     unsigned style = 0;
     int buddy = -1;  // a label: the id of the control it labels
     const char* name = nullptr;
+    // What a screen reader calls a control that no label names.
+    const char* englishName = nullptr;
+    const char* chineseName = nullptr;
 };
 
 // A dialog template: caption, size in dialog units and the controls in template
@@ -89,3 +92,7 @@ struct ListColumn {
 
 // Gives a list its columns, in this order, all left-aligned.
 void SetListColumns(QTableWidget& list, std::initializer_list<ListColumn> columns);
+
+// Shows a filled list from its first row, now or when it is shown: the first row
+// becomes the current one, the selection stays where it is.
+void ShowFirstRow(QTableWidget& list);

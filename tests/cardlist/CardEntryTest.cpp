@@ -16,13 +16,15 @@ struct EntryCase {
     std::int32_t storedPort;
 };
 
-// The port is checked first, then the address's first 15 characters.
-TEST(CardEntryTest, PortFirstThenTheAddressCut) {
+// The port is checked first, then the address; one longer than the 15 characters a
+// record holds is refused, not cut.
+TEST(CardEntryTest, PortFirstThenTheAddress) {
     const EntryCase cases[] = {
         {"192.168.1.10", "5005", CardEntryError::None, "192.168.1.10", 5005},
         {"192.168.1.10", "70000", CardEntryError::None, "192.168.1.10", 70000},
         {"192.168.1.10", "6000abc", CardEntryError::None, "192.168.1.10", 6000},
-        {"192.168.100.2555", "5005", CardEntryError::None, "192.168.100.255", 5005},
+        {"192.168.100.2555", "5005", CardEntryError::BadAddress, "192.168.100.2555", 5005},
+        {"192.168.001.010", "5005", CardEntryError::None, "192.168.001.010", 5005},
         {"192.168.1.10", "", CardEntryError::NoPort, "192.168.1.10", 0},
         {"192.168.1.10", "0", CardEntryError::NoPort, "192.168.1.10", 0},
         {"192.168.1.10", "abc", CardEntryError::NoPort, "192.168.1.10", 0},
@@ -33,8 +35,7 @@ TEST(CardEntryTest, PortFirstThenTheAddressCut) {
         {"192.168.1.300", "5005", CardEntryError::BadAddress, "192.168.1.300", 5005},
         {"1.2.3", "5005", CardEntryError::BadAddress, "1.2.3", 5005},
         {"", "5005", CardEntryError::BadAddress, "", 5005},
-        // The cut leaves a bad 15 characters: "1.2.3.4" followed by blanks.
-        {"1.2.3.4        9", "5005", CardEntryError::BadAddress, "1.2.3.4        ", 5005},
+        {"1.2.3.4        9", "5005", CardEntryError::BadAddress, "1.2.3.4        9", 5005},
     };
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(std::string(c.ip) + " / " + c.port);
@@ -58,7 +59,6 @@ TEST(CardEntryTest, NewCardAgainstEveryRecordAsText) {
     }
     EXPECT_EQ(CheckNewCardEntry(store, "10.0.0.1", "5005").error, CardEntryError::AddressInUse);
     EXPECT_EQ(CheckNewCardEntry(store, "192.168.1.10", "1").error, CardEntryError::AddressInUse);
-    // Only the first 15 characters are the address.
     EXPECT_EQ(CheckNewCardEntry(store, "192.168.1.10", "5005").ip, "192.168.1.10");
     EXPECT_EQ(CheckNewCardEntry(store, "010.0.0.1", "5005").error, CardEntryError::None);
     EXPECT_EQ(CheckNewCardEntry(store, "10.0.0.2", "5005").error, CardEntryError::None);

@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"10.0.0.2 32 5005 1", "10.0.0.3 23 5005 1"},
             {},
             {}},
-        ImportCase{"AddressCutTo15Characters",
-                   "port,ip\n5005,192.168.100.2555\n",
-                   {"192.168.100.255 21 5005 1"},
-                   {},
+        ImportCase{"AddressLongerThan15CharactersRefused",
+                   "port,ip\n5005,192.168.100.2555\n5005,192.168.001.010\n",
+                   {"192.168.001.010 21 5005 1"},
+                   {"2: IP address error: \"192.168.100.2555\""},
                    {}},
         ImportCase{"RefusalsCarryTheirLine",
                    "ip,model,port\n"
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{
             "DuplicatesOfTheListAndOfEarlierLinesAreSkipped",
             "ip\n10.0.0.1\n192.168.1.10\n192.168.001.010\n192.168.1.10\n"
-            "192.168.100.2555\n192.168.100.255\n",
+            "192.168.100.255\n192.168.100.255\n",
             {"192.168.1.10 21 5005 1", "192.168.001.010 21 5005 1", "192.168.100.255 21 5005 1"},
             {},
             {"2: 10.0.0.1: The IP has a control card to use",

@@ -132,7 +132,8 @@ TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
         {{"cards", "add", "10.0.0.1", "--port", "0"}, 1, "Please input Port\n"},
         {{"cards", "add", "10.0.0.300", "--port", ""}, 1, "Please input Port\n"},
         {{"cards", "add", "10.0.0.300"}, 1, "IP address error\n"},
-        {{"cards", "add", "192.168.100.2555", "--port", "70000"}, 0, ""},
+        {{"cards", "add", "192.168.100.2555", "--port", "70000"}, 1, "IP address error\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "70000"}, 0, ""},
         {{"cards", "add", "10.0.0.2", "--model", "LM9900"}, 2, ""},
         {{"cards", "modify", "0", "--ip", "192.168.1.11"}, 0, ""},  // no duplicate check
         {{"cards", "modify", "1", "--port", "abc"}, 1, "Please input Port\n"},

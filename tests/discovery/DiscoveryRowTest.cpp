@@ -1,5 +1,7 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include "discovery/CardSearch.h"
 #include "discovery/DiscoveryRow.h"
 #include "res/StringTable.h"
 
@@ -43,7 +45,7 @@ TEST(DiscoveryRowTest, TitlesInBothLanguages) {
     SetLanguage(Language::English);
 }
 
-TEST(DiscoveryRowTest, NoteOfASearchThatALimitEnded) {
+TEST(DiscoveryRowTest, NoteOfASearchThatALimitOrABadAnswerEnded) {
     const FindLimits limits{std::chrono::milliseconds(10000), 65536};
     struct Case {
         FindEnd end;
@@ -52,6 +54,11 @@ TEST(DiscoveryRowTest, NoteOfASearchThatALimitEnded) {
     };
     const Case cases[] = {
         {FindEnd::Silence, Language::English, ""},
+        {FindEnd::BadAnswer, Language::English,
+         "An answer from 10.77.128.3 could not be read; the search stopped there and the cards "
+         "found until then are listed."},
+        {FindEnd::BadAnswer, Language::Chinese,
+         "来自10.77.128.3的应答无法读取，查找在此停止；列出的是此前找到的控制卡。"},
         {FindEnd::TimeLimit, Language::English,
          "The search stopped after 10 seconds because answers kept arriving; the cards found "
          "until then are listed."},
@@ -64,7 +71,8 @@ TEST(DiscoveryRowTest, NoteOfASearchThatALimitEnded) {
     };
     for (const Case& c : cases) {
         SetLanguage(c.language);
-        EXPECT_EQ(SearchEndNote(c.end, limits), c.note);
+        const SearchOutcome outcome{.end = c.end, .badAnswerFrom = inet_addr("10.77.128.3")};
+        EXPECT_EQ(SearchEndNote(outcome, limits), c.note);
     }
     SetLanguage(Language::English);
 }

@@ -127,18 +127,38 @@ TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
     std::filesystem::remove_all(directory);
 }
 
-// A LAN where no card answers properly gives the message and exit code 3.
+// A LAN where no card answers properly gives the message and exit code 3; an answer
+// that could not be read is named.
 TEST_F(FindTest, NoCardGivesMessageAndExit3) {
+    const std::string refused =
+        "An answer from 10.78.0.1 could not be read; the search stopped there and the cards "
+        "found until then are listed.\n";
     for (const char* mode : {"silent", "badcrc", "refuse"}) {
         SCOPED_TRACE(mode);
         sim.Stop();
         ASSERT_TRUE(StartCards({"--card", std::string("10.78.0.1,mode=") + mode}));
         const CommandResult result = Cli({"find"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, "No control card found\n");
+        EXPECT_EQ(result.err, "No control card found\n" +
+                                  (std::string(mode) == "refuse" ? refused : std::string()));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(RequestsOf(1, 1).size(), 1u);
     }
+}
+
+// A bad answer ends the search; the cards that answered before it are listed, and one
+// line on standard error names its sender.
+TEST_F(FindTest, ABadAnswerKeepsTheCardsBeforeIt) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1", "--card", "10.78.0.2", "--card",
+                            "10.78.0.3,mode=refuse", "--card", "10.78.0.4"}));
+    const CommandResult result = Cli({"find"});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    EXPECT_NE(lines[2].find("10.78.0.2"), std::string::npos) << lines[2];
+    EXPECT_EQ(result.err,
+              "An answer from 10.78.0.3 could not be read; the search stopped there and the "
+              "cards found until then are listed.\n");
 }
 
 // While a search holds port 5005 (here a socket of the test's), a broadcast

@@ -289,15 +289,19 @@ TEST_F(LedCardTest, FindCardsStopsAtARefusalAndKeepsTheRecords) {
         return std::vector<FakeSocketApi::Datagram>{
             {FrameOf(QueryReply(0x0005, 1)), kCardIp},
             {FrameOf(QueryReply(0x0005, 2)), kCardIp},
-            {FrameOf(QueryReply(0x0005, 3, 0x05)), kCardIp},
+            {FrameOf(QueryReply(0x0005, 3, 0x05)), FakeAddress(10, 77, 0, 3)},
             {FrameOf(QueryReply(0x0005, 4)), kCardIp},
         };
     });
     ASSERT_TRUE(card.OpenNet(nullptr, kCardUdpPort, false, true));
     std::vector<CardNetInfo> found;
-    EXPECT_FALSE(card.FindCards(found));
+    FindEnd end = FindEnd::Silence;
+    std::uint32_t sender = 0;
+    EXPECT_FALSE(card.FindCards(found, FindLimits{}, &end, &sender));
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[1].IpAddress()[3], 2);
+    EXPECT_EQ(end, FindEnd::BadAnswer);
+    EXPECT_EQ(sender, FakeAddress(10, 77, 0, 3));
 }
 
 TEST_F(LedCardTest, FindCardsEndsAtAForeignDatagram) {

@@ -1,5 +1,6 @@
 // The card list and communication settings dialogs through their real widgets on the
-// offscreen platform; message boxes are answered by the recording seam.
+// offscreen platform; message boxes are answered by the recording seam, or shown for
+// real and answered by real keys and clicks.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
 #include "tests/console/ConsoleDoubles.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
 
 namespace {
@@ -107,9 +110,9 @@ private:
             ++n;
         }
     }
-    std::unique_ptr<CScreenListDlg> Open() {
-        auto dialog = std::make_unique<CScreenListDlg>(SettingsPath().toStdString(), m_boxes,
-                                                       m_clock, nullptr);
+    std::unique_ptr<CScreenListDlg> Open(MessageBoxes* boxes = nullptr) {
+        auto dialog = std::make_unique<CScreenListDlg>(
+            SettingsPath().toStdString(), boxes != nullptr ? *boxes : m_boxes, m_clock, nullptr);
         [&] { QVERIFY(!dialog->Store().LoadCardList()); }();
         dialog->OnInitDialog();
         dialog->show();
@@ -244,7 +247,7 @@ private slots:
              units.Rect(125, 114, 32, 8)},
             {"labelCardType", "Card Type:", "控制器型号:", units.Rect(13, 19, 36, 8),
              units.Rect(13, 19, 45, 8)},
-            {"labelCommunication", "Communication:", "通讯方式:", units.Rect(148, 19, 50, 8),
+            {"labelCommunication", "Communication:", "通讯方式:", units.Rect(142, 19, 56, 8),
              units.Rect(161, 19, 37, 8)},
             {"groupSerial", "Serial Port Setup", "串口设置", units.Rect(4, 44, 262, 43),
              units.Rect(4, 44, 262, 43)},
@@ -258,6 +261,18 @@ private slots:
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
                 QCOMPARE(label->text(), text);
             }
+        }
+        // Every label shows its whole text, clear of the control it names.
+        for (QLabel* label : settings.findChildren<QLabel*>()) {
+            const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            const int textEnd = (label->alignment() & Qt::AlignRight) ? label->geometry().right()
+                                                                      : label->x() + advance;
+            QVERIFY2(advance <= label->width(), qPrintable(label->text()));
+            QVERIFY2(
+                label->buddy()->x() - textEnd >= 3,
+                qPrintable(label->text() + QStringLiteral(" ends at %1, its control begins at %2")
+                                               .arg(textEnd)
+                                               .arg(label->buddy()->x())));
         }
         QCOMPARE(Control<QLabel>(settings, "label1174")->buddy(),
                  Control<QWidget>(settings, "edit1023"));
@@ -338,9 +353,9 @@ private slots:
         QTest::newRow("port first") << 21 << "192.168.1.300"
                                     << "" << 0 << "Please input Port"
                                     << "" << 0 << 21;
-        QTest::newRow("16 characters cut to 15") << 21 << "192.168.100.2555"
-                                                 << "5005" << 0 << ""
-                                                 << "192.168.100.255" << 5005 << 21;
+        QTest::newRow("16 characters refused, not cut") << 21 << "192.168.100.2555"
+                                                        << "5005" << 0 << "IP address error"
+                                                        << "" << 0 << 21;
         QTest::newRow("port 70000 kept") << 21 << "10.0.0.9"
                                          << "70000" << 0 << ""
                                          << "10.0.0.9" << 70000 << 21;
@@ -433,6 +448,69 @@ private slots:
         QCOMPARE(dialog->Store().At(1).Ip(), std::string("10.0.0.2"));
         QVERIFY(ReadSettings().contains("nCount=2"));
         QVERIFY(m_boxes.shown.empty());
+    }
+
+    // Keys as a person presses them, on the active window: the focus starts on Delete,
+    // so Return deletes the selected card; the next Return finds no row selected and
+    // says so in a real box, which Return closes.
+    void aSecondDeleteTakesNoOtherCard() {
+        WriteCards({21, 22, 23, 31});
+        auto dialog = Open(&MessageBoxes::Screen());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(*dialog, "button111"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog->Store().Count(), std::size_t{3});
+        QCOMPARE(Selected(*dialog), -1);
+        AnsweredBox box;
+        AnswerNextBox(BoxAnswer::Return, box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, QStringLiteral("Select a control card in the left list"));
+        QVERIFY(!box.stayedOpen);
+        QCOMPARE(dialog->Store().Count(), std::size_t{3});
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.4"}));
+        QVERIFY(ReadSettings().contains("nCount=3"));
+    }
+
+    // Tab and Shift+Tab leave the list for the controls beside it, whichever row is
+    // current.
+    void tabLeavesTheList() {
+        WriteCards({21, 22, 23});
+        auto dialog = Open();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QTableWidget* list = List(*dialog);
+        list->setFocus();
+        list->setCurrentCell(1, 1);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(*dialog, "button110"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(*dialog, "button1"));
+    }
+
+    // Rows one text line high; a long list opens at its first row.
+    void compactRowsOpenAtTheTop() {
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[INIT]\nnCount=500\n");
+        for (int n = 1; n <= 500; ++n) {
+            file.write(
+                QStringLiteral("[Screen%1]\nCardType=21\nNetPort=5005\nIpAddress=10.0.%2.%3\n")
+                    .arg(n)
+                    .arg(n / 250)
+                    .arg(n % 250 + 1)
+                    .toLatin1());
+        }
+        file.close();
+        auto dialog = Open();
+        QTableWidget* list = List(*dialog);
+        QCOMPARE(list->rowCount(), 500);
+        QCOMPARE(list->rowHeight(0), list->fontMetrics().height() + 4);
+        QCOMPARE(Selected(*dialog), 498);
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+        QCOMPARE(list->rowAt(0), 0);
     }
 
     void addInsertsTheRowByItsNumber_data() {

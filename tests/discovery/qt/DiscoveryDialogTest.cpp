@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringTable.h"
 #include "tests/integration/SimProcess.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
 
 namespace {
@@ -64,8 +66,10 @@ private:
         QVERIFY2(m_sim.Start(cards, error), error.c_str());
     }
 
-    std::unique_ptr<CDialogGroupFind> MakeFind(CardSearch search = [] { return SearchCards(); }) {
-        auto dialog = std::make_unique<CDialogGroupFind>(m_boxes, *m_store, std::move(search));
+    std::unique_ptr<CDialogGroupFind> MakeFind(
+        CardSearch search = [] { return SearchCards(); }, MessageBoxes* boxes = nullptr) {
+        auto dialog = std::make_unique<CDialogGroupFind>(boxes != nullptr ? *boxes : m_boxes,
+                                                         *m_store, std::move(search));
         dialog->show();
         return dialog;
     }
@@ -185,10 +189,16 @@ private slots:
             QCOMPARE(NextTabStop(at)->objectName(), QLatin1String(order[i + 1]));
         }
         QVERIFY(!set->findChild<QLineEdit*>(QStringLiteral("edit1005"))->isEnabled());
+        // Every label shows its whole text, clear of the control it names.
         for (QLabel* label : set->findChildren<QLabel*>()) {
-            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
-                     qPrintable(label->text()));
+            const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(advance <= label->width(), qPrintable(label->text()));
             QVERIFY(label->buddy() != nullptr);
+            QVERIFY2(
+                label->buddy()->x() - (label->x() + advance) >= 3,
+                qPrintable(label->text() + QStringLiteral(" ends at %1, its control begins at %2")
+                                               .arg(label->x() + advance)
+                                               .arg(label->buddy()->x())));
         }
         SetLanguage(Language::English);
     }
@@ -251,6 +261,88 @@ private slots:
         QCOMPARE(dialog->List().rowCount(), 0);
         QVERIFY(Button(*dialog, "button1107")->isEnabled());
         QVERIFY(Button(*dialog, "button2")->isEnabled());
+    }
+
+    // The boxes a search ends with, real ones, close by every key and click a person
+    // uses on them: "No control card found", and the note of a search cut at a limit.
+    void theBoxesOfASearchCloseByKeysAndClicks_data() {
+        QTest::addColumn<bool>("cardsAnswer");
+        QTest::addColumn<BoxAnswer>("answer");
+        for (const BoxAnswer answer :
+             {BoxAnswer::Return, BoxAnswer::Escape, BoxAnswer::Space, BoxAnswer::Click}) {
+            QTest::addRow("no card, %s", BoxAnswerName(answer)) << false << answer;
+            QTest::addRow("limit, %s", BoxAnswerName(answer)) << true << answer;
+        }
+    }
+    void theBoxesOfASearchCloseByKeysAndClicks() {
+        QFETCH(bool, cardsAnswer);
+        QFETCH(BoxAnswer, answer);
+        StartCards(cardsAnswer
+                       ? std::vector<std::string>{"--card", "10.77.128.1", "--card", "10.77.128.2"}
+                       : std::vector<std::string>{"--card", "10.77.128.1,mode=silent"});
+        auto dialog =
+            MakeFind([] { return SearchCards(FindLimits{.answers = 1}); }, &MessageBoxes::Screen());
+        AnsweredBox box;
+        AnswerNextBox(answer, box);
+        Find(*dialog);
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, cardsAnswer ? QString::fromStdString(SearchEndNote(
+                                             {.end = FindEnd::AnswerLimit}, FindLimits{}))
+                                       : QStringLiteral("No control card found"));
+        QVERIFY2(!box.stayedOpen, "the box did not close");
+        QCOMPARE(dialog->List().rowCount(), cardsAnswer ? 1 : 0);
+        QVERIFY(Button(*dialog, "button1107")->isEnabled());
+        // And the dialog takes keys again: Escape closes it.
+        QTest::keyClick(&dialog->List(), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Rows one text line high, a long list shown from its first row, and Tab and
+    // Shift+Tab that leave the list for the buttons, whichever row is current.
+    void manyRowsOpenAtTheTopAndTabLeavesTheList() {
+        auto dialog = MakeFind([] {
+            SearchOutcome outcome;
+            outcome.status = SearchStatus::Found;
+            for (int i = 0; i < 500; ++i) {
+                CardNetInfo info;
+                outcome.rows.push_back(MakeDiscoveryRow(i, info, ""));
+                outcome.typeCodes.push_back(0);
+            }
+            return outcome;
+        });
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 500);
+        QCOMPARE(list.rowHeight(0), list.fontMetrics().height() + 4);
+        QCOMPARE(list.selectedItems().front()->row(), 498);
+        QCOMPARE(list.verticalScrollBar()->value(), 0);
+
+        list.setFocus();
+        list.setCurrentCell(1, 1);
+        QTest::keyClick(&list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button(*dialog, "button1107")));
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button(*dialog, "button2")));
+    }
+
+    // A card that answers badly ends the search; the cards that answered before it are
+    // listed, and one line names the sender of the bad answer.
+    void aBadAnswerKeepsTheCardsBeforeIt() {
+        StartCards({"--card", "10.77.128.1", "--card", "10.77.128.2", "--card",
+                    "10.77.128.3,mode=refuse", "--card", "10.77.128.4"});
+        auto dialog = MakeFind();
+        Find(*dialog);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.item(1, 1)->text(), QStringLiteral("10.77.128.2"));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("An answer from 10.77.128.3 could not be read; the search stopped "
+                                "there and the cards found until then are listed."));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
     }
 
     void doubleClickOpensTheNetworkDialogOnlyOnARow() {
@@ -386,15 +478,36 @@ private slots:
         QCOMPARE(m_store->At(0).CardType, 32);
         QCOMPARE(m_store->At(0).NetPort, 5005);
         QCOMPARE(m_store->At(0).CommunicationMode, 1);
-        QVERIFY(m_boxes.shown.empty());
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Cards added to the card list: 1"));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Tip"));
         add->trigger();
         QCOMPARE(m_store->Count(), std::size_t{1});
-        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
-        QCOMPARE(m_boxes.shown.front().text, QStringLiteral("The IP has a control card to use"));
+        QCOMPARE(m_boxes.shown.size(), std::size_t{2});
+        QCOMPARE(m_boxes.shown[1].text, QStringLiteral("Cards added to the card list: 0\n"
+                                                       "Already in the card list: 10.77.128.5"));
         // The file holds it: a store loaded anew lists it.
         CardStore reloaded(m_store->Path());
         QVERIFY(!reloaded.LoadCardList());
         QCOMPARE(reloaded.Count(), std::size_t{1});
+
+        // A settings file that cannot be written: the path and the system's reason.
+        m_boxes.shown.clear();
+        QFile plain(m_dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        CardStore unwritable(m_dir->filePath(QStringLiteral("plain/Set.ini")).toStdString());
+        CDialogGroupFind failing(m_boxes, unwritable, [] { return SearchCards(); });
+        failing.show();
+        Find(failing);
+        failing.List().selectRow(1);
+        failing.OnAddToCardList();
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Cards added to the card list: 0\n"
+                                                       "Cannot write %1: Not a directory")
+                                            .arg(QString::fromStdString(unwritable.Path())));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
     }
 
     // While a search runs, the main window's timers go on: a correction that falls due
