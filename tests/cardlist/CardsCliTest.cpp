@@ -333,7 +333,7 @@ struct UnreadableCase {
 // A Set.ini that exists but cannot be read is an error naming the file and the reason:
 // nothing is listed, exported or written from it, and run does not start.
 TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFromIt) {
-    const std::string utf16 = std::string("\xFF\xFE[\0I\0N\0I\0T\0]\0\r\0\n\0", 20);
+    const std::string utf16 = std::string("\xFF\xFE[\0I\0N\0I\0T\0]\0\r\0\n\0", 18);
     const std::vector<UnreadableCase> cases = {
         {"permission denied",
          [](const std::string& file) {
