@@ -323,10 +323,10 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
 
 }  // namespace
 
-std::string ExportCards(const CardStore& store, CardFileFormat format) {
+std::string ExportCards(const std::vector<ScreenInfo>& cards, CardFileFormat format) {
     std::string text = format == CardFileFormat::Csv ? "ip,model,port\n" : "[";
-    for (std::size_t i = 0; i < store.Count(); ++i) {
-        const ScreenInfo& record = store.At(i);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ScreenInfo& record = cards[i];
         if (format == CardFileFormat::Csv) {
             text += record.Ip() + "," + ModelName(record.CardType) + "," +
                     std::to_string(record.NetPort) + "\n";
@@ -337,9 +337,18 @@ std::string ExportCards(const CardStore& store, CardFileFormat format) {
         text += (i == 0 ? "\n  " : ",\n  ") + card.dump();
     }
     if (format == CardFileFormat::Json) {
-        text += store.Count() == 0 ? "]\n" : "\n]\n";
+        text += cards.empty() ? "]\n" : "\n]\n";
     }
     return text;
+}
+
+std::string ExportCards(const CardStore& store, CardFileFormat format) {
+    std::vector<ScreenInfo> cards;
+    cards.reserve(store.Count());
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        cards.push_back(store.At(i));
+    }
+    return ExportCards(cards, format);
 }
 
 CardImport ReadCardFile(std::string_view text, const CardStore& store) {

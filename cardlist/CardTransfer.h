@@ -15,8 +15,10 @@ constexpr std::size_t kCardFileLimit = std::size_t{8} << 20;
 // with one object {"ip", "model", "port"} per card.
 enum class CardFileFormat { Csv, Json };
 
-// The card list in that form, one card per line, in list order. A card of no known
-// family has an empty model.
+// The cards in that form, one card per line, in their order. A card of no known family
+// has an empty model.
+std::string ExportCards(const std::vector<ScreenInfo>& cards, CardFileFormat format);
+// The card list in that form, in list order.
 std::string ExportCards(const CardStore& store, CardFileFormat format);
 
 // One line of a card file that was not taken, and why.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,9 +19,8 @@
 
 namespace {
 
-// A card list held in memory only: its file would lie in a folder that does not
-// exist, so its writes fail and touch nothing.
-std::string MemoryOnlyPath() {
+// A card list that is nowhere: its file would lie in a folder that does not exist.
+std::string NoFilePath() {
     return "/nonexistent/lumochron-fuzz/Set.ini";
 }
 
@@ -34,9 +34,16 @@ ScreenInfo NetworkCard(const char* ip, std::int32_t family) {
 }
 
 const CardStore& ListedCards() {
+    // The list is written once to a file of a folder of its own, as a card store keeps
+    // only what its file holds; the folder goes when the fuzzer ends.
+    static std::string folder = "/tmp/lumochron-fuzz-XXXXXX";
     static const CardStore* store = [] {
-        auto* listed = new CardStore(MemoryOnlyPath());
-        listed->AppendCards({NetworkCard("10.0.0.1", 21), NetworkCard("192.168.1.100", 33)});
+        Require(mkdtemp(folder.data()) != nullptr, "a folder for the card list");
+        std::atexit([] { std::filesystem::remove_all(folder); });
+        auto* listed = new CardStore(folder + "/Set.ini");
+        Require(static_cast<bool>(listed->AppendCards(
+                    {NetworkCard("10.0.0.1", 21), NetworkCard("192.168.1.100", 33)})),
+                "the card list is written");
         return listed;
     }();
     return *store;
@@ -74,19 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < listed.Count(); ++i) {
         addresses.insert(listed.At(i).Ip());
     }
-    CardStore taken(MemoryOnlyPath());
     for (const ScreenInfo& card : read.cards) {
         Require(CheckCardEntry(card.Ip(), std::to_string(card.NetPort)).Accepted(),
                 "a card taken passes the entry check");
         Require(!ModelName(card.CardType).empty(), "a card taken is of a known family");
         Require(card.CommunicationMode == 1, "a card taken is a network card");
         Require(addresses.insert(card.Ip()).second, "a card taken has an address of its own");
-        taken.AppendCard(card);
     }
 
-    const CardStore none(MemoryOnlyPath());
+    const CardStore none(NoFilePath());
     for (const CardFileFormat format : {CardFileFormat::Csv, CardFileFormat::Json}) {
-        const CardImport again = ReadCardFile(ExportCards(taken, format), none);
+        const CardImport again = ReadCardFile(ExportCards(read.cards, format), none);
         Require(!again.error && again.refused.empty() && again.duplicates.empty(),
                 "an export reads back whole");
         Require(again.cards.size() == read.cards.size(), "an export reads back every card");
