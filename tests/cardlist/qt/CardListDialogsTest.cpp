@@ -262,14 +262,14 @@ private slots:
                 QCOMPARE(label->text(), text);
             }
         }
-        // Every label shows its whole text, clear of the control it names.
+        // Every label shows its whole text, two dialog units clear of the control it names.
         for (QLabel* label : settings.findChildren<QLabel*>()) {
             const int advance = label->fontMetrics().horizontalAdvance(label->text());
             const int textEnd = (label->alignment() & Qt::AlignRight) ? label->geometry().right()
                                                                       : label->x() + advance;
             QVERIFY2(advance <= label->width(), qPrintable(label->text()));
             QVERIFY2(
-                label->buddy()->x() - textEnd >= 3,
+                label->buddy()->x() - textEnd >= units.X(2),
                 qPrintable(label->text() + QStringLiteral(" ends at %1, its control begins at %2")
                                                .arg(textEnd)
                                                .arg(label->buddy()->x())));

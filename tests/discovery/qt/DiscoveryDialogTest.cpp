@@ -22,6 +22,8 @@
 #include "discovery/qt/DialogGroupFind.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringTable.h"
+#include "res/qt/DialogFont.h"
+#include "res/qt/DialogUnits.h"
 #include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
@@ -189,15 +191,18 @@ private slots:
             QCOMPARE(NextTabStop(at)->objectName(), QLatin1String(order[i + 1]));
         }
         QVERIFY(!set->findChild<QLineEdit*>(QStringLiteral("edit1005"))->isEnabled());
-        // Every label shows its whole text, clear of the control it names.
+        // Every label shows its whole text, two dialog units clear of the control it names.
+        const DialogUnits units(DialogFont());
         for (QLabel* label : set->findChildren<QLabel*>()) {
             const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            const int textEnd = (label->alignment() & Qt::AlignRight) ? label->geometry().right()
+                                                                      : label->x() + advance;
             QVERIFY2(advance <= label->width(), qPrintable(label->text()));
             QVERIFY(label->buddy() != nullptr);
             QVERIFY2(
-                label->buddy()->x() - (label->x() + advance) >= 3,
+                label->buddy()->x() - textEnd >= units.X(2),
                 qPrintable(label->text() + QStringLiteral(" ends at %1, its control begins at %2")
-                                               .arg(label->x() + advance)
+                                               .arg(textEnd)
                                                .arg(label->buddy()->x())));
         }
         SetLanguage(Language::English);
