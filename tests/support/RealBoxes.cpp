@@ -35,8 +35,15 @@ void Answer(QMessageBox& box, BoxAnswer answer) {
 
 }  // namespace
 
+AnsweredBox::~AnsweredBox() {
+    delete m_poll;
+    delete m_closeCheck;
+}
+
 void AnswerNextBox(BoxAnswer answer, AnsweredBox& result) {
+    delete result.m_poll;
     auto* timer = new QTimer;
+    result.m_poll = timer;
     auto polls = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, polls, answer, &result] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -51,12 +58,16 @@ void AnswerNextBox(BoxAnswer answer, AnsweredBox& result) {
         result.seen = true;
         result.text = box->text();
         Answer(*box, answer);
-        QTimer::singleShot(kCloseCheckMs, box, [box, &result] {
+        auto* closeCheck = new QTimer(box);
+        closeCheck->setSingleShot(true);
+        result.m_closeCheck = closeCheck;
+        QObject::connect(closeCheck, &QTimer::timeout, [box, &result] {
             if (box->isVisible()) {
                 result.stayedOpen = true;
                 box->done(QMessageBox::Ok);
             }
         });
+        closeCheck->start(kCloseCheckMs);
     });
     timer->start(kPollMs);
 }

@@ -43,8 +43,8 @@ T* Child(const QWidget& window, const char* name) {
     return widget;
 }
 
-// Runs act on the next modal window of type T once it is active; gives up after
-// five seconds. act may open further modal windows.
+// Runs act on the next modal window of type T once it is active and has the focus;
+// gives up after five seconds. act may open further modal windows.
 template <typename T>
 void WhenOpen(std::function<void(T&)> act) {
     auto* timer = new QTimer;
@@ -57,9 +57,18 @@ void WhenOpen(std::function<void(T&)> act) {
         timer->stop();
         timer->deleteLater();
         QVERIFY2(window != nullptr, T::staticMetaObject.className());
-        QVERIFY(QTest::qWaitForWindowActive(window));
         QPointer<T> open(window);
-        act(*window);
+        // Under a slow build the focus may reach the window some events after it
+        // became active.
+        const bool ready =
+            QTest::qWaitForWindowActive(window) && QTest::qWaitFor([&open] {
+                return open != nullptr && open->isAncestorOf(QApplication::focusWidget());
+            });
+        if (ready) {
+            act(*window);
+        } else {
+            QTest::qFail("the window did not take the focus", __FILE__, __LINE__);
+        }
         // A failed step leaves the window open; closing it lets the test end.
         if (open != nullptr && open->isVisible()) {
             QVERIFY(QTest::currentTestFailed());
