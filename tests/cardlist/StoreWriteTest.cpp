@@ -1,6 +1,8 @@
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,37 @@
 #include "tests/cardlist/TempDir.h"
 
 namespace {
+
+// Starts the writer on path and waits until it says it is at work, so that a kill after
+// it hits the writing and not a program still starting up (which a sanitizer's start-up
+// makes long). Returns its pid, or -1.
+pid_t StartWriter(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    char* const argv[] = {const_cast<char*>(STORE_WRITER_PATH), const_cast<char*>(path.c_str()),
+                          nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, STORE_WRITER_PATH, &actions, nullptr, argv, environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    pollfd started{ready[0], POLLIN, 0};
+    char byte = 0;
+    if (pid > 0 && (poll(&started, 1, 10000) != 1 || read(ready[0], &byte, 1) != 1)) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    close(ready[0]);
+    return pid;
+}
 
 // Checks that the file is a whole one: every card section the writer ever made
 // (sections are never deleted) has all four keys, the last line is complete, and
@@ -53,10 +86,8 @@ TEST(StoreWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
     // At least 200 kills; on a busy machine a writer gets less done before its kill, so
     // more kills follow until enough versions were seen, up to a bound.
     for (int kill = 0; kill < 200 || (versions.size() <= 10 && kill < 2000); ++kill) {
-        char* const argv[] = {const_cast<char*>(STORE_WRITER_PATH), const_cast<char*>(path.c_str()),
-                              nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, STORE_WRITER_PATH, nullptr, nullptr, argv, environ), 0);
+        const pid_t pid = StartWriter(path);
+        ASSERT_GT(pid, 0) << "the writer did not start";
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(pid, SIGKILL);
         int status = 0;

@@ -1,7 +1,9 @@
 // Keeps changing a settings file through the card store, as fast as it can, until it
 // is killed: appends cards up to 30, then removes the first one, and writes the
-// start-up keys between store changes. Exits 3 when the file it finds cannot be
-// loaded, 4 when a write fails.
+// start-up keys between store changes. Writes one byte to its standard output when it
+// starts its work. Exits 3 when the file it finds cannot be loaded, 4 when a write
+// fails.
+#include <cstdio>
 #include <string>
 
 #include "cardlist/CardStore.h"
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
+    std::fputc('!', stdout);
+    std::fflush(stdout);
     for (int round = 0; round < 1000000; ++round) {
         CardStore store(path);
         if (store.LoadCardList()) {
