@@ -84,7 +84,7 @@ std::optional<std::size_t> Find(const std::vector<ScreenInfo>& cards, const Scre
 }  // namespace
 
 std::string LoadFailure::Reason() const {
-    return unreadable ? *unreadable : FormatResString(kFmtLoadFailed, badAddress.c_str());
+    return unreadable ? *unreadable : FormatText(kFmtLoadFailed, badAddress);
 }
 
 CardStore::CardStore(std::string settingsPath) : m_path(std::move(settingsPath)) {}

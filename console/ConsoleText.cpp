@@ -25,6 +25,5 @@ std::string LoadFailureMessage(const CardStore& store, const LoadFailure& failur
     struct stat kept {};
     const std::string backup = store.BackupPath();
     const bool keptAlready = lstat(backup.c_str(), &kept) == 0;
-    return failure.Reason() + "\n" +
-           FormatResString(keptAlready ? kFmtKeptEarlier : kFmtKeptAs, backup.c_str());
+    return failure.Reason() + "\n" + FormatText(keptAlready ? kFmtKeptEarlier : kFmtKeptAs, backup);
 }

@@ -57,10 +57,10 @@ void CorrectionScheduler::OnTick() {
     std::string line;
     if (bRunning) {
         --nCountdown;
-        line = FormatResString(kFmtCountdown, TimeText(now, "%X ").c_str(),
-                               static_cast<std::int32_t>(nCountdown));
+        line =
+            FormatText(kFmtCountdown, TimeText(now, "%X "), static_cast<std::int32_t>(nCountdown));
     } else {
-        line = FormatResString(kFmtTimeStopped, TimeText(now, "%X").c_str());
+        line = FormatText(kFmtTimeStopped, TimeText(now, "%X"));
     }
     m_window.SetTimeLine(line);
     m_window.SetClockWarning(m_sync.Read().synchronised ? std::string()

@@ -137,9 +137,9 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
     for (const ResultListener& listener : m_listeners) {
         listener(card, outcome);
     }
-    m_statusLine(FormatResString(kFmtPassCounts, static_cast<int>(correcting.size()),
-                                 static_cast<int>(m_store.Succeeded().size()),
-                                 static_cast<int>(m_store.Failed().size())));
+    m_statusLine(FormatText(kFmtPassCounts, static_cast<int>(correcting.size()),
+                            static_cast<int>(m_store.Succeeded().size()),
+                            static_cast<int>(m_store.Failed().size())));
 }
 
 void IpPass::AddResultListener(ResultListener listener) {

@@ -36,17 +36,17 @@ std::string SearchEndNote(const SearchOutcome& outcome, const FindLimits& limits
         case FindEnd::Silence:
             return {};
         case FindEnd::TimeLimit:
-            return FormatResString(
+            return FormatText(
                 kFmtSearchTimeLimit,
                 static_cast<int>(std::chrono::ceil<std::chrono::seconds>(limits.time).count()));
         case FindEnd::AnswerLimit:
-            return FormatResString(kFmtSearchAnswerLimit, static_cast<int>(limits.answers));
+            return FormatText(kFmtSearchAnswerLimit, static_cast<int>(limits.answers));
         case FindEnd::BadAnswer: {
             in_addr sender{};
             sender.s_addr = outcome.badAnswerFrom;
             char text[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &sender, text, sizeof text);
-            return FormatResString(kFmtBadAnswer, text);
+            return FormatText(kFmtBadAnswer, text);
         }
     }
     return {};

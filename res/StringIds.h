@@ -1,6 +1,9 @@
 #pragma once
 
-// Numbers of the string-table entries (res/StringTable.cpp), by what they say.
+#include "res/StringTable.h"
+
+// Numbers of the string-table entries (res/StringTable.cpp), by what they say; the
+// formats with the values they take.
 
 // Message box captions.
 constexpr int kCaptionError = 117;    // "Error"
@@ -19,19 +22,21 @@ constexpr int kTextAutoCorrect = 568;    // "Auto Correct"
 constexpr int kTextStopCorrect = 570;    // "Stop Correct"
 
 // Card link and discovery.
-constexpr int kMsgConnectionFailed = 120;   // "Connection control card failed"
-constexpr int kMsgNoCardFound = 121;        // "No control card found"
-constexpr int kMsgIpAddressError = 486;     // "IP address error"
-constexpr int kMsgSubnetMaskError = 487;    // "Subnet mask error"
-constexpr int kMsgGatewayError = 488;       // "Default gateway error"
-constexpr int kMsgSetHardParamOk = 490;     // "Set hardware parameters OK"
-constexpr int kMsgSetHardParamError = 491;  // "Set hardware parameters Error"
-constexpr int kFmtSearchTimeLimit = 601;    // "The search stopped after %d seconds ..."
-constexpr int kFmtSearchAnswerLimit = 602;  // "The search stopped at %d answers; ..."
-constexpr int kFmtBadAnswer = 603;          // "An answer from %s could not be read; ..."
-constexpr int kFmtCardsAdded = 604;         // "Cards added to the card list: %d"
-constexpr int kFmtAlreadyListed = 605;      // "Already in the card list: %s"
-constexpr int kFmtNotWritten = 606;         // "Cannot write %s: %s"
+constexpr int kMsgConnectionFailed = 120;              // "Connection control card failed"
+constexpr int kMsgNoCardFound = 121;                   // "No control card found"
+constexpr int kMsgIpAddressError = 486;                // "IP address error"
+constexpr int kMsgSubnetMaskError = 487;               // "Subnet mask error"
+constexpr int kMsgGatewayError = 488;                  // "Default gateway error"
+constexpr int kMsgSetHardParamOk = 490;                // "Set hardware parameters OK"
+constexpr int kMsgSetHardParamError = 491;             // "Set hardware parameters Error"
+constexpr TextFormat<int> kFmtSearchTimeLimit{601};    // "The search stopped after %d seconds ..."
+constexpr TextFormat<int> kFmtSearchAnswerLimit{602};  // "The search stopped at %d answers; ..."
+constexpr TextFormat<std::string_view> kFmtBadAnswer{
+    603};                                       // "An answer from %s could not be read; ..."
+constexpr TextFormat<int> kFmtCardsAdded{604};  // "Cards added to the card list: %d"
+constexpr TextFormat<std::string_view> kFmtAlreadyListed{605};  // "Already in the card list: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtNotWritten{
+    606};  // "Cannot write %s: %s"
 
 // Column titles of the discovery list and the card list.
 constexpr int kTitleType = 389;         // "Type"
@@ -48,22 +53,29 @@ constexpr int kItemNetwork = 469;  // "Network"
 constexpr int kItemUDisk = 563;    // "U Disk Con"
 
 // The card list and the communication settings.
-constexpr int kMsgInputPort = 564;    // "Please input Port"
-constexpr int kFmtLoadFailed = 574;   // "Failed to load, configuration file ...%s"
-constexpr int kMsgIpInUse = 575;      // "The IP has a control card to use"
-constexpr int kMsgSelectCard = 576;   // "Select a control card in the left list"
-constexpr int kFmtKeptAs = 620;       // "The file is kept as %s before it is changed."
-constexpr int kFmtKeptEarlier = 621;  // "A copy kept earlier stays in %s and is not replaced."
+constexpr int kMsgInputPort = 564;  // "Please input Port"
+constexpr TextFormat<std::string_view> kFmtLoadFailed{
+    574};                            // "Failed to load, configuration file ...%s"
+constexpr int kMsgIpInUse = 575;     // "The IP has a control card to use"
+constexpr int kMsgSelectCard = 576;  // "Select a control card in the left list"
+constexpr TextFormat<std::string_view> kFmtKeptAs{
+    620};  // "The file is kept as %s before it is changed."
+constexpr TextFormat<std::string_view> kFmtKeptEarlier{
+    621};  // "A copy kept earlier stays in %s ..."
+constexpr TextFormat<std::string_view> kFmtChangeNotSaved{
+    622};  // "Cannot write %s; the change is not saved."
 
 // The main window's status and time lines.
-constexpr int kFmtPassCounts = 521;           // "Status: Correcting－%d Succeed－%d Failed－%d"
-constexpr int kFmtCountdown = 522;            // "The current time:%s seconds leaving %d"
-constexpr int kFmtTimeStopped = 523;          // "Current time:%s Timing stop"
-constexpr int kMsgIntervalTooShort = 524;     // "Correct time interval shall not be less ..."
-constexpr int kMsgBroadcastSent = 565;        // "Radio Model：Send broadcast"
-constexpr int kMsgDontClickTwice = 566;       // "Don't Click inning"
-constexpr int kMsgIpPassStarted = 567;        // "IP Model:Correcting－ Succeed－ Failed－"
-constexpr int kMsgClockUnsynchronised = 580;  // "PC clock not synchronised"
+constexpr TextFormat<int, int, int> kFmtPassCounts{
+    521};  // "Status: Correcting－%d Succeed－%d Failed－%d"
+constexpr TextFormat<std::string_view, int> kFmtCountdown{
+    522};  // "The current time:%s seconds leaving %d"
+constexpr TextFormat<std::string_view> kFmtTimeStopped{523};  // "Current time:%s Timing stop"
+constexpr int kMsgIntervalTooShort = 524;       // "Correct time interval shall not be less ..."
+constexpr int kMsgBroadcastSent = 565;          // "Radio Model：Send broadcast"
+constexpr int kMsgDontClickTwice = 566;         // "Don't Click inning"
+constexpr int kMsgIpPassStarted = 567;          // "IP Model:Correcting－ Succeed－ Failed－"
+constexpr int kMsgClockUnsynchronised = 580;    // "PC clock not synchronised"
 constexpr int kMsgSkippedUnsynchronised = 581;  // "PC clock not synchronised: correction skipped"
 constexpr int kMsgCorrectStopped = 569;         // "Status:Correct Stopping"
 constexpr int kMsgBroadcastWaiting = 571;       // "Radio Model：Wait Send"

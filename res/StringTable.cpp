@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -124,20 +121,30 @@ std::string LoadResString(int id, Language language) {
     return language == Language::Chinese ? it->chinese : it->english;
 }
 
-std::string FormatResString(int id, ...) {
+namespace text_detail {
+
+std::string Fill(int id, std::initializer_list<FormatValue> values) {
     const std::string format = LoadResString(id);
-    std::va_list args;
-    va_start(args, id);
-    std::va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format.c_str(), measure);
-    va_end(measure);
     std::string text;
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format.c_str(), args);
-        text.assign(buffer.data(), static_cast<std::size_t>(length));
+    text.reserve(format.size());
+    const FormatValue* next = values.begin();
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        if (format[at] != '%' || at + 1 == format.size()) {
+            text += format[at];
+            continue;
+        }
+        const char conversion = format[at + 1];
+        if (conversion == '%') {
+            text += '%';
+        } else if (next != values.end() && next->conversion == conversion) {
+            text += next->text;
+            ++next;
+        } else {
+            text.append(format, at, 2);
+        }
+        ++at;
     }
-    va_end(args);
     return text;
 }
+
+}  // namespace text_detail

@@ -312,7 +312,7 @@ void CMainDialog::SaveSettings() {
 }
 
 void CMainDialog::ShowWriteFailure(const std::string& path) {
-    m_boxes.Show(ApplicationBox(QString::fromStdString(FormatResString(622, path.c_str()))));
+    m_boxes.Show(ApplicationBox(QString::fromStdString(FormatText(kFmtChangeNotSaved, path))));
 }
 
 void CMainDialog::reject() {

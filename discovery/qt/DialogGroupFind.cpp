@@ -220,12 +220,12 @@ void CDialogGroupFind::OnAddToCardList() {
         AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip);
     // The store tells only that the write failed; errno still holds the system's reason.
     const int error = errno;
-    std::string text = FormatResString(kFmtCardsAdded, added == AddOutcome::Added ? 1 : 0);
+    std::string text = FormatText(kFmtCardsAdded, added == AddOutcome::Added ? 1 : 0);
     if (added == AddOutcome::AlreadyListed) {
-        text += "\n" + FormatResString(kFmtAlreadyListed, ip.c_str());
+        text += "\n" + FormatText(kFmtAlreadyListed, ip);
     } else if (added == AddOutcome::WriteFailed) {
-        text += "\n" + FormatResString(kFmtNotWritten, m_store.Path().c_str(),
-                                       error != 0 ? std::strerror(error) : "?");
+        text += "\n" +
+                FormatText(kFmtNotWritten, m_store.Path(), error != 0 ? std::strerror(error) : "?");
     }
     const bool failed = added == AddOutcome::WriteFailed;
     m_boxes.Show(PlainBox(this, failed ? BoxIcon::Warning : BoxIcon::None,

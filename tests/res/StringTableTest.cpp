@@ -1,10 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <utility>
 
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
+
+// A format's number and the conversions its type declares ("dd", "s").
+template <typename... Values>
+std::pair<int, std::string> Declared(TextFormat<Values...> format) {
+    return {format.id, std::string{(std::is_same_v<Values, int> ? 'd' : 's')...}};
+}
+
+// The conversion letters of a printf text, in order; %% is none.
+std::string Conversions(const std::string& text) {
+    std::string letters;
+    for (std::size_t at = text.find('%'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('%', at + 2)) {
+        if (text[at + 1] != '%') {
+            letters += text[at + 1];
+        }
+    }
+    return letters;
+}
 
 class LocaleTest : public ::testing::Test {
 protected:
@@ -69,6 +92,41 @@ TEST(StringTable, EveryNumberTheProgramUsesHasBothTexts) {
         EXPECT_FALSE(LoadResString(id, Language::English).empty()) << id;
         EXPECT_FALSE(LoadResString(id, Language::Chinese).empty()) << id;
     }
+}
+
+// Every entry with a conversion is a declared format, and holds in both languages the
+// conversions its type takes, in order.
+TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
+    const std::map<int, std::string> formats = {
+        Declared(kFmtSearchTimeLimit), Declared(kFmtSearchAnswerLimit),
+        Declared(kFmtBadAnswer),       Declared(kFmtCardsAdded),
+        Declared(kFmtAlreadyListed),   Declared(kFmtNotWritten),
+        Declared(kFmtLoadFailed),      Declared(kFmtKeptAs),
+        Declared(kFmtKeptEarlier),     Declared(kFmtChangeNotSaved),
+        Declared(kFmtPassCounts),      Declared(kFmtCountdown),
+        Declared(kFmtTimeStopped),
+    };
+    for (int id = 0; id < 10000; ++id) {
+        for (Language language : {Language::English, Language::Chinese}) {
+            const std::string text = LoadResString(id, language);
+            const auto format = formats.find(id);
+            EXPECT_EQ(Conversions(text), format != formats.end() ? format->second : "")
+                << id << ": " << text;
+        }
+    }
+}
+
+TEST(StringTable, FormatTextFillsTheConversionsInOrder) {
+    SetLanguage(Language::English);
+    EXPECT_EQ(FormatText(kFmtNotWritten, "/etc/Set.ini", "Permission denied"),
+              "Cannot write /etc/Set.ini: Permission denied");
+    EXPECT_EQ(FormatText(kFmtCountdown, "13:45:10", -3),
+              "The current time:13:45:10 seconds leaving -3");
+    // A value is put in as it stands, even when it looks like a conversion.
+    EXPECT_EQ(FormatText(kFmtAlreadyListed, "%s%d%%"), "Already in the card list: %s%d%%");
+    SetLanguage(Language::Chinese);
+    EXPECT_EQ(FormatText(kFmtPassCounts, 0, 3, 1), "状态：校时中-0  成功-3  失败-1");
+    SetLanguage(Language::English);
 }
 
 TEST(StringTable, SetLanguageOverridesTheLocale) {

@@ -21,6 +21,7 @@
 #include "console/qt/MainDialog.h"
 #include "console/qt/TempaApp.h"
 #include "discovery/qt/DialogGroupFind.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/ComboFit.h"
 #include "res/qt/ResText.h"
@@ -140,7 +141,8 @@ private slots:
                  QString::fromStdString(LoadResString(122) + "13:45:09 " + LoadResString(570)));
         m_clock->Advance(10);
         QTRY_COMPARE_WITH_TIMEOUT(timeLine->text(),
-                                  QString::fromStdString(FormatResString(523, "13:45:19")), 3000);
+                                  QString::fromStdString(FormatText(kFmtTimeStopped, "13:45:19")),
+                                  3000);
     }
 
     // The warning has a line of its own, whole in the window, and the time line
@@ -153,7 +155,7 @@ private slots:
         m_clock->Advance(1);
         QTRY_COMPARE_WITH_TIMEOUT(warning->text(), QString::fromStdString(LoadResString(580)),
                                   3000);
-        QCOMPARE(timeLine->text(), QString::fromStdString(FormatResString(523, "13:45:10")));
+        QCOMPARE(timeLine->text(), QString::fromStdString(FormatText(kFmtTimeStopped, "13:45:10")));
         QVERIFY(!warning->isHidden());
         QVERIFY(dialog->rect().contains(warning->geometry()));
         QVERIFY(warning->fontMetrics().horizontalAdvance(warning->text()) <=
@@ -181,7 +183,7 @@ private slots:
     void longStatusShowsItsBeginning() {
         auto dialog = MakeDialog();
         dialog->show();
-        dialog->SetStatusLine(FormatResString(521, 10000, 100000, 100000));
+        dialog->SetStatusLine(FormatText(kFmtPassCounts, 10000, 100000, 100000));
         QLineEdit* status = Control<QLineEdit>(*dialog, "edit1013");
         QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) > status->width());
         QCOMPARE(status->cursorPosition(), 0);
@@ -413,7 +415,7 @@ private slots:
             });
         });
         QTest::mouseClick(Control<QPushButton>(*dialog, "button1007"), Qt::LeftButton);
-        QCOMPARE(statusInside, QString::fromStdString(FormatResString(521, 0, 1, 0)));
+        QCOMPARE(statusInside, QString::fromStdString(FormatText(kFmtPassCounts, 0, 1, 0)));
         QCOMPARE(dialog->Store().Succeeded().size(), std::size_t{1});
     }
 
@@ -461,7 +463,7 @@ private slots:
         }
         // The longest status text fits the status line.
         QLineEdit* status = Control<QLineEdit>(*dialog, "edit1013");
-        status->setText(QString::fromStdString(FormatResString(521, 100, 100, 100)));
+        status->setText(QString::fromStdString(FormatText(kFmtPassCounts, 100, 100, 100)));
         QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) < status->width());
     }
 
