@@ -23,8 +23,6 @@
 #include "console/LanCorrections.h"
 #include "link/Clock.h"
 #include "link/FileDescriptor.h"
-#include "res/StringIds.h"
-#include "res/StringTable.h"
 
 namespace {
 
@@ -70,10 +68,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         const StatusEntry& entry = succeeded ? store.Succeeded().back() : store.Failed().back();
         context.out << entry.ipAddress << (succeeded ? " succeeded" : " failed") << std::endl;
     }
-    context.out << FormatResString(kFmtPassCounts, static_cast<int>(counts.last.correcting),
-                                   static_cast<int>(counts.last.succeeded),
-                                   static_cast<int>(counts.last.failed))
-                << std::endl;
+    const PassCounts& last = counts.last;
+    context.out << last.succeeded + last.failed << " cards: " << last.succeeded << " succeeded, "
+                << last.failed << " failed" << std::endl;
     if (options.verbose) {
         reach.PrintCards(context.out);
     }

@@ -153,15 +153,14 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
     EXPECT_EQ(allOk.exitCode, 0) << allOk.err;
     EXPECT_NE(allOk.out.find("10.78.0.1 succeeded\n"), std::string::npos) << allOk.out;
     EXPECT_NE(allOk.out.find("10.78.0.2 succeeded\n"), std::string::npos) << allOk.out;
-    EXPECT_NE(allOk.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
-        << allOk.out;
+    EXPECT_NE(allOk.out.find("2 cards: 2 succeeded, 0 failed\n"), std::string::npos) << allOk.out;
 
     const CommandResult oneFailed = RunCli(
         {"--lang", "en", "--config", WriteSettings({"10.78.0.1", "10.78.1.1"}), "correct", "ip"},
         30s);
     EXPECT_EQ(oneFailed.exitCode, 5) << oneFailed.err;
     EXPECT_NE(oneFailed.out.find("10.78.1.1 failed\n"), std::string::npos) << oneFailed.out;
-    EXPECT_NE(oneFailed.out.find("Status: Correcting－0 Succeed－1 Failed－1\n"), std::string::npos)
+    EXPECT_NE(oneFailed.out.find("2 cards: 1 succeeded, 1 failed\n"), std::string::npos)
         << oneFailed.out;
 }
 
