@@ -233,8 +233,8 @@ TEST_F(CardStoreTest, StatusListsAreLeftAloneByStoreChanges) {
     EXPECT_EQ(store.Succeeded().size(), 1u);
 }
 
-// A Set.ini as a Windows program leaves it: CRLF, a lower-case section name, blanks
-// around '=', comments, and a comment in GBK.
+// A Set.ini in the Windows private-profile format as Windows tools leave it: CRLF, a
+// lower-case section name, blanks around '=', comments, and a comment in GBK.
 TEST_F(CardStoreTest, WindowsFileLoadsAndAppendKeepsEveryUntouchedLine) {
     const std::string before =
         "; Lumochron\r\n"

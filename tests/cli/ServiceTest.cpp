@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/console/ConsoleDoubles.h"
+#include "tests/support/JsonText.h"
 #include "tests/support/TestClock.h"
 
 namespace {
@@ -55,7 +55,10 @@ protected:
         steadyNow = std::chrono::steady_clock::now();
     }
     std::vector<std::string> LogLines() const { return SplitLines(log.str()); }
-    nlohmann::json State() const { return nlohmann::json::parse(ReadBytes(statePath)); }
+    // The state file's value at a JSON pointer, as JSON text.
+    std::optional<std::string> State(const std::string& pointer) const {
+        return JsonAt(ReadBytes(statePath), pointer);
+    }
     // The loop wakes this long after the last wake (or the start); the test clock
     // moves on as far.
     void WakeAfter(std::chrono::milliseconds span) {
@@ -138,12 +141,12 @@ TEST_F(ServiceTest, BroadcastThatCannotLeaveIsLoggedAndTriedAgain) {
     EXPECT_NE(log.str().find("the broadcast could not be sent: UDP port 5005 is in use"),
               std::string::npos)
         << log.str();
-    EXPECT_FALSE(State().contains("lastBroadcast"));
+    EXPECT_FALSE(State("/lastBroadcast"));
 
     sender.broadcastsLeave = true;
     WakeAfter(1000ms);
     EXPECT_EQ(sender.broadcasts, 2);
-    EXPECT_TRUE(State().contains("lastBroadcast"));
+    EXPECT_TRUE(State("/lastBroadcast"));
 }
 
 // The offset is looked at with every tick of the loop.
@@ -341,12 +344,12 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
         running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
         clock.Advance(std::chrono::milliseconds(1500));
         running.PassCounted({0, 1, 1});
-        const nlohmann::json state = nlohmann::json::parse(ReadBytes(path));
-        EXPECT_EQ(state["lastPass"]["succeeded"], 1);
-        EXPECT_EQ(state["lastPass"]["failed"], 1);
-        EXPECT_DOUBLE_EQ(
-            state["lastPass"]["ended"].get<double>() - state["lastPass"]["started"].get<double>(),
-            1.5);
+        const std::string state = ReadBytes(path);
+        EXPECT_EQ(JsonAt(state, "/lastPass/succeeded"), "1");
+        EXPECT_EQ(JsonAt(state, "/lastPass/failed"), "1");
+        EXPECT_DOUBLE_EQ(std::stod(JsonAt(state, "/lastPass/ended").value_or("0")) -
+                             std::stod(JsonAt(state, "/lastPass/started").value_or("0")),
+                         1.5);
         EXPECT_NE(RunStateText(ReadBytes(path), isUs)
                       ->find("took 1.5 s, 2 cards: 1 succeeded, "
                              "1 failed"),
@@ -374,7 +377,7 @@ TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
     std::filesystem::remove(blocking);
     running.PassCounted({0, 0, 0});
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_TRUE(nlohmann::json::parse(ReadBytes(path))["lastPass"].contains("ended"));
+    EXPECT_TRUE(JsonAt(ReadBytes(path), "/lastPass/ended"));
     const std::vector<std::string> lines = LogLines();
     const auto says = [&lines](const std::string& text) {
         return std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {

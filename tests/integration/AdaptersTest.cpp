@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
 #include "discovery/MacAddress.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/integration/LanTest.h"
+#include "tests/support/JsonText.h"
 
 namespace {
 
@@ -39,8 +38,8 @@ protected:
         const CommandResult result = Cli({"find", "--json"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         std::vector<std::pair<std::string, std::string>> rows;
-        for (const nlohmann::json& row : nlohmann::json::parse(result.out, nullptr, false)) {
-            rows.emplace_back(row.at("ip"), row.at("mac"));
+        for (const JsonRow& row : JsonRows(result.out).value_or(std::vector<JsonRow>{})) {
+            rows.emplace_back(JsonString(row.at("ip")), JsonString(row.at("mac")));
         }
         return rows;
     }

@@ -1,8 +1,6 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -10,6 +8,7 @@
 #include "discovery/MacAddress.h"
 #include "link/FileDescriptor.h"
 #include "tests/integration/LanTest.h"
+#include "tests/support/JsonText.h"
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -27,8 +26,8 @@ class FindTest : public LanTest {};
 // The values of key in the rows of find --json, in order, as JSON text.
 std::vector<std::string> JsonValues(const std::string& json, const std::string& key) {
     std::vector<std::string> values;
-    for (const nlohmann::json& row : nlohmann::json::parse(json)) {
-        values.push_back(row.at(key).dump());
+    for (const JsonRow& row : JsonRows(json).value_or(std::vector<JsonRow>{})) {
+        values.push_back(row.at(key));
     }
     return values;
 }

@@ -1,6 +1,6 @@
-#include <nlohmann/json.hpp>
 
 #include "tests/integration/LanTest.h"
+#include "tests/support/JsonText.h"
 
 namespace {
 
@@ -64,10 +64,11 @@ TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
         const auto [json, jsonTook] = Timed({"find", "--json"});
         EXPECT_EQ(json.exitCode, 0) << json.err;
         EXPECT_LT(jsonTook, flood ? 15s : 3s);
-        const nlohmann::json rows = nlohmann::json::parse(json.out, nullptr, false);
-        ASSERT_TRUE(rows.is_array()) << json.out.substr(0, 200);
+        const std::optional<std::vector<JsonRow>> found = JsonRows(json.out);
+        ASSERT_TRUE(found) << json.out.substr(0, 200);
+        const std::vector<JsonRow>& rows = *found;
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows[0].at("ip"), "10.78.0.1");
+        EXPECT_EQ(rows[0].at("ip"), "\"10.78.0.1\"");
         if (flood) {
             const bool answerLimit = json.err.find(kAnswerLimitNote) == 0;
             EXPECT_TRUE(answerLimit || json.err.find(kTimeLimitNote) == 0) << json.err;

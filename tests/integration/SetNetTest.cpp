@@ -1,6 +1,6 @@
-#include <nlohmann/json.hpp>
 
 #include "tests/integration/LanTest.h"
+#include "tests/support/JsonText.h"
 
 namespace {
 
@@ -30,40 +30,40 @@ TEST_F(SetNetTest, CardTakesNewAddressAndAnswersThere) {
     EXPECT_EQ(Cli({"handshake", "10.78.0.5"}).exitCode, 4);
     const CommandResult found = Cli({"find", "--json"});
     ASSERT_EQ(found.exitCode, 0) << found.err;
-    const nlohmann::json cards = nlohmann::json::parse(found.out);
+    const std::vector<JsonRow> cards = JsonRows(found.out).value_or(std::vector<JsonRow>{});
     ASSERT_EQ(cards.size(), 1u) << found.out;
-    EXPECT_EQ(cards[0]["ip"], "10.78.3.7");
-    EXPECT_EQ(cards[0]["mac"], "");
-    EXPECT_EQ(cards[0]["port"], 5005);
-    EXPECT_EQ(cards[0]["cardAddress"], 1);
-    EXPECT_EQ(cards[0]["baud"], 57600);
+    EXPECT_EQ(cards[0].at("ip"), "\"10.78.3.7\"");
+    EXPECT_EQ(cards[0].at("mac"), "\"\"");
+    EXPECT_EQ(cards[0].at("port"), "5005");
+    EXPECT_EQ(cards[0].at("cardAddress"), "1");
+    EXPECT_EQ(cards[0].at("baud"), "57600");
 }
 
 // The type code find reports is the one set-net takes, whatever the language: the
 // card's family is checked against it before anything is set.
 TEST_F(SetNetTest, FindReportsTheCodeSetNetTakesInEveryLanguage) {
     ASSERT_TRUE(StartCards({"--card", "10.78.0.5,type=0x0140", "--card", "10.78.0.6,type=0x0005"}));
-    nlohmann::json english;
+    std::vector<JsonRow> english;
     for (const char* language : {"en", "zh"}) {
         SCOPED_TRACE(language);
         const CommandResult found =
             RunCli({"--local-ip", "10.77.0.1", "--lang", language, "find", "--json"});
         ASSERT_EQ(found.exitCode, 0) << found.err;
-        nlohmann::json cards = nlohmann::json::parse(found.out);
+        std::vector<JsonRow> cards = JsonRows(found.out).value_or(std::vector<JsonRow>{});
         ASSERT_EQ(cards.size(), 2u) << found.out;
-        EXPECT_EQ(cards[0]["type"], 0x0140);
-        EXPECT_EQ(cards[1]["type"], 0x0005);
-        for (nlohmann::json& card : cards) {
-            EXPECT_TRUE(card["description"].is_string());
+        EXPECT_EQ(cards[0].at("type"), std::to_string(0x0140));
+        EXPECT_EQ(cards[1].at("type"), std::to_string(0x0005));
+        for (JsonRow& card : cards) {
+            EXPECT_EQ(card["description"].front(), '"');
             card.erase("description");
         }
-        if (english.is_null()) {
+        if (english.empty()) {
             english = cards;
         } else {
             EXPECT_EQ(cards, english);
         }
     }
-    EXPECT_NE(english[0].dump().find("\"ip\":\"10.78.0.5\""), std::string::npos);
+    EXPECT_EQ(english[0].at("ip"), "\"10.78.0.5\"");
 
     // Each language moves one card with the code find gave for it.
     const struct {
@@ -73,10 +73,10 @@ TEST_F(SetNetTest, FindReportsTheCodeSetNetTakesInEveryLanguage) {
     } moves[] = {{"en", 0, "10.78.1.5"}, {"zh", 1, "10.78.1.6"}};
     for (const auto& move : moves) {
         SCOPED_TRACE(move.language);
-        const nlohmann::json& card = english[move.row];
-        const CommandResult set = RunCli({"--local-ip", "10.77.0.1", "--lang", move.language,
-                                          "set-net", card["ip"].get<std::string>(), "--type",
-                                          card["type"].dump(), "--new-ip", move.newIp});
+        const JsonRow& card = english[move.row];
+        const CommandResult set =
+            RunCli({"--local-ip", "10.77.0.1", "--lang", move.language, "set-net",
+                    JsonString(card.at("ip")), "--type", card.at("type"), "--new-ip", move.newIp});
         EXPECT_EQ(set.exitCode, 0) << set.err;
         EXPECT_EQ(Cli({"handshake", move.newIp}).exitCode, 0);
     }
