@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -110,21 +111,13 @@ void RandomPhase(std::mt19937& random) {
 
 // Broadcasts driven by the scheduler, as the service drives it: the boundary timer
 // is a sleep of the delay it asks for.
-class BenchWindow : public SchedulerWindow {
+class BenchTimers : public SchedulerTimers {
 public:
-    void SetTimeLine(const std::string&) override {}
-    void SetClockWarning(const std::string&) override {}
-    void SetStatusLine(const std::string&) override {}
-    void SetAutoCorrectCaption(const std::string&) override {}
-    void EnableControl(int, bool) override {}
-    void ArmIntervalTimer(int) override {}
+    void ArmIntervalTimer(std::chrono::milliseconds) override {}
     void DisarmIntervalTimer() override {}
-    void ArmBoundaryTimer(int delayMs) override { boundaryMs = delayMs; }
-    void ShowWarning(int, int) override {}
-    void ResetIntervalText() override {}
-    void SaveSettings() override {}
+    void ArmBoundaryTimer(std::chrono::milliseconds delay) override { boundary = delay; }
 
-    int boundaryMs = -1;
+    std::optional<std::chrono::milliseconds> boundary;
 };
 
 int RunBroadcasts(bool aligned) {
@@ -136,19 +129,20 @@ int RunBroadcasts(bool aligned) {
     char pattern[] = "/tmp/accuracy-bench-XXXXXX";
     const std::filesystem::path directory = mkdtemp(pattern);
     CardStore store((directory / "Set.ini").string());
-    IpPass pass(store, [](const std::string&) {}, {});
+    IpPass pass(store, {});
     LanCorrections sender(pass);
-    BenchWindow window;
-    CorrectionScheduler scheduler(window, sender, Clock::System());
+    BenchTimers timers;
+    CorrectionEvents events;
+    CorrectionScheduler scheduler(timers, events, sender, Clock::System());
     scheduler.aligned = aligned;
     std::mt19937 random(12345);
     for (int i = 0; i < kBroadcasts; ++i) {
         RandomPhase(random);
         scheduler.OnTimingTest();
-        while (window.boundaryMs >= 0) {
-            const int delay = window.boundaryMs;
-            window.boundaryMs = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        while (timers.boundary) {
+            const std::chrono::milliseconds delay = *timers.boundary;
+            timers.boundary.reset();
+            std::this_thread::sleep_for(delay);
             scheduler.OnBoundaryTimer();
         }
     }
@@ -181,7 +175,7 @@ int RunPass(int cards, bool aligned) {
         std::fprintf(stderr, "accuracy_bench: the card list did not load\n");
         return 1;
     }
-    IpPass pass(store, [](const std::string&) {}, {});
+    IpPass pass(store, {});
     pass.SetAligned(aligned);
     std::mt19937 random(static_cast<unsigned>(cards));
     RandomPhase(random);

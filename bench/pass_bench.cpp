@@ -78,7 +78,7 @@ int RunOnce(int cards, int silent) {
         return 1;
     }
 
-    IpPass pass(store, [](const std::string&) {}, {});
+    IpPass pass(store, {});
     const auto start = std::chrono::steady_clock::now();
     pass.StartIpPass();
     const double launch =

@@ -29,6 +29,14 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// The counts of the pass, the last of them once it has ended.
+class LastCounts : public CorrectionEvents {
+public:
+    void PassCounted(const PassCounts& counts) override { last = counts; }
+
+    PassCounts last;
+};
+
 }  // namespace
 
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options) {
@@ -43,8 +51,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     RaiseOpenFileLimit();
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
-    std::string counts;
-    IpPass pass(store, [&counts](const std::string& text) { counts = text; }, {});
+    LastCounts counts;
+    IpPass pass(store, {});
+    pass.AddObserver(counts);
     pass.SetAligned(!options.noAlign);
     const ReachLog reach(pass, store);
     pass.StartIpPass();
@@ -59,7 +68,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         const StatusEntry& entry = succeeded ? store.Succeeded().back() : store.Failed().back();
         context.out << entry.ipAddress << (succeeded ? " succeeded" : " failed") << std::endl;
     }
-    context.out << counts << std::endl;
+    const PassCounts& last = counts.last;
+    context.out << last.succeeded + last.failed << " cards: " << last.succeeded << " succeeded, "
+                << last.failed << " failed" << std::endl;
     if (options.verbose) {
         reach.PrintCards(context.out);
     }
@@ -91,18 +102,15 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
         log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
     }
-    Service* service = nullptr;
-    IpPass pass(
-        store, [&service](const std::string& counts) { service->OnPassCounts(counts); },
-        [fd = resultFd.Get()] {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-        });
+    IpPass pass(store, [fd = resultFd.Get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    });
     pass.SetAligned(!options.noAlign);
     const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
     LanCorrections sender(pass);
     Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath());
-    service = &running;
+    pass.AddObserver(running);
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
     if (const std::optional<std::string> warning =

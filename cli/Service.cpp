@@ -23,13 +23,27 @@ double UnixSeconds(Clock::TimePoint time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-int ValidMode(int mode) {
-    return mode == 0 || mode == 1 ? mode : -1;
+bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
+    return CorrectionModeAt(a.CorrectMode) == CorrectionModeAt(b.CorrectMode) &&
+           a.Timer == b.Timer && a.nSel == b.nSel;
 }
 
-bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
-    return ValidMode(a.CorrectMode) == ValidMode(b.CorrectMode) && a.Timer == b.Timer &&
-           a.nSel == b.nSel;
+// The status line's text when a correction begins or automatic correction starts:
+// only the broadcast mode has texts of its own.
+std::string CorrectionText(CorrectionMode mode, int broadcastText) {
+    return LoadResString(mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted);
+}
+
+const char* ModeName(CorrectionMode mode) {
+    switch (mode) {
+        case CorrectionMode::Broadcast:
+            return "broadcast";
+        case CorrectionMode::Ip:
+            return "ip";
+        case CorrectionMode::None:
+            break;
+    }
+    return "none";
 }
 
 }  // namespace
@@ -82,7 +96,7 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_clock(clock),
       m_statePath(std::move(statePath)),
       m_processStart(ProcessStartTicks(getpid()).value_or(0)),
-      m_scheduler(*this, *this, clock, sync),
+      m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
       m_nextTick(std::chrono::steady_clock::now() + 1s) {}
 
@@ -93,12 +107,12 @@ Service::~Service() {
 }
 
 std::optional<std::string> Service::Start(const StartupSettings& settings) {
-    m_scheduler.OnModeChange(ValidMode(settings.CorrectMode));
+    m_scheduler.OnModeChange(CorrectionModeAt(settings.CorrectMode));
     const int unit = settings.nSel >= 0 && settings.nSel <= 3 ? settings.nSel : -1;
-    m_warning.reset();
+    m_refused = false;
     m_scheduler.OnAutoCorrect(std::to_string(settings.Timer), unit);
-    if (m_warning) {
-        return LoadResString(*m_warning);
+    if (m_refused) {
+        return LoadResString(kMsgIntervalTooShort);
     }
     m_settings = settings;
     WriteState();
@@ -132,19 +146,39 @@ void Service::OnWake(SteadyTime now) {
     }
 }
 
-void Service::SetClockWarning(const std::string& text) {
-    if (text != m_clockWarning) {
-        m_clockWarning = text;
-        m_log.Line(text.empty() ? "PC clock synchronised" : text);
+void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool synchronised) {
+    if (synchronised != m_synchronised) {
+        m_synchronised = synchronised;
+        m_log.Line(synchronised ? "PC clock synchronised" : LoadResString(kMsgClockUnsynchronised));
     }
 }
 
-void Service::ArmIntervalTimer(int periodMs) {
-    m_interval.Arm(std::chrono::steady_clock::now(), std::chrono::milliseconds(periodMs));
+void Service::Started(CorrectionMode mode) {
+    m_log.Line(CorrectionText(mode, kMsgBroadcastWaiting));
 }
 
-void Service::ArmBoundaryTimer(int delayMs) {
-    m_boundary = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+void Service::Stopped() {
+    m_log.Line(LoadResString(kMsgCorrectStopped));
+}
+
+void Service::CorrectionSent(CorrectionMode mode) {
+    m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+}
+
+// The service has no Timing Test: only a clock it requires to be synchronised
+// skips a correction.
+void Service::Skipped(SkipReason reason) {
+    if (reason == SkipReason::ClockUnsynchronised) {
+        m_log.Line(LoadResString(kMsgSkippedUnsynchronised));
+    }
+}
+
+void Service::ArmIntervalTimer(std::chrono::milliseconds period) {
+    m_interval.Arm(std::chrono::steady_clock::now(), period);
+}
+
+void Service::ArmBoundaryTimer(std::chrono::milliseconds delay) {
+    m_boundary = std::chrono::steady_clock::now() + delay;
 }
 
 void Service::CheckClock() {
@@ -155,11 +189,14 @@ void Service::OnTimeChange(ClockChangeWatch::Change change) {
     if (change == ClockChangeWatch::Change::None) {
         return;
     }
+    // A broadcast waiting for its second waits for the new one either way.
+    m_scheduler.OnTimeJump(change);
+}
+
+void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = change == ClockChangeWatch::Change::ClockSet
                                 ? "the PC clock was set"
                                 : "the local UTC offset changed";
-    // A broadcast waiting for its second waits for the new one either way.
-    const bool corrected = m_scheduler.OnTimeJump();
     m_log.Line(why + (corrected ? ": corrected at once" : ": a correction is under way"));
 }
 
@@ -206,18 +243,18 @@ void Service::Reload() {
     }
 }
 
-void Service::OnPassCounts(const std::string& counts) {
-    if (m_sender.PassUnderWay()) {
+void Service::PassCounted(const PassCounts& counts) {
+    if (counts.correcting > 0) {
         return;
     }
-    m_log.Line(counts);
+    m_log.Line(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
+                          static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
     WriteState();
 }
 
 bool Service::SendBroadcastTime() {
     if (!m_sender.SendBroadcastTime()) {
-        m_log.Line(kBroadcastNotSent);
         return false;
     }
     m_lastBroadcast = m_clock.Now();
@@ -237,10 +274,8 @@ void Service::WriteState() {
         {"pid", getpid()},
         {"processStart", m_processStart},
         {"settings", m_store.Path()},
-        {"mode", m_scheduler.CorrectMode == 0   ? "broadcast"
-                 : m_scheduler.CorrectMode == 1 ? "ip"
-                                                : "none"},
-        {"intervalSeconds", m_scheduler.nReload - 1},
+        {"mode", ModeName(m_scheduler.CorrectMode)},
+        {"intervalSeconds", (m_scheduler.nReload - 1s).count()},
         {"requireSync", m_scheduler.requireSync},
     };
     if (m_lastBroadcast) {

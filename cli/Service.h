@@ -35,12 +35,17 @@ std::string DefaultStatePath();
 // that pid.
 std::optional<std::uint64_t> ProcessStartTicks(long pid);
 
+// What the command line and the service say when a broadcast could not leave.
+inline constexpr char kBroadcastNotSent[] =
+    "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast";
+
 // What `run` does between its waits: the correction scheduler in the mode and at the
-// interval of the settings file, its status lines as journal lines, a correction at
-// once when the PC's time jumps, the settings file read again on request, and the
-// state file that `status` reads. The owner's loop waits for NextWake, the clock
-// watch's Fd and its signals, and calls the matching handlers.
-class Service : private SchedulerWindow, private CorrectionSender {
+// interval of the settings file, its events and those of the IP pass as journal
+// lines, a correction at once when the PC's time jumps, the settings file read again
+// on request, and the state file that `status` reads. The owner's loop waits for
+// NextWake, the clock watch's Fd and its signals, and calls the matching handlers;
+// the IP pass tells it its counts (IpPass::AddObserver).
+class Service : public CorrectionEvents, private SchedulerTimers, private CorrectionSender {
 public:
     using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -78,25 +83,24 @@ public:
     void RequestReload();
     void ReloadWhenIdle();
 
-    // The IP pass's status line: the counts, logged once the pass has ended.
-    void OnPassCounts(const std::string& counts);
+    // CorrectionEvents, as journal lines. The counts of the IP pass are logged once
+    // the pass has ended; the clock's state when it changes.
+    void Ticked(const std::tm& now, std::optional<std::chrono::seconds> left,
+                bool synchronised) override;
+    void Started(CorrectionMode mode) override;
+    void Stopped() override;
+    void IntervalRefused() override { m_refused = true; }
+    void CorrectionSent(CorrectionMode mode) override;
+    void Skipped(SkipReason reason) override;
+    void BroadcastNotSent() override { m_log.Line(kBroadcastNotSent); }
+    void ClockStepped(ClockChangeWatch::Change change, bool corrected) override;
+    void PassCounted(const PassCounts& counts) override;
 
 private:
-    // SchedulerWindow: the status line goes to the log, timer 2 and the boundary
-    // timer become deadlines of the loop, the rest of the window is absent.
-    void SetTimeLine(const std::string&) override {}
-    // Logged when it changes.
-    void SetClockWarning(const std::string& text) override;
-    void SetStatusLine(const std::string& text) override { m_log.Line(text); }
-    void SetAutoCorrectCaption(const std::string&) override {}
-    void EnableControl(int, bool) override {}
-    void ArmIntervalTimer(int periodMs) override;
+    // SchedulerTimers: deadlines of the loop.
+    void ArmIntervalTimer(std::chrono::milliseconds period) override;
     void DisarmIntervalTimer() override { m_interval.Disarm(); }
-    void ArmBoundaryTimer(int delayMs) override;
-    void ShowWarning(int textId, int) override { m_warning = textId; }
-    void ResetIntervalText() override {}
-    // The service only reads [INIT]; the desktop program owns those keys.
-    void SaveSettings() override {}
+    void ArmBoundaryTimer(std::chrono::milliseconds delay) override;
 
     // CorrectionSender: the real sender, and the time of each correction noted for
     // the state file.
@@ -119,8 +123,8 @@ private:
     IntervalDeadline m_interval;
     std::optional<SteadyTime> m_boundary;
     SteadyTime m_nextTick;
-    std::optional<int> m_warning;
-    std::string m_clockWarning;
+    bool m_refused = false;  // the interval of the last start was too short
+    bool m_synchronised = true;
     bool m_reloadWanted = false;
     bool m_stateFailing = false;
     bool m_stateWritten = false;

@@ -1,70 +1,58 @@
 #include "console/CorrectionScheduler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-
-#include "console/ConsoleText.h"
-#include "console/ControlIds.h"
-#include "res/StringIds.h"
-#include "res/StringTable.h"
 
 namespace {
 
-constexpr std::int64_t kSecondsPerUnit[] = {1, 60, 3600, 86400};  // S, M, H, D
-constexpr int kUnitCount = 4;
+using std::chrono::seconds;
 
-// The interval text in seconds, as atol reads it, times the unit; 0 without a unit.
-// Numbers too large for 64 bits saturate instead of wrapping, and every interval
-// above the longest accepted one becomes that one.
-std::int64_t IntervalSeconds(const std::string& text, int unitIndex) {
+constexpr seconds kPerUnit[] = {seconds(1), seconds(60), seconds(3600),
+                                seconds(86400)};  // S, M, H, D
+constexpr int kUnitCount = 4;
+constexpr seconds kShortestInterval{10};
+
+// The interval text as atol reads it, times the unit; 0 without a unit. Numbers too
+// large for 64 bits saturate instead of wrapping, and every interval above the
+// longest accepted one becomes that one.
+seconds Interval(const std::string& text, int unitIndex) {
     if (unitIndex < 0 || unitIndex >= kUnitCount) {
-        return 0;
+        return seconds(0);
     }
     const long long count = std::strtoll(text.c_str(), nullptr, 10);
     if (count <= 0) {
-        return count;
+        return seconds(count);
     }
-    const std::int64_t perUnit = kSecondsPerUnit[unitIndex];
-    if (count > CorrectionScheduler::kMaxIntervalSeconds / perUnit) {
-        return CorrectionScheduler::kMaxIntervalSeconds;
+    const seconds perUnit = kPerUnit[unitIndex];
+    if (count > CorrectionScheduler::kMaxInterval / perUnit) {
+        return CorrectionScheduler::kMaxInterval;
     }
     return count * perUnit;
 }
 
 // The longest whole number of seconds, at most one timer period, that divides the
 // interval, so that the steps add up to the interval exactly.
-std::int64_t StepSeconds(std::int64_t seconds) {
-    std::int64_t step = std::min(seconds, CorrectionScheduler::kMaxStepSeconds);
-    while (seconds % step != 0) {
+seconds Step(seconds interval) {
+    seconds step = std::min(interval, CorrectionScheduler::kMaxStep);
+    while (interval % step != seconds(0)) {
         --step;
     }
     return step;
 }
 
-constexpr int kControlsOfEnable[] = {kIntervalEdit,      kUnitBox,          kAutoStartBox,
-                                     kFindCardButton,    kTimingTestButton, kModeBox,
-                                     kViewResultsButton, kCardListButton};
-
 }  // namespace
 
-CorrectionScheduler::CorrectionScheduler(SchedulerWindow& window, CorrectionSender& sender,
-                                         const Clock& clock, const ClockSync& sync)
-    : m_window(window), m_sender(sender), m_clock(clock), m_sync(sync) {}
+CorrectionScheduler::CorrectionScheduler(SchedulerTimers& timers, CorrectionEvents& events,
+                                         CorrectionSender& sender, const Clock& clock,
+                                         const ClockSync& sync)
+    : m_timers(timers), m_events(events), m_sender(sender), m_clock(clock), m_sync(sync) {}
 
 void CorrectionScheduler::OnTick() {
-    const std::tm now = m_clock.LocalNow();
-    std::string line;
+    std::optional<seconds> left;
     if (bRunning) {
-        --nCountdown;
-        line =
-            FormatText(kFmtCountdown, TimeText(now, "%X "), static_cast<std::int32_t>(nCountdown));
-    } else {
-        line = FormatText(kFmtTimeStopped, TimeText(now, "%X"));
+        left = --nCountdown;
     }
-    m_window.SetTimeLine(line);
-    m_window.SetClockWarning(m_sync.Read().synchronised ? std::string()
-                                                        : LoadResString(kMsgClockUnsynchronised));
+    m_events.Ticked(m_clock.LocalNow(), left, m_sync.Read().synchronised);
 }
 
 void CorrectionScheduler::OnIntervalTimer() {
@@ -73,19 +61,19 @@ void CorrectionScheduler::OnIntervalTimer() {
     }
     m_stepsLeft = m_stepsPerInterval;
     nCountdown = nReload;
-    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? kMsgBroadcastSent : kMsgIpPassStarted));
+    m_events.CorrectionSent(CorrectMode);
     Correct();
 }
 
 void CorrectionScheduler::Correct() {
-    if (CorrectMode != 0 && CorrectMode != 1) {
+    if (CorrectMode == CorrectionMode::None) {
         return;
     }
     if (requireSync && !m_sync.Read().synchronised) {
-        m_window.SetStatusLine(LoadResString(kMsgSkippedUnsynchronised));
+        m_events.Skipped(SkipReason::ClockUnsynchronised);
         return;
     }
-    if (CorrectMode == 0) {
+    if (CorrectMode == CorrectionMode::Broadcast) {
         Broadcast();
     } else {
         m_sender.StartIpPass();
@@ -107,18 +95,21 @@ void CorrectionScheduler::Broadcast() {
 
 // A broadcast that could not leave waits for the next second and tries again.
 void CorrectionScheduler::SendBroadcast() {
-    if (m_sender.SendBroadcastTime() || --m_broadcastTriesLeft <= 0) {
+    if (m_sender.SendBroadcastTime()) {
         return;
     }
-    m_broadcastDue =
-        std::chrono::floor<std::chrono::seconds>(m_clock.Now()) + std::chrono::seconds(1);
+    m_events.BroadcastNotSent();
+    if (--m_broadcastTriesLeft <= 0) {
+        return;
+    }
+    m_broadcastDue = std::chrono::floor<seconds>(m_clock.Now()) + seconds(1);
     ArmBoundary();
 }
 
 void CorrectionScheduler::ArmBoundary() {
     const auto delay =
-        std::chrono::ceil<std::chrono::milliseconds>(*m_broadcastDue - m_clock.Now()).count();
-    m_window.ArmBoundaryTimer(static_cast<int>(std::max<std::int64_t>(delay, 0)));
+        std::chrono::ceil<std::chrono::milliseconds>(*m_broadcastDue - m_clock.Now());
+    m_timers.ArmBoundaryTimer(std::max(delay, std::chrono::milliseconds(0)));
 }
 
 void CorrectionScheduler::OnBoundaryTimer() {
@@ -137,82 +128,61 @@ bool CorrectionScheduler::CorrectionUnderWay() const {
     return m_broadcastDue.has_value() || m_sender.PassUnderWay();
 }
 
-bool CorrectionScheduler::OnTimeJump() {
+void CorrectionScheduler::OnTimeJump(ClockChangeWatch::Change change) {
     if (m_broadcastDue) {
         // The boundary was reckoned on the clock before the jump.
         m_broadcastDue = NextSecond(m_clock.Now());
         ArmBoundary();
     }
-    if (!bRunning || CorrectionUnderWay()) {
-        return false;
+    const bool corrects = bRunning && !CorrectionUnderWay();
+    if (corrects) {
+        m_events.CorrectionSent(CorrectMode);
+        Correct();
     }
-    m_window.SetStatusLine(LoadResString(CorrectMode == 0 ? kMsgBroadcastSent : kMsgIpPassStarted));
-    Correct();
-    return true;
+    m_events.ClockStepped(change, corrects);
 }
 
 void CorrectionScheduler::OnAutoCorrect(const std::string& intervalText, int unitIndex) {
     if (bRunning) {
-        m_window.SetAutoCorrectCaption(LoadResString(kTextAutoCorrect));
-        EnableControls(true);
-        m_window.DisarmIntervalTimer();
+        m_timers.DisarmIntervalTimer();
         bRunning = false;
-        m_window.SetStatusLine(LoadResString(kMsgCorrectStopped));
+        m_events.Stopped();
+        m_events.ModeChanged(CorrectMode);
         return;
     }
     if (intervalText.empty()) {
         return;
     }
-    const std::int64_t seconds = IntervalSeconds(intervalText, unitIndex);
-    if (seconds < 10) {
-        m_window.ShowWarning(kMsgIntervalTooShort, kCaptionWarning);
-        m_window.ResetIntervalText();
+    const seconds interval = Interval(intervalText, unitIndex);
+    if (interval < kShortestInterval) {
+        m_events.IntervalRefused();
         return;
     }
-    m_window.SetAutoCorrectCaption(LoadResString(kTextStopCorrect));
-    EnableControls(false);
-    m_window.SetStatusLine(
-        LoadResString(CorrectMode == 0 ? kMsgBroadcastWaiting : kMsgIpPassStarted));
-    const std::int64_t step = StepSeconds(seconds);
-    m_stepsPerInterval = seconds / step;
+    const seconds step = Step(interval);
+    m_stepsPerInterval = interval / step;
     m_stepsLeft = m_stepsPerInterval;
-    m_window.ArmIntervalTimer(static_cast<int>(step * 1000));
+    m_timers.ArmIntervalTimer(step);
     bRunning = true;
-    nReload = seconds + 1;
-    nCountdown = seconds + 1;
-    m_window.SaveSettings();
+    nReload = interval + seconds(1);
+    nCountdown = nReload;
+    m_events.Started(CorrectMode);
 }
 
 void CorrectionScheduler::OnTimingTest() {
-    if (CorrectMode == 0) {
-        m_window.SetStatusLine(LoadResString(kMsgBroadcastSent));
+    if (CorrectMode == CorrectionMode::Broadcast) {
+        m_events.CorrectionSent(CorrectMode);
         Broadcast();
-    } else if (CorrectMode == 1) {
+    } else if (CorrectMode == CorrectionMode::Ip) {
         if (m_sender.PassUnderWay()) {
-            m_window.ShowWarning(kMsgDontClickTwice, kCaptionTip);
+            m_events.Skipped(SkipReason::PassUnderWay);
             return;
         }
-        m_window.SetStatusLine(LoadResString(kMsgIpPassStarted));
+        m_events.CorrectionSent(CorrectMode);
         m_sender.StartIpPass();
     }
 }
 
-void CorrectionScheduler::OnModeChange(int modeIndex) {
-    CorrectMode = modeIndex;
-    m_window.EnableControl(kCardListButton, CorrectMode != 0);
-    m_window.EnableControl(kViewResultsButton, CorrectMode != 0);
-}
-
-void CorrectionScheduler::EnableControls(bool enable) {
-    for (int id : kControlsOfEnable) {
-        m_window.EnableControl(id, enable);
-    }
-    if (enable) {
-        OnModeChange(CorrectMode);
-    }
-}
-
-std::string CorrectionScheduler::InitialTimeLine() const {
-    return LoadResString(kTextCurrentTime) + TimeText(m_clock.LocalNow(), "%X ") +
-           LoadResString(kTextStopCorrect);
+void CorrectionScheduler::OnModeChange(CorrectionMode mode) {
+    CorrectMode = mode;
+    m_events.ModeChanged(CorrectMode);
 }

@@ -1,26 +1,27 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "console/ClockChangeWatch.h"
 #include "console/ClockSync.h"
-#include "console/SchedulerWindow.h"
+#include "console/CorrectionEvents.h"
+#include "console/SchedulerHost.h"
 #include "link/Clock.h"
 
-// The correction scheduler of the main window: the one-second clock, the interval,
-// automatic correction on and off, "Timing Test" and the mode. Runs on the UI
-// thread; meets the window only through SchedulerWindow and the corrections only
-// through CorrectionSender.
+// The correction scheduler: the one-second clock, the interval, automatic correction
+// on and off, "Timing Test" and the mode. Runs on its owner's thread; runs on the
+// owner's SchedulerTimers, tells the owner what happens through CorrectionEvents and
+// sends through CorrectionSender.
 //
 // A broadcast goes out when the PC's clock turns a second, with the time of that
-// second: the window's boundary timer waits for it, so nothing on the window's
-// thread blocks. A line of its own warns while the kernel does not hold the PC clock
-// for synchronised.
+// second: the boundary timer waits for it, so nothing on the owner's thread blocks.
 class CorrectionScheduler {
 public:
-    CorrectionScheduler(SchedulerWindow& window, CorrectionSender& sender, const Clock& clock,
-                        const ClockSync& sync = ClockSync::System());
+    CorrectionScheduler(SchedulerTimers& timers, CorrectionEvents& events, CorrectionSender& sender,
+                        const Clock& clock, const ClockSync& sync = ClockSync::System());
 
     // Timer 1, once a second.
     void OnTick();
@@ -31,25 +32,21 @@ public:
     void OnBoundaryTimer();
     // The PC's time jumped (the clock was set, or the local UTC offset changed):
     // while automatic correction runs, corrects at once in its mode, unless a
-    // correction is still under way. True when it started one.
-    bool OnTimeJump();
-    // Button 1012: starts with the interval text and unit index (-1 for none), or stops.
+    // correction is still under way.
+    void OnTimeJump(ClockChangeWatch::Change change);
+    // Automatic correction: starts with the interval text (a count, read as atol
+    // reads it) and unit index (seconds, minutes, hours, days; -1 for none), or stops.
     void OnAutoCorrect(const std::string& intervalText, int unitIndex);
-    // Button 1008.
+    // One correction now, in the mode.
     void OnTimingTest();
-    // Mode box 1017 changed; -1 when it has no selection.
-    void OnModeChange(int modeIndex);
-    void EnableControls(bool enable);
-
-    // The first time line, shown when the window is initialised.
-    std::string InitialTimeLine() const;
+    void OnModeChange(CorrectionMode mode);
 
     bool bRunning = false;
-    std::int64_t nReload = 0;
-    std::int64_t nCountdown = 0;
+    std::chrono::seconds nReload{0};     // the interval and one second
+    std::chrono::seconds nCountdown{0};  // shown as left until the next correction
     int nSel = 0;
     int Timer = 0;
-    int CorrectMode = 0;
+    CorrectionMode CorrectMode = CorrectionMode::Broadcast;
     // Broadcasts wait for the next second boundary; off only to measure the gain.
     bool aligned = true;
     // Skip a correction while the PC clock is not synchronised (the service's choice;
@@ -57,11 +54,11 @@ public:
     bool requireSync = false;
 
     // The longest interval accepted; a longer one is cut to it. Its countdown
-    // (interval + 1) still fits the signed 32-bit number the time line shows, and at
-    // about 68 years it lies beyond any run of the program, so nothing is lost.
-    static constexpr std::int64_t kMaxIntervalSeconds = 2147483646;
+    // (interval + 1) still fits a signed 32-bit number, and at about 68 years it lies
+    // beyond any run of the program, so nothing is lost.
+    static constexpr std::chrono::seconds kMaxInterval{2147483646};
     // The longest period timer 2 is armed with; longer intervals are counted in steps.
-    static constexpr std::int64_t kMaxStepSeconds = 86400;
+    static constexpr std::chrono::seconds kMaxStep{86400};
 
 private:
     void Correct();
@@ -70,7 +67,8 @@ private:
     void ArmBoundary();
     bool CorrectionUnderWay() const;
 
-    SchedulerWindow& m_window;
+    SchedulerTimers& m_timers;
+    CorrectionEvents& m_events;
     CorrectionSender& m_sender;
     const Clock& m_clock;
     const ClockSync& m_sync;

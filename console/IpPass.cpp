@@ -9,8 +9,6 @@
 
 #include "link/CardTime.h"
 #include "link/PortUDP.h"
-#include "res/StringIds.h"
-#include "res/StringTable.h"
 
 namespace {
 
@@ -48,10 +46,9 @@ void* CorrectionWorker(void* raw) {
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(opened ? 0 : 1));
 }
 
-IpPass::IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
-               SocketApi& sockets, const Clock& clock, ThreadStarter startThread)
+IpPass::IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets,
+               const Clock& clock, ThreadStarter startThread)
     : m_store(store),
-      m_statusLine(std::move(statusLine)),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
       m_sockets(sockets),
       m_clock(clock),
@@ -137,9 +134,14 @@ void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
     for (const ResultListener& listener : m_listeners) {
         listener(card, outcome);
     }
-    m_statusLine(FormatText(kFmtPassCounts, static_cast<int>(correcting.size()),
-                            static_cast<int>(m_store.Succeeded().size()),
-                            static_cast<int>(m_store.Failed().size())));
+    const PassCounts counts{correcting.size(), m_store.Succeeded().size(), m_store.Failed().size()};
+    for (CorrectionEvents* observer : m_observers) {
+        observer->PassCounted(counts);
+    }
+}
+
+void IpPass::AddObserver(CorrectionEvents& observer) {
+    m_observers.push_back(&observer);
 }
 
 void IpPass::AddResultListener(ResultListener listener) {

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "cardlist/CardStore.h"
+#include "console/CorrectionEvents.h"
 #include "console/ResultQueue.h"
 #include "link/Clock.h"
 #include "link/SocketApi.h"
@@ -47,23 +47,21 @@ void RaiseOpenFileLimit();
 
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three
-// counts shown with string 521.
+// counts told to its observers.
 class IpPass {
 public:
-    using StatusLine = std::function<void(const std::string&)>;
     // Told on the owner's thread once a pass has put every card on the correcting
     // list (card 0, kOutcomeCountsOnly), and after each result has moved its card;
-    // each time before the status line shows the counts, so that what a listener
-    // logs of the last card comes before the counts of the finished pass.
+    // each time before the observers hear the counts, so that what a listener logs
+    // of the last card comes before the counts of the finished pass.
     using ResultListener = std::function<void(CardId card, CorrectOutcome outcome)>;
 
     // notify: called on a worker's thread after each result it posts; the owner's
     // event loop then calls HandleResults on its own thread. Workers use sockets and
     // clock until they post, so these must outlive the workers (the system ones live
     // as long as the process).
-    IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
-           SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
-           ThreadStarter startThread = pthread_create);
+    IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets = SocketApi::Posix(),
+           const Clock& clock = Clock::System(), ThreadStarter startThread = pthread_create);
     // Results of workers still running are dropped from now on.
     ~IpPass();
     IpPass(const IpPass&) = delete;
@@ -82,6 +80,9 @@ public:
     // For an owner that waits on the queue itself (ResultQueue::WaitTake).
     ResultQueue& Results() { return *m_queue; }
     void AddResultListener(ResultListener listener);
+    // Hears PassCounted at the start of a pass and after each result; must outlive
+    // the results the pass handles.
+    void AddObserver(CorrectionEvents& observer);
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
@@ -94,11 +95,11 @@ private:
     bool Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs);
 
     CardStore& m_store;
-    StatusLine m_statusLine;
     std::shared_ptr<ResultQueue> m_queue;
     SocketApi& m_sockets;
     const Clock& m_clock;
     ThreadStarter m_startThread;
     std::vector<ResultListener> m_listeners;
+    std::vector<CorrectionEvents*> m_observers;
     bool m_aligned = true;
 };

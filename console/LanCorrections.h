@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/IpPass.h"
-#include "console/SchedulerWindow.h"
+#include "console/SchedulerHost.h"
 #include "link/Clock.h"
 #include "link/SocketApi.h"
 

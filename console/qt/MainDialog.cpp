@@ -13,7 +13,7 @@
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/Autostart.h"
 #include "console/ConsoleText.h"
-#include "console/ControlIds.h"
+#include "console/qt/ControlIds.h"
 #include "console/qt/LaterDialog.h"
 #include "discovery/qt/DialogGroupFind.h"
 #include "link/SocketApi.h"
@@ -118,7 +118,7 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
                               QString::fromStdString(LoadFailureMessage(Store(), *failure))));
     }
     m_pass = std::make_unique<IpPass>(
-        m_cardList->Store(), [this](const std::string& text) { SetStatusLine(text); },
+        m_cardList->Store(),
         [this] {
             // A worker's thread: the results are handled on the window's own.
             QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
@@ -131,9 +131,10 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
             m_cardList->OnCardResult(card, outcome == kOutcomeSucceeded);
         }
     });
+    m_pass->AddObserver(m_events);
     m_sender = m_setup.makeSender(*m_pass);
-    m_scheduler =
-        std::make_unique<CorrectionScheduler>(*this, *m_sender, *m_setup.clock, *m_setup.sync);
+    m_scheduler = std::make_unique<CorrectionScheduler>(*this, m_events, *m_sender, *m_setup.clock,
+                                                        *m_setup.sync);
     LoadSettings();
     BuildControls();
     OnInitDialog();
@@ -146,7 +147,7 @@ void CMainDialog::LoadSettings() {
     bStart = settings.bStart;
     m_scheduler->nSel = settings.nSel;
     m_scheduler->Timer = settings.Timer;
-    m_scheduler->CorrectMode = settings.CorrectMode;
+    m_scheduler->CorrectMode = CorrectionModeAt(settings.CorrectMode);
 }
 
 void CMainDialog::BuildControls() {
@@ -210,7 +211,7 @@ void CMainDialog::OnInitDialog() {
     const int frameInside = DialogUnits(font()).X(190);
     FitToItems(*m_unitBox, frameInside);
     FitToItems(*m_modeBox, frameInside);
-    SetTimeLine(m_scheduler->InitialTimeLine());
+    SetTimeLine(MainWindowEvents::InitialTimeLine(m_setup.clock->LocalNow()));
     SetStatusLine(LoadResString(kMsgCorrectStopped));
 
     m_clockTimer.setTimerType(Qt::PreciseTimer);
@@ -233,7 +234,7 @@ void CMainDialog::OnInitDialog() {
 
     connect(&m_tray, &CTrayIcon::showHide, this, &CMainDialog::OnShowHide);
 
-    m_modeBox->setCurrentIndex(m_scheduler->CorrectMode);
+    m_modeBox->setCurrentIndex(ModeIndex(m_scheduler->CorrectMode));
     OnModeChange(m_modeBox->currentIndex());
     connect(m_modeBox, &QComboBox::currentIndexChanged, this, &CMainDialog::OnModeChange);
 
@@ -270,8 +271,8 @@ void CMainDialog::EnableControl(int id, bool enable) {
     }
 }
 
-void CMainDialog::ArmIntervalTimer(int periodMs) {
-    m_intervalTimer.start(periodMs);
+void CMainDialog::ArmIntervalTimer(std::chrono::milliseconds period) {
+    m_intervalTimer.start(period);
 }
 
 void CMainDialog::DisarmIntervalTimer() {
@@ -279,13 +280,14 @@ void CMainDialog::DisarmIntervalTimer() {
 }
 
 void CMainDialog::CheckClockChange() {
-    if (m_clockChanges.Check() != ClockChangeWatch::Change::None) {
-        m_scheduler->OnTimeJump();
+    if (const ClockChangeWatch::Change change = m_clockChanges.Check();
+        change != ClockChangeWatch::Change::None) {
+        m_scheduler->OnTimeJump(change);
     }
 }
 
-void CMainDialog::ArmBoundaryTimer(int delayMs) {
-    m_boundaryTimer.start(delayMs);
+void CMainDialog::ArmBoundaryTimer(std::chrono::milliseconds delay) {
+    m_boundaryTimer.start(delay);
 }
 
 void CMainDialog::ShowWarning(int textId, int captionId) {
@@ -302,10 +304,10 @@ void CMainDialog::SaveSettings() {
     bStart = ticked || m_scheduler->bRunning ? 1 : 0;
     const std::string timerText = m_intervalEdit->text().toStdString();
     m_scheduler->nSel = m_unitBox->currentIndex();
-    m_scheduler->CorrectMode = m_modeBox->currentIndex();
+    m_scheduler->CorrectMode = CorrectionModeAt(m_modeBox->currentIndex());
     m_scheduler->Timer = static_cast<int>(std::atol(timerText.c_str()));
     const StartupSettings settings{bStart, m_scheduler->nSel, m_scheduler->Timer,
-                                   m_scheduler->CorrectMode};
+                                   ModeIndex(m_scheduler->CorrectMode)};
     if (!SaveStartupSettings(m_setup.settingsPath, settings, timerText)) {
         ShowWriteFailure(m_setup.settingsPath);
     }
@@ -332,7 +334,7 @@ void CMainDialog::OnTimingTest() {
 }
 
 void CMainDialog::OnModeChange(int index) {
-    m_scheduler->OnModeChange(index);
+    m_scheduler->OnModeChange(CorrectionModeAt(index));
 }
 
 void CMainDialog::OnAutoStart() {

@@ -14,7 +14,8 @@
 #include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"
 #include "console/LanguageChoice.h"
-#include "console/SchedulerWindow.h"
+#include "console/SchedulerHost.h"
+#include "console/qt/MainWindowEvents.h"
 #include "console/qt/TrayIcon.h"
 #include "discovery/CardSearch.h"
 #include "link/Clock.h"
@@ -51,7 +52,7 @@ struct MainDialogSetup {
 
 // The main window, dialog 104: the interval, the mode, the two status lines and the
 // buttons, the scheduler behind them, the results of IP mode and the tray icon.
-class CMainDialog : public QDialog, public SchedulerWindow {
+class CMainDialog : public QDialog, public SchedulerTimers {
     Q_OBJECT
 public:
     // Loads the card store (a bad card address shows message 574 before any window
@@ -60,18 +61,24 @@ public:
     explicit CMainDialog(MainDialogSetup setup);
     ~CMainDialog() override;
 
-    // SchedulerWindow
-    void SetTimeLine(const std::string& text) override;
-    void SetClockWarning(const std::string& text) override;
-    void SetStatusLine(const std::string& text) override;
-    void SetAutoCorrectCaption(const std::string& text) override;
-    void EnableControl(int id, bool enable) override;
-    void ArmIntervalTimer(int periodMs) override;
+    // SchedulerTimers
+    void ArmIntervalTimer(std::chrono::milliseconds period) override;
     void DisarmIntervalTimer() override;
-    void ArmBoundaryTimer(int delayMs) override;
-    void ShowWarning(int textId, int captionId) override;
-    void ResetIntervalText() override;
-    void SaveSettings() override;
+    void ArmBoundaryTimer(std::chrono::milliseconds delay) override;
+
+    // What MainWindowEvents shows.
+    void SetTimeLine(const std::string& text);
+    // The line of its own under the frame that warns while the PC clock is not
+    // synchronised; the empty text while it is.
+    void SetClockWarning(const std::string& text);
+    void SetStatusLine(const std::string& text);
+    void SetAutoCorrectCaption(const std::string& text);
+    void EnableControl(int id, bool enable);  // ids of ControlIds.h
+    // A warning box with the warning icon and an OK button; texts are string numbers.
+    void ShowWarning(int textId, int captionId);
+    // Sets the interval text to "10" and gives the interval edit the focus.
+    void ResetIntervalText();
+    void SaveSettings();
 
     // Esc, the close box and the system menu all end here: saves [INIT] and closes.
     void reject() override;
@@ -114,6 +121,7 @@ private:
     MainDialogSetup m_setup;
     MessageBoxes& m_boxes;
     CScreenListDlg* m_cardList;  // owns the card store
+    MainWindowEvents m_events{*this};
     std::unique_ptr<IpPass> m_pass;
     std::unique_ptr<CorrectionSender> m_sender;
     std::unique_ptr<CorrectionScheduler> m_scheduler;

@@ -52,7 +52,7 @@ protected:
     FakeSocketApi sockets;
     CardStore store = Loaded({"10.0.0.1", "10.0.0.2"});
     std::vector<std::string> lines;
-    IpPass pass{store, [](const std::string&) {}, {}, sockets, clock};
+    IpPass pass{store, {}, sockets, clock};
     ReachLog reach{pass, store, [this](const std::string& line) { lines.push_back(line); }, clock};
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,8 +196,8 @@ TEST_F(ServiceTest, ReloadTakesTheNewCardListModeAndInterval) {
     WriteSettings(3, 0, 20);
     service.RequestReload();
     EXPECT_EQ(store.Count(), 3u);
-    EXPECT_EQ(service.Scheduler().CorrectMode, 0);
-    EXPECT_EQ(service.Scheduler().nReload, 21);
+    EXPECT_EQ(service.Scheduler().CorrectMode, CorrectionMode::Broadcast);
+    EXPECT_EQ(service.Scheduler().nReload, 21s);
     EXPECT_NE(log.str().find("reloaded " + settingsPath + ": 3 cards"), std::string::npos)
         << log.str();
 }
@@ -229,7 +230,7 @@ TEST_F(ServiceTest, BadReloadKeepsWhatItCannotTake) {
         service.RequestReload();
         EXPECT_NE(log.str().find(c.logged), std::string::npos) << log.str();
         EXPECT_TRUE(service.Scheduler().bRunning);
-        EXPECT_EQ(service.Scheduler().nReload, 31);
+        EXPECT_EQ(service.Scheduler().nReload, 31s);
     }
     EXPECT_EQ(store.Count(), 2u);  // the second file's card list was good
 }
@@ -251,12 +252,61 @@ TEST_F(ServiceTest, ReloadWaitsForThePassUnderWay) {
     EXPECT_EQ(LogLines().size(), 2u) << log.str();
 }
 
+// The events of the scheduler and the pass become the journal lines the status line
+// of the main window would show; what the service has no use for, nothing.
+TEST_F(ServiceTest, EventsBecomeJournalLines) {
+    using Change = ClockChangeWatch::Change;
+    struct Case {
+        const char* name;
+        std::function<void(Service&)> event;
+        std::string line;  // after the timestamp; "" for none
+    };
+    const Case cases[] = {
+        {"started_broadcast", [](Service& s) { s.Started(CorrectionMode::Broadcast); },
+         LoadResString(571)},
+        {"started_ip", [](Service& s) { s.Started(CorrectionMode::Ip); }, LoadResString(567)},
+        {"stopped", [](Service& s) { s.Stopped(); }, LoadResString(569)},
+        {"sent_broadcast", [](Service& s) { s.CorrectionSent(CorrectionMode::Broadcast); },
+         LoadResString(565)},
+        {"sent_none", [](Service& s) { s.CorrectionSent(CorrectionMode::None); },
+         LoadResString(567)},
+        {"skipped_unsynchronised", [](Service& s) { s.Skipped(SkipReason::ClockUnsynchronised); },
+         LoadResString(581)},
+        {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, ""},
+        {"broadcast_not_sent", [](Service& s) { s.BroadcastNotSent(); }, kBroadcastNotSent},
+        {"offset_changed", [](Service& s) { s.ClockStepped(Change::OffsetChanged, false); },
+         "the local UTC offset changed: a correction is under way"},
+        {"pass_under_way",
+         [](Service& s) {
+             s.PassCounted({1, 2, 0});
+         },
+         ""},
+        {"pass_ended",
+         [](Service& s) {
+             s.PassCounted({0, 2, 1});
+         },
+         "Status: Correcting－0 Succeed－2 Failed－1"},
+    };
+    Start(1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.str("");
+        c.event(service);
+        const std::vector<std::string> lines = LogLines();
+        if (c.line.empty()) {
+            EXPECT_TRUE(lines.empty()) << log.str();
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"2024-05-17 13:45:09 " + c.line});
+        }
+    }
+}
+
 // Every event is one line: a timestamp and text without control characters.
 TEST_F(ServiceTest, LogLinesAreJournalLines) {
     Start(1, 1);
     journal.Line("two\nlines\r with \x1b[31mcolour\x1b[0m");
     service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
-    service.OnPassCounts("Status: Correcting－0 Succeed－1 Failed－0");
+    service.PassCounted({0, 1, 0});
     const std::string stamp = "2024-05-17 13:45:09 ";
     const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
     const std::vector<std::string> lines = LogLines();
@@ -293,7 +343,7 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
         clock.Advance(600);
         running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
         clock.Advance(std::chrono::milliseconds(1500));
-        running.OnPassCounts("counts");
+        running.PassCounted({0, 1, 1});
         const std::string state = ReadBytes(path);
         EXPECT_EQ(JsonAt(state, "/lastPass/succeeded"), "1");
         EXPECT_EQ(JsonAt(state, "/lastPass/failed"), "1");
@@ -325,7 +375,7 @@ TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
     EXPECT_FALSE(std::filesystem::exists(path));
 
     std::filesystem::remove(blocking);
-    running.OnPassCounts("counts");
+    running.PassCounted({0, 0, 0});
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(JsonAt(ReadBytes(path), "/lastPass/ended"));
     const std::vector<std::string> lines = LogLines();

@@ -1,55 +1,161 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <optional>
-#include <string>
+#include <ostream>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "console/ClockSync.h"
-#include "console/SchedulerWindow.h"
+#include "console/CorrectionEvents.h"
+#include "console/SchedulerHost.h"
 #include "tests/support/TestClock.h"
 
-// Records every call of the scheduler into its window, in order, as short texts.
-class RecordingWindow : public SchedulerWindow {
+// Fires nothing by itself: keeps what the scheduler armed, for the test to fire.
+class RecordingTimers : public SchedulerTimers {
 public:
-    void SetTimeLine(const std::string& text) override {
-        timeLine = text;
-        calls.push_back("time " + text);
-    }
-    void SetStatusLine(const std::string& text) override {
-        statusLine = text;
-        calls.push_back("status " + text);
-    }
-    void SetClockWarning(const std::string& text) override { clockWarning = text; }
-    void SetAutoCorrectCaption(const std::string& text) override {
-        calls.push_back("caption " + text);
-    }
-    void EnableControl(int id, bool enable) override {
-        calls.push_back("enable " + std::to_string(id) + (enable ? " on" : " off"));
-    }
-    void ArmIntervalTimer(int periodMs) override {
-        armedMs = periodMs;
-        calls.push_back("arm " + std::to_string(periodMs));
-    }
-    void DisarmIntervalTimer() override {
-        armedMs = 0;
-        calls.push_back("disarm");
-    }
-    void ArmBoundaryTimer(int delayMs) override {
-        boundaryMs = delayMs;
-        calls.push_back("boundary in " + std::to_string(delayMs));
-    }
-    void ShowWarning(int textId, int captionId) override {
-        calls.push_back("warning " + std::to_string(textId) + " " + std::to_string(captionId));
-    }
-    void ResetIntervalText() override { calls.push_back("interval text 10"); }
-    void SaveSettings() override { calls.push_back("save"); }
+    void ArmIntervalTimer(std::chrono::milliseconds period) override { interval = period; }
+    void DisarmIntervalTimer() override { interval.reset(); }
+    void ArmBoundaryTimer(std::chrono::milliseconds delay) override { boundary = delay; }
 
-    std::vector<std::string> calls;
-    std::string timeLine;
-    std::string statusLine;
-    std::string clockWarning;
-    int armedMs = 0;
-    std::optional<int> boundaryMs;  // the boundary timer's shot not yet fired
+    std::optional<std::chrono::milliseconds> interval;  // timer 2's period while armed
+    std::optional<std::chrono::milliseconds> boundary;  // the shot not yet fired
+};
+
+// The events of the scheduler and the IP pass, as a test compares them.
+namespace event {
+struct Started {
+    CorrectionMode mode;
+    bool operator==(const Started&) const = default;
+};
+struct Stopped {
+    bool operator==(const Stopped&) const = default;
+};
+struct IntervalRefused {
+    bool operator==(const IntervalRefused&) const = default;
+};
+struct ModeChanged {
+    CorrectionMode mode;
+    bool operator==(const ModeChanged&) const = default;
+};
+struct CorrectionSent {
+    CorrectionMode mode;
+    bool operator==(const CorrectionSent&) const = default;
+};
+struct Skipped {
+    SkipReason reason;
+    bool operator==(const Skipped&) const = default;
+};
+struct BroadcastNotSent {
+    bool operator==(const BroadcastNotSent&) const = default;
+};
+struct ClockStepped {
+    ClockChangeWatch::Change change;
+    bool corrected;
+    bool operator==(const ClockStepped&) const = default;
+};
+struct PassCounted {
+    PassCounts counts;
+    bool operator==(const PassCounted&) const = default;
+};
+
+using Event = std::variant<Started, Stopped, IntervalRefused, ModeChanged, CorrectionSent, Skipped,
+                           BroadcastNotSent, ClockStepped, PassCounted>;
+
+inline const char* ModeName(CorrectionMode mode) {
+    return mode == CorrectionMode::Broadcast ? "broadcast"
+           : mode == CorrectionMode::Ip      ? "ip"
+                                             : "none";
+}
+
+inline void PrintTo(const Event& e, std::ostream* out) {
+    std::visit(
+        [out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, event::Started>) {
+                *out << "started " << ModeName(v.mode);
+            } else if constexpr (std::is_same_v<T, event::Stopped>) {
+                *out << "stopped";
+            } else if constexpr (std::is_same_v<T, event::IntervalRefused>) {
+                *out << "interval refused";
+            } else if constexpr (std::is_same_v<T, event::ModeChanged>) {
+                *out << "mode " << ModeName(v.mode);
+            } else if constexpr (std::is_same_v<T, event::CorrectionSent>) {
+                *out << "sent " << ModeName(v.mode);
+            } else if constexpr (std::is_same_v<T, event::Skipped>) {
+                *out << (v.reason == SkipReason::PassUnderWay ? "skipped: pass under way"
+                                                              : "skipped: clock unsynchronised");
+            } else if constexpr (std::is_same_v<T, event::BroadcastNotSent>) {
+                *out << "broadcast not sent";
+            } else if constexpr (std::is_same_v<T, event::ClockStepped>) {
+                *out << "clock stepped " << static_cast<int>(v.change)
+                     << (v.corrected ? " corrected" : " not corrected");
+            } else {
+                *out << "counts " << v.counts.correcting << "/" << v.counts.succeeded << "/"
+                     << v.counts.failed;
+            }
+        },
+        e);
+}
+}  // namespace event
+
+using event::Event;
+
+// Keeps every event but the tick in order; of the ticks, the last.
+class RecordingEvents : public CorrectionEvents {
+public:
+    struct Tick {
+        std::tm now{};
+        std::optional<std::chrono::seconds> left;
+        bool synchronised = true;
+    };
+
+    void Ticked(const std::tm& now, std::optional<std::chrono::seconds> left,
+                bool synchronised) override {
+        tick = Tick{now, left, synchronised};
+    }
+    void Started(CorrectionMode mode) override { events.push_back(event::Started{mode}); }
+    void Stopped() override { events.push_back(event::Stopped{}); }
+    void IntervalRefused() override { events.push_back(event::IntervalRefused{}); }
+    void ModeChanged(CorrectionMode mode) override { events.push_back(event::ModeChanged{mode}); }
+    void CorrectionSent(CorrectionMode mode) override {
+        events.push_back(event::CorrectionSent{mode});
+    }
+    void Skipped(SkipReason reason) override { events.push_back(event::Skipped{reason}); }
+    void BroadcastNotSent() override { events.push_back(event::BroadcastNotSent{}); }
+    void ClockStepped(ClockChangeWatch::Change change, bool corrected) override {
+        events.push_back(event::ClockStepped{change, corrected});
+    }
+    void PassCounted(const PassCounts& counts) override {
+        events.push_back(event::PassCounted{counts});
+    }
+
+    // How many events of type T were heard.
+    template <typename T>
+    std::size_t Count() const {
+        return static_cast<std::size_t>(
+            std::count_if(events.begin(), events.end(),
+                          [](const Event& e) { return std::holds_alternative<T>(e); }));
+    }
+
+    std::vector<Event> events;
+    std::optional<Tick> tick;
+};
+
+inline void PrintTo(const PassCounts& counts, std::ostream* out) {
+    *out << counts.correcting << " correcting, " << counts.succeeded << " succeeded, "
+         << counts.failed << " failed";
+}
+
+// The counts an IP pass tells, in order.
+class CountsSeen : public CorrectionEvents {
+public:
+    void PassCounted(const PassCounts& counts) override { seen.push_back(counts); }
+
+    std::vector<PassCounts> seen;
 };
 
 // The kernel's word on the PC clock, as the test sets it.

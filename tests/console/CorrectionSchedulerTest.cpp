@@ -7,36 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "console/ControlIds.h"
-#include "res/StringTable.h"
 #include "tests/console/ConsoleDoubles.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kSeconds = 0, kMinutes = 1, kDays = 3;
+constexpr CorrectionMode kBroadcast = CorrectionMode::Broadcast, kIp = CorrectionMode::Ip,
+                         kNone = CorrectionMode::None;
 
 class SchedulerTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetLanguage(Language::English); }
+    // Events heard from the last call to Forget on.
+    const std::vector<Event>& Events() const { return events.events; }
+    void Forget() { events.events.clear(); }
+    std::optional<std::chrono::seconds> Left() const { return events.tick->left; }
 
-    // Calls recorded from the last call to Forget on.
-    std::vector<std::string> Calls() const { return window.calls; }
-    void Forget() { window.calls.clear(); }
-    std::string Status(int id) const { return "status " + LoadResString(id); }
-    std::string Caption(int id) const { return "caption " + LoadResString(id); }
-    std::vector<std::string> EnableAll(bool on) const {
-        std::vector<std::string> calls;
-        for (int id : {1010, 1011, 1006, 1007, 1008, 1017, 1016, 1015}) {
-            calls.push_back("enable " + std::to_string(id) + (on ? " on" : " off"));
-        }
-        return calls;
-    }
-
-    // The window's boundary timer fires: the clock has moved on by its delay.
+    // The boundary timer fires: the clock has moved on by its delay.
     void FireBoundary() {
-        if (window.boundaryMs) {
-            clock.Advance(std::chrono::milliseconds(*window.boundaryMs));
-            window.boundaryMs.reset();
+        if (timers.boundary) {
+            clock.Advance(*timers.boundary);
+            timers.boundary.reset();
             scheduler.OnBoundaryTimer();
         }
     }
@@ -46,54 +38,62 @@ protected:
         FireBoundary();
     }
 
-    RecordingWindow window;
+    RecordingTimers timers;
+    RecordingEvents events;
     CountingSender sender;
     TestClock clock;
     TestClockSync sync;
-    CorrectionScheduler scheduler{window, sender, clock, sync};
+    CorrectionScheduler scheduler{timers, events, sender, clock, sync};
 };
 
-TEST_F(SchedulerTest, StartRunsItsStepsInOrderAndSendsNothing) {
+TEST(CorrectionModeTest, ModeOfAnIndexAndBack) {
+    EXPECT_EQ(CorrectionModeAt(0), kBroadcast);
+    EXPECT_EQ(CorrectionModeAt(1), kIp);
+    for (const int index : {-1, 2, 5}) {
+        EXPECT_EQ(CorrectionModeAt(index), kNone) << index;
+    }
+    for (const int index : {-1, 0, 1}) {
+        EXPECT_EQ(ModeIndex(CorrectionModeAt(index)), index);
+    }
+}
+
+TEST_F(SchedulerTest, StartArmsTheIntervalAndSendsNothing) {
     scheduler.OnAutoCorrect("10", kSeconds);
 
-    std::vector<std::string> expected = {Caption(570)};
-    for (const std::string& call : EnableAll(false)) {
-        expected.push_back(call);
-    }
-    expected.insert(expected.end(), {Status(571), "arm 10000", "save"});
-    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(Events(), std::vector<Event>{event::Started{kBroadcast}});
+    EXPECT_EQ(timers.interval, 10s);
     EXPECT_TRUE(scheduler.bRunning);
-    EXPECT_EQ(scheduler.nReload, 11);
+    EXPECT_EQ(scheduler.nReload, 11s);
     EXPECT_EQ(sender.broadcasts + sender.passes, 0);
 }
 
 TEST_F(SchedulerTest, CountdownShowsTheIntervalAtTheFirstTickThenCountsDown) {
     scheduler.OnAutoCorrect("10", kSeconds);
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "The current time:13:45:09  seconds leaving 10");
+    EXPECT_EQ(Left(), 10s);
+    EXPECT_EQ(events.tick->now.tm_sec, 9);
     clock.Advance(1);
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "The current time:13:45:10  seconds leaving 9");
+    EXPECT_EQ(Left(), 9s);
+    EXPECT_EQ(events.tick->now.tm_sec, 10);
 
     for (int i = 0; i < 8; ++i) {
         scheduler.OnTick();
     }
+    Forget();
     Interval();
     EXPECT_EQ(sender.broadcasts, 1);
-    EXPECT_EQ(window.statusLine, LoadResString(565));
+    EXPECT_EQ(Events(), std::vector<Event>{event::CorrectionSent{kBroadcast}});
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "The current time:13:45:10  seconds leaving 10");
+    EXPECT_EQ(Left(), 10s);
 }
 
-TEST_F(SchedulerTest, TimeLinesWhileStopped) {
-    EXPECT_EQ(scheduler.InitialTimeLine(), "Current Time：13:45:09 Stop Correct");
+TEST_F(SchedulerTest, TickWhileStoppedHasNoCountdown) {
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "Current time:13:45:09 Timing stop");
-    EXPECT_EQ(Calls(), std::vector<std::string>{"time Current time:13:45:09 Timing stop"});
-
-    SetLanguage(Language::Chinese);
-    scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 校时停止");
+    ASSERT_TRUE(events.tick);
+    EXPECT_FALSE(Left());
+    EXPECT_TRUE(events.tick->synchronised);
+    EXPECT_TRUE(Events().empty());
 }
 
 struct RefusedInterval {
@@ -108,10 +108,11 @@ void PrintTo(const RefusedInterval& interval, std::ostream* out) {
 class RefusedIntervalTest : public SchedulerTest,
                             public ::testing::WithParamInterface<RefusedInterval> {};
 
-TEST_P(RefusedIntervalTest, WarnsResetsTheTextAndStaysStopped) {
+TEST_P(RefusedIntervalTest, IsToldAndStaysStopped) {
     scheduler.OnAutoCorrect(GetParam().text, GetParam().unit);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"warning 524 118", "interval text 10"}));
+    EXPECT_EQ(Events(), std::vector<Event>{event::IntervalRefused{}});
     EXPECT_FALSE(scheduler.bRunning);
+    EXPECT_FALSE(timers.interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scheduler, RefusedIntervalTest,
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Scheduler, RefusedIntervalTest,
 
 TEST_F(SchedulerTest, EmptyIntervalTextDoesNothingAtAll) {
     scheduler.OnAutoCorrect("", kSeconds);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Events().empty());
     EXPECT_FALSE(scheduler.bRunning);
 }
 
@@ -145,15 +146,15 @@ TEST_P(AcceptedIntervalTest, FiresAfterExactlyTheInterval) {
     const long long seconds = GetParam().seconds;
     scheduler.OnAutoCorrect(GetParam().text, GetParam().unit);
     ASSERT_TRUE(scheduler.bRunning);
-    const int periodMs = window.armedMs;
+    ASSERT_TRUE(timers.interval);
+    const long long periodMs = timers.interval->count();
     ASSERT_GT(periodMs, 0);
     ASSERT_LE(periodMs, 86400000);
     ASSERT_EQ(seconds * 1000 % periodMs, 0);
     const long long periods = seconds * 1000 / periodMs;
 
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine,
-              "The current time:13:45:09  seconds leaving " + std::to_string(seconds));
+    EXPECT_EQ(Left(), std::chrono::seconds(seconds));
 
     for (long long i = 1; i < periods; ++i) {
         Interval();
@@ -161,7 +162,7 @@ TEST_P(AcceptedIntervalTest, FiresAfterExactlyTheInterval) {
     EXPECT_EQ(sender.broadcasts, 0);
     Interval();
     EXPECT_EQ(sender.broadcasts, 1);
-    EXPECT_EQ(scheduler.nCountdown, seconds + 1);
+    EXPECT_EQ(scheduler.nCountdown, std::chrono::seconds(seconds + 1));
 
     for (long long i = 1; i < periods; ++i) {
         Interval();
@@ -185,27 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SchedulerTest, PeriodsForTheDocumentedExamples) {
     scheduler.OnAutoCorrect("10", kSeconds);
-    EXPECT_EQ(window.armedMs, 10000);
+    EXPECT_EQ(timers.interval, 10s);
     scheduler.OnAutoCorrect("", kSeconds);
     scheduler.OnAutoCorrect("1", kMinutes);
-    EXPECT_EQ(window.armedMs, 60000);
+    EXPECT_EQ(timers.interval, 60s);
     scheduler.OnAutoCorrect("", kSeconds);
     scheduler.OnAutoCorrect("2", kDays);
-    EXPECT_EQ(window.armedMs, 86400000);
+    EXPECT_EQ(timers.interval, 86400s);
 }
 
-TEST_F(SchedulerTest, StopRunsItsStepsInOrder) {
-    scheduler.OnModeChange(1);
+// The stop disarms timer 2 and tells the mode again, as the controls of the mode
+// take input again.
+TEST_F(SchedulerTest, StopDisarmsAndTellsTheMode) {
+    scheduler.OnModeChange(kIp);
     scheduler.OnAutoCorrect("10", kSeconds);
     Forget();
     scheduler.OnAutoCorrect("10", kSeconds);
 
-    std::vector<std::string> expected = {Caption(568)};
-    for (const std::string& call : EnableAll(true)) {
-        expected.push_back(call);
-    }
-    expected.insert(expected.end(), {"enable 1015 on", "enable 1016 on", "disarm", Status(569)});
-    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(Events(), (std::vector<Event>{event::Stopped{}, event::ModeChanged{kIp}}));
+    EXPECT_FALSE(timers.interval);
     EXPECT_FALSE(scheduler.bRunning);
 }
 
@@ -217,31 +216,30 @@ TEST_F(SchedulerTest, RestartResetsTheCountdownAndSavesAgain) {
     scheduler.OnAutoCorrect("10", kSeconds);  // stop
     scheduler.OnAutoCorrect("20", kSeconds);
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "The current time:13:45:09  seconds leaving 20");
-    EXPECT_EQ(window.armedMs, 20000);
-    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "save"), 2);
+    EXPECT_EQ(Left(), 20s);
+    EXPECT_EQ(timers.interval, 20s);
+    EXPECT_EQ(events.Count<event::Started>(), 2u);
 }
 
-TEST_F(SchedulerTest, IntervalInIpModeStartsAPassWithStatus567) {
-    scheduler.OnModeChange(1);
+TEST_F(SchedulerTest, IntervalInIpModeStartsAPass) {
+    scheduler.OnModeChange(kIp);
     scheduler.OnAutoCorrect("10", kSeconds);
-    EXPECT_EQ(window.statusLine, LoadResString(567));
-    window.statusLine.clear();
+    Forget();
     scheduler.OnIntervalTimer();
-    EXPECT_EQ(window.statusLine, LoadResString(567));
+    EXPECT_EQ(Events(), std::vector<Event>{event::CorrectionSent{kIp}});
     EXPECT_EQ(sender.passes, 1);
 }
 
 struct TimingTestCase {
-    int mode;
+    CorrectionMode mode;
     bool underWay;
-    std::vector<std::string> calls;  // besides what the sender records
+    std::vector<Event> events;
     int broadcasts;
     int passes;
 };
 
 void PrintTo(const TimingTestCase& test, std::ostream* out) {
-    *out << "mode " << test.mode << (test.underWay ? " under way" : "");
+    *out << "mode " << event::ModeName(test.mode) << (test.underWay ? " under way" : "");
 }
 
 class TimingTest : public SchedulerTest, public ::testing::WithParamInterface<TimingTestCase> {};
@@ -249,60 +247,42 @@ class TimingTest : public SchedulerTest, public ::testing::WithParamInterface<Ti
 TEST_P(TimingTest, CorrectsOnceInTheCurrentMode) {
     scheduler.OnModeChange(GetParam().mode);
     sender.underWay = GetParam().underWay;
-    const std::int64_t countdown = scheduler.nCountdown;
+    const std::chrono::seconds countdown = scheduler.nCountdown;
     Forget();
 
     scheduler.OnTimingTest();
 
-    std::vector<std::string> expected;
-    for (const std::string& call : GetParam().calls) {
-        expected.push_back(call.rfind("status ", 0) == 0 ? Status(std::stoi(call.substr(7)))
-                                                         : call);
-    }
-    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(Events(), GetParam().events);
+    EXPECT_EQ(timers.boundary.has_value(), GetParam().broadcasts > 0);
     FireBoundary();
     EXPECT_EQ(sender.broadcasts, GetParam().broadcasts);
     EXPECT_EQ(sender.passes, GetParam().passes);
     EXPECT_EQ(scheduler.nCountdown, countdown);
-    EXPECT_EQ(window.armedMs, 0);
+    EXPECT_FALSE(timers.interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scheduler, TimingTest,
-    ::testing::Values(TimingTestCase{0, false, {"status 565", "boundary in 0"}, 1, 0},
-                      TimingTestCase{1, false, {"status 567"}, 0, 1},
-                      TimingTestCase{1, true, {"warning 566 119"}, 0, 0},
-                      TimingTestCase{-1, false, {}, 0, 0}, TimingTestCase{5, false, {}, 0, 0}));
+    ::testing::Values(TimingTestCase{kBroadcast, false, {event::CorrectionSent{kBroadcast}}, 1, 0},
+                      TimingTestCase{kIp, false, {event::CorrectionSent{kIp}}, 0, 1},
+                      TimingTestCase{kIp, true, {event::Skipped{SkipReason::PassUnderWay}}, 0, 0},
+                      TimingTestCase{kNone, false, {}, 0, 0}));
 
-TEST_F(SchedulerTest, ModeWithoutSelectionEnablesTheCardButtonsAndSendsNothing) {
-    for (int mode : {-1, 5}) {
-        SCOPED_TRACE(mode);
-        Forget();
-        scheduler.OnModeChange(mode);
-        EXPECT_EQ(Calls(), (std::vector<std::string>{"enable 1015 on", "enable 1016 on"}));
-
-        scheduler.OnAutoCorrect("10", kSeconds);
-        EXPECT_EQ(window.statusLine, LoadResString(567));
-        Interval();
-        EXPECT_EQ(window.statusLine, LoadResString(567));
-        scheduler.OnAutoCorrect("10", kSeconds);  // stop
-        scheduler.OnTimingTest();
-        FireBoundary();
-        EXPECT_EQ(sender.broadcasts + sender.passes, 0);
-    }
-}
-
-TEST_F(SchedulerTest, BroadcastModeDisablesTheCardButtons) {
-    scheduler.OnModeChange(1);
-    Forget();
-    scheduler.OnModeChange(0);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"enable 1015 off", "enable 1016 off"}));
+// With no mode the interval still tells a correction in that mode, and nothing goes
+// out.
+TEST_F(SchedulerTest, ModeWithoutSelectionSendsNothing) {
+    scheduler.OnModeChange(kNone);
+    EXPECT_EQ(Events(), std::vector<Event>{event::ModeChanged{kNone}});
 
     Forget();
-    scheduler.EnableControls(true);
-    std::vector<std::string> expected = EnableAll(true);
-    expected.insert(expected.end(), {"enable 1015 off", "enable 1016 off"});
-    EXPECT_EQ(Calls(), expected);
+    scheduler.OnAutoCorrect("10", kSeconds);
+    Interval();
+    scheduler.OnAutoCorrect("10", kSeconds);  // stop
+    scheduler.OnTimingTest();
+    FireBoundary();
+    EXPECT_EQ(Events(), (std::vector<Event>{event::Started{kNone}, event::CorrectionSent{kNone},
+                                            event::Stopped{}, event::ModeChanged{kNone}}));
+    EXPECT_EQ(sender.broadcasts + sender.passes, 0);
 }
 
 }  // namespace
@@ -311,7 +291,7 @@ namespace {
 
 struct TimeJumpCase {
     const char* name;
-    int mode;
+    CorrectionMode mode;
     bool running;
     bool underWay;  // a pass of the sender is under way
     int broadcasts;
@@ -332,55 +312,65 @@ TEST_P(TimeJumpTest, CorrectsOnceWhileRunningAndIdle) {
         scheduler.OnAutoCorrect("10", kSeconds);
     }
     sender.underWay = GetParam().underWay;
-    const std::int64_t countdown = scheduler.nCountdown;
+    const std::chrono::seconds countdown = scheduler.nCountdown;
+    Forget();
 
-    const bool corrected = scheduler.OnTimeJump();
+    scheduler.OnTimeJump(ClockChangeWatch::Change::OffsetChanged);
     FireBoundary();
 
-    EXPECT_EQ(corrected, GetParam().broadcasts + GetParam().passes > 0);
+    const bool corrects = GetParam().broadcasts + GetParam().passes > 0;
+    std::vector<Event> expected;
+    if (corrects) {
+        expected.push_back(event::CorrectionSent{GetParam().mode});
+    }
+    expected.push_back(event::ClockStepped{ClockChangeWatch::Change::OffsetChanged, corrects});
+    EXPECT_EQ(Events(), expected);
     EXPECT_EQ(sender.broadcasts, GetParam().broadcasts);
     EXPECT_EQ(sender.passes, GetParam().passes);
     EXPECT_EQ(scheduler.nCountdown, countdown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scheduler, TimeJumpTest,
-                         ::testing::Values(TimeJumpCase{"broadcast", 0, true, false, 1, 0},
-                                           TimeJumpCase{"ip", 1, true, false, 0, 1},
-                                           TimeJumpCase{"ip_pass_under_way", 1, true, true, 0, 0},
-                                           TimeJumpCase{"stopped_broadcast", 0, false, false, 0, 0},
-                                           TimeJumpCase{"stopped_ip", 1, false, false, 0, 0}),
+                         ::testing::Values(TimeJumpCase{"broadcast", kBroadcast, true, false, 1, 0},
+                                           TimeJumpCase{"ip", kIp, true, false, 0, 1},
+                                           TimeJumpCase{"ip_pass_under_way", kIp, true, true, 0, 0},
+                                           TimeJumpCase{"stopped_broadcast", kBroadcast, false,
+                                                        false, 0, 0},
+                                           TimeJumpCase{"stopped_ip", kIp, false, false, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerTest, TimeJumpWhileABroadcastWaitsForItsSecondSendsItOnce) {
     clock.Advance(std::chrono::milliseconds(400));
     scheduler.OnAutoCorrect("10", kSeconds);
     scheduler.OnIntervalTimer();
-    EXPECT_EQ(window.calls.back(), "boundary in 600");
+    EXPECT_EQ(timers.boundary, 600ms);
 
     // Set back an hour: the broadcast waits for the next second of the new time,
     // not for an hour.
     clock.Advance(std::chrono::seconds(-3600) + std::chrono::milliseconds(100));
-    EXPECT_FALSE(scheduler.OnTimeJump());
-    EXPECT_EQ(window.calls.back(), "boundary in 500");
+    scheduler.OnTimeJump(ClockChangeWatch::Change::ClockSet);
+    EXPECT_EQ(Events().back(),
+              Event(event::ClockStepped{ClockChangeWatch::Change::ClockSet, false}));
+    EXPECT_EQ(timers.boundary, 500ms);
     FireBoundary();
     EXPECT_EQ(sender.broadcasts, 1);
-    EXPECT_FALSE(window.boundaryMs);
+    EXPECT_FALSE(timers.boundary);
 }
 
-// A broadcast that falls due inside a second waits for the next boundary; the window
+// A broadcast that falls due inside a second waits for the next boundary; the boundary
 // timer may fire a little early, and then it waits out the rest.
 TEST_F(SchedulerTest, BroadcastWaitsForTheSecondBoundaryWithoutBlocking) {
     clock.Advance(std::chrono::milliseconds(400));
     scheduler.OnTimingTest();
-    EXPECT_EQ(window.calls.back(), "boundary in 600");
-    EXPECT_TRUE(clock.Waits().empty()) << "the window thread waited";
+    EXPECT_EQ(timers.boundary, 600ms);
+    EXPECT_TRUE(clock.Waits().empty()) << "the owner's thread waited";
     scheduler.OnTimingTest();  // again before the boundary: still one broadcast
     EXPECT_EQ(sender.broadcasts, 0);
 
     clock.Advance(std::chrono::milliseconds(599));
     scheduler.OnBoundaryTimer();
     EXPECT_EQ(sender.broadcasts, 0);
-    EXPECT_EQ(window.calls.back(), "boundary in 1");
+    EXPECT_EQ(timers.boundary, 1ms);
     FireBoundary();
     EXPECT_EQ(sender.broadcasts, 1);
     scheduler.OnBoundaryTimer();  // a stray shot sends nothing
@@ -392,53 +382,53 @@ TEST_F(SchedulerTest, UnalignedBroadcastGoesOutAtOnce) {
     clock.Advance(std::chrono::milliseconds(400));
     scheduler.OnTimingTest();
     EXPECT_EQ(sender.broadcasts, 1);
-    EXPECT_FALSE(window.boundaryMs);
+    EXPECT_FALSE(timers.boundary);
 }
 
 // A search holds port 5005 for up to 10 s: a broadcast that cannot leave tries again
-// at each following second, aligned or not, eleven sends in all.
+// at each following second, aligned or not, eleven sends in all; each send that
+// fails is told.
 TEST_F(SchedulerTest, BroadcastThatCannotLeaveTriesAgainEachSecond) {
     sender.broadcastsLeave = false;
     clock.Advance(std::chrono::milliseconds(400));
     scheduler.OnTimingTest();
     FireBoundary();
     EXPECT_EQ(sender.broadcasts, 1);
-    EXPECT_EQ(window.calls.back(), "boundary in 1000");
+    EXPECT_EQ(timers.boundary, 1000ms);
     scheduler.OnTimingTest();  // a retry waiting counts as the broadcast under way
     for (int second = 0; second < 20; ++second) {
         FireBoundary();
     }
     EXPECT_EQ(sender.broadcasts, 11);
-    EXPECT_FALSE(window.boundaryMs);
+    EXPECT_EQ(events.Count<event::BroadcastNotSent>(), 11u);
+    EXPECT_FALSE(timers.boundary);
 
     scheduler.aligned = false;
     clock.Advance(std::chrono::milliseconds(300));
     scheduler.OnTimingTest();
     EXPECT_EQ(sender.broadcasts, 12);
-    EXPECT_EQ(window.calls.back(), "boundary in 700");
+    EXPECT_EQ(timers.boundary, 700ms);
     sender.broadcastsLeave = true;
     FireBoundary();
     FireBoundary();
     EXPECT_EQ(sender.broadcasts, 13);
-    EXPECT_FALSE(window.boundaryMs);
+    EXPECT_EQ(events.Count<event::BroadcastNotSent>(), 12u);
+    EXPECT_FALSE(timers.boundary);
 }
 
-// The warning has a line of its own, so that the time line keeps its text whole.
-TEST_F(SchedulerTest, UnsynchronisedClockIsShownOnTheWarningLine) {
+TEST_F(SchedulerTest, EachTickSaysWhetherTheClockIsSynchronised) {
     sync.state.synchronised = false;
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "Current time:13:45:09 Timing stop");
-    EXPECT_EQ(window.clockWarning, "PC clock not synchronised");
-    SetLanguage(Language::Chinese);
+    EXPECT_FALSE(events.tick->synchronised);
     scheduler.OnAutoCorrect("10", kSeconds);
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有10秒");
-    EXPECT_EQ(window.clockWarning, "电脑时钟未同步");
+    EXPECT_FALSE(events.tick->synchronised);
+    EXPECT_EQ(Left(), 10s);
 
     sync.state.synchronised = true;
     scheduler.OnTick();
-    EXPECT_EQ(window.timeLine, "当前时间：13:45:09 离校时还有9秒");
-    EXPECT_EQ(window.clockWarning, "");
+    EXPECT_TRUE(events.tick->synchronised);
+    EXPECT_EQ(Left(), 9s);
 }
 
 struct SyncCase {
@@ -457,17 +447,21 @@ class SyncTest : public SchedulerTest, public ::testing::WithParamInterface<Sync
 // The desktop program corrects with an unsynchronised clock; the service, asked to
 // require a synchronised one, skips the correction and says so.
 TEST_P(SyncTest, CorrectsUnlessRequiredSyncIsMissing) {
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+    for (const CorrectionMode mode : {kBroadcast, kIp}) {
+        SCOPED_TRACE(event::ModeName(mode));
         sender = CountingSender{};
         sync.state.synchronised = GetParam().synchronised;
         scheduler.requireSync = GetParam().requireSync;
         scheduler.OnModeChange(mode);
         scheduler.OnAutoCorrect("10", kSeconds);
+        Forget();
         Interval();
         EXPECT_EQ(sender.broadcasts + sender.passes, GetParam().corrects ? 1 : 0);
-        EXPECT_EQ(window.statusLine,
-                  GetParam().corrects ? LoadResString(mode == 0 ? 565 : 567) : LoadResString(581));
+        std::vector<Event> expected = {event::CorrectionSent{mode}};
+        if (!GetParam().corrects) {
+            expected.push_back(event::Skipped{SkipReason::ClockUnsynchronised});
+        }
+        EXPECT_EQ(Events(), expected);
         scheduler.OnAutoCorrect("10", kSeconds);  // stop
     }
 }

@@ -144,9 +144,8 @@ protected:
         }
     }
 
-    static std::string Counts(int correcting, int succeeded, int failed) {
-        return "Status: Correcting－" + std::to_string(correcting) + " Succeed－" +
-               std::to_string(succeeded) + " Failed－" + std::to_string(failed);
+    static PassCounts Counts(std::size_t correcting, std::size_t succeeded, std::size_t failed) {
+        return {correcting, succeeded, failed};
     }
 
     std::vector<FakeSocketApi::Sent> SentTo(const std::string& address) const {
@@ -166,11 +165,14 @@ protected:
     FakeSocketApi sockets;
     Cards cards;
     TestClock clock;
-    std::vector<std::string> statusLines;
+    CountsSeen counts;
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>(directory / "Set.ini");
-    std::unique_ptr<IpPass> pass = std::make_unique<IpPass>(
-        *store, [this](const std::string& text) { statusLines.push_back(text); },
-        std::function<void()>{}, sockets, clock, CountedStart);
+    std::unique_ptr<IpPass> pass = [this] {
+        auto made =
+            std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, CountedStart);
+        made->AddObserver(counts);
+        return made;
+    }();
 };
 
 TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
@@ -180,8 +182,8 @@ TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
     }
     RunPass();
 
-    EXPECT_EQ(statusLines, (std::vector<std::string>{Counts(3, 0, 0), Counts(2, 1, 0),
-                                                     Counts(1, 2, 0), Counts(0, 3, 0)}));
+    EXPECT_EQ(counts.seen, (std::vector<PassCounts>{Counts(3, 0, 0), Counts(2, 1, 0),
+                                                    Counts(1, 2, 0), Counts(0, 3, 0)}));
     EXPECT_EQ(store->Succeeded().size(), 3u);
     EXPECT_TRUE(store->Failed().empty());
     EXPECT_EQ(sockets.OpenSocketCount(), 0);
@@ -199,7 +201,7 @@ TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
         const std::optional<std::size_t> index = store->IndexOf(card);
         heard.push_back((index ? store->At(*index).Ip() : "-") + " " + std::to_string(outcome));
         correcting.push_back(store->Correcting().size());
-        linesShown.push_back(statusLines.size());
+        linesShown.push_back(counts.seen.size());
     });
     RunPass();
 
@@ -389,7 +391,7 @@ TEST_F(IpPassTest, WorkersOfALongListShareALaterBoundary) {
 
 TEST_F(IpPassTest, EmptyCardListShowsZerosAndIsOverAtOnce) {
     pass->StartIpPass();
-    EXPECT_EQ(statusLines, std::vector<std::string>{Counts(0, 0, 0)});
+    EXPECT_EQ(counts.seen, std::vector<PassCounts>{Counts(0, 0, 0)});
     EXPECT_FALSE(pass->PassUnderWay());
 }
 
@@ -399,12 +401,12 @@ TEST_F(IpPassTest, NoSecondPassWhileOneIsUnderWay) {
     cards.Hold();
     pass->StartIpPass();
     pass->StartIpPass();
-    EXPECT_EQ(statusLines.size(), 1u);
+    EXPECT_EQ(counts.seen.size(), 1u);
     cards.Release();
     WaitForWorkers();
     pass->HandleResults();
     EXPECT_EQ(SentTo("10.78.0.1").size(), 1u);
-    EXPECT_EQ(statusLines.back(), Counts(0, 1, 0));
+    EXPECT_EQ(counts.seen.back(), Counts(0, 1, 0));
 }
 
 TEST_F(IpPassTest, RemovingACardDuringThePassKeepsItsResult) {
@@ -432,28 +434,29 @@ TEST_F(IpPassTest, RemovingACardDuringThePassKeepsItsResult) {
 }
 
 // Stopping automatic correction leaves the workers running; their results still
-// count, after the stop's status line.
+// count, after the stop.
 TEST_F(IpPassTest, StoppingDuringAPassKeepsCountingLateResults) {
     AddCard("10.78.0.1");
     AddCard("10.78.0.2");
     cards.Answer("10.78.0.1", kAck);
-    RecordingWindow window;
+    RecordingTimers timers;
+    RecordingEvents events;
     LanCorrections sender(*pass, sockets, clock);
-    CorrectionScheduler scheduler(window, sender, clock);
-    scheduler.OnModeChange(1);
+    CorrectionScheduler scheduler(timers, events, sender, clock);
+    scheduler.OnModeChange(CorrectionMode::Ip);
     scheduler.OnAutoCorrect("10", 0);
     cards.Hold();
     scheduler.OnIntervalTimer();
     scheduler.OnAutoCorrect("10", 0);
-    EXPECT_EQ(window.statusLine, LoadResString(569));
+    EXPECT_EQ(events.Count<event::Stopped>(), 1u);
     scheduler.OnTimingTest();
-    EXPECT_EQ(window.calls.back(), "warning 566 119");
+    EXPECT_EQ(events.events.back(), Event(event::Skipped{SkipReason::PassUnderWay}));
 
     cards.Release();
     WaitForWorkers();
     pass->HandleResults();
     EXPECT_FALSE(pass->PassUnderWay());
-    EXPECT_EQ(statusLines.back(), Counts(0, 1, 1));
+    EXPECT_EQ(counts.seen.back(), Counts(0, 1, 1));
 }
 
 // Results of workers that outlive the pass's owner and its card store are dropped;
@@ -465,18 +468,18 @@ TEST_F(IpPassTest, DestroyingTheOwnerWhileWorkersRun) {
     }
     std::atomic<int> notified{0};
     pass = std::make_unique<IpPass>(
-        *store, [this](const std::string& text) { statusLines.push_back(text); },
-        [&notified] { ++notified; }, sockets, clock, CountedStart);
+        *store, [&notified] { ++notified; }, sockets, clock, CountedStart);
+    pass->AddObserver(counts);
     cards.Hold();
     pass->StartIpPass();
     pass.reset();
     store.reset();
-    const std::size_t shown = statusLines.size();
+    const std::size_t shown = counts.seen.size();
     cards.Release();
     WaitForWorkers();
 
     EXPECT_EQ(notified, 0);
-    EXPECT_EQ(statusLines.size(), shown);
+    EXPECT_EQ(counts.seen.size(), shown);
     EXPECT_EQ(SentTo("10.78.0.3").size(), 1u);
 }
 
@@ -496,7 +499,7 @@ TEST_F(IpPassTest, CardsWithoutAThreadCountAsFailedAndThePassEnds) {
     cards.Answer("10.78.0.1", kAck);
     gRefusals = 1000000;
     RunPass();
-    EXPECT_EQ(statusLines.back(), Counts(0, 0, 2));
+    EXPECT_EQ(counts.seen.back(), Counts(0, 0, 2));
     EXPECT_TRUE(sockets.SentDatagrams().empty());
     gRefusals = 0;
 }
@@ -528,15 +531,15 @@ TEST(BroadcastTest, LeavesWhenTheClockTurnsTheSecond) {
     clock.Set(noon + 9400ms);
     SetLocalIpOverride(Address("10.77.0.1"));
     CardStore store(std::filesystem::temp_directory_path() / "broadcast-unused.ini");
-    IpPass pass(
-        store, [](const std::string&) {}, {}, sockets, clock);
+    IpPass pass(store, {}, sockets, clock);
     LanCorrections sender(pass, sockets, clock);
-    RecordingWindow window;
-    CorrectionScheduler scheduler(window, sender, clock);
+    RecordingTimers timers;
+    RecordingEvents events;
+    CorrectionScheduler scheduler(timers, events, sender, clock);
     scheduler.OnAutoCorrect("10", 0);
     scheduler.OnIntervalTimer();
 
-    EXPECT_EQ(window.calls.back(), "boundary in 600");
+    EXPECT_EQ(timers.boundary, 600ms);
     EXPECT_TRUE(sockets.SentDatagrams().empty());
     EXPECT_TRUE(clock.Waits().empty());
     clock.Set(noon + 10s);

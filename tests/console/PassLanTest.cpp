@@ -87,7 +87,7 @@ bool IsJournalLine(const std::string& line) {
 
 // Runs one pass over the store with the real sockets; the time it took.
 std::chrono::milliseconds RunPass(CardStore& store) {
-    IpPass pass(store, [](const std::string&) {}, {});
+    IpPass pass(store, {});
     const auto start = std::chrono::steady_clock::now();
     pass.StartIpPass();
     while (pass.PassUnderWay()) {
@@ -153,15 +153,14 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
     EXPECT_EQ(allOk.exitCode, 0) << allOk.err;
     EXPECT_NE(allOk.out.find("10.78.0.1 succeeded\n"), std::string::npos) << allOk.out;
     EXPECT_NE(allOk.out.find("10.78.0.2 succeeded\n"), std::string::npos) << allOk.out;
-    EXPECT_NE(allOk.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
-        << allOk.out;
+    EXPECT_NE(allOk.out.find("2 cards: 2 succeeded, 0 failed\n"), std::string::npos) << allOk.out;
 
     const CommandResult oneFailed = RunCli(
         {"--lang", "en", "--config", WriteSettings({"10.78.0.1", "10.78.1.1"}), "correct", "ip"},
         30s);
     EXPECT_EQ(oneFailed.exitCode, 5) << oneFailed.err;
     EXPECT_NE(oneFailed.out.find("10.78.1.1 failed\n"), std::string::npos) << oneFailed.out;
-    EXPECT_NE(oneFailed.out.find("Status: Correcting－0 Succeed－1 Failed－1\n"), std::string::npos)
+    EXPECT_NE(oneFailed.out.find("2 cards: 1 succeeded, 1 failed\n"), std::string::npos)
         << oneFailed.out;
 }
 
@@ -188,15 +187,16 @@ TEST_F(PassLanTest, BroadcastDueDuringASearchGoesOutAfterIt) {
     EXPECT_EQ(sim.WaitForRequests(1, 5s).size(), 1u);
 
     CardStore store((directory / "Set.ini").string());
-    IpPass pass(store, [](const std::string&) {}, {});
+    IpPass pass(store, {});
     LanCorrections sender(pass);
-    RecordingWindow window;
-    CorrectionScheduler scheduler(window, sender, Clock::System());
+    RecordingTimers timers;
+    RecordingEvents events;
+    CorrectionScheduler scheduler(timers, events, sender, Clock::System());
     scheduler.OnTimingTest();
     int boundaries = 0;
-    while (window.boundaryMs) {  // eleven at the most
-        std::this_thread::sleep_for(std::chrono::milliseconds(*window.boundaryMs));
-        window.boundaryMs.reset();
+    while (timers.boundary) {  // eleven at the most
+        std::this_thread::sleep_for(*timers.boundary);
+        timers.boundary.reset();
         scheduler.OnBoundaryTimer();
         ++boundaries;
     }
@@ -204,6 +204,7 @@ TEST_F(PassLanTest, BroadcastDueDuringASearchGoesOutAfterIt) {
 
     EXPECT_EQ(outcome.status, SearchStatus::Found);
     EXPECT_GE(boundaries, 2) << "the broadcast left while the search held the port";
+    EXPECT_EQ(events.Count<event::BroadcastNotSent>(), static_cast<std::size_t>(boundaries - 1));
     sim.WaitForRequests(2, 5s);  // the query and the set-time, logged behind the flood
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
 }

@@ -58,7 +58,7 @@ TEST_F(CardReachTest, CorrectIpVerboseShowsEachCardsReach) {
     EXPECT_EQ(result.exitCode, 5) << result.err;
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 6u) << result.out;
-    EXPECT_EQ(lines[2], "Status: Correcting－0 Succeed－1 Failed－1");
+    EXPECT_EQ(lines[2], "2 cards: 1 succeeded, 1 failed");
     EXPECT_TRUE(
         std::regex_match(lines[3], std::regex("IP address +Last success +Last failure +Last eight "
                                               "passes")))

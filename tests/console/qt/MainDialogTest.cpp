@@ -193,8 +193,8 @@ private slots:
         WriteSettings("[INIT]\nbStart=1\nnSel=1\nTimer=5\nCorrectMode=1\n");
         auto dialog = MakeDialog();
         QVERIFY(dialog->Scheduler().bRunning);
-        QCOMPARE(dialog->Scheduler().nReload, 301);
-        QCOMPARE(dialog->Scheduler().CorrectMode, 1);
+        QCOMPARE(dialog->Scheduler().nReload, std::chrono::seconds(301));
+        QCOMPARE(dialog->Scheduler().CorrectMode, CorrectionMode::Ip);
         QVERIFY(Control<QCheckBox>(*dialog, "check1006")->isChecked());
         QVERIFY(!Control<QCheckBox>(*dialog, "check1006")->isEnabled());
         QCOMPARE(Control<QPushButton>(*dialog, "button1012")->text(),
@@ -210,6 +210,68 @@ private slots:
                  text.constData());
         // Nothing goes out at the start; the first correction waits for the interval.
         QCOMPARE(m_sender->passes + m_sender->broadcasts, 0);
+    }
+
+    // Start and stop as the controls show them: the caption of 1012, which controls
+    // take input, the status line and the countdown of the time line.
+    void autoCorrectStartAndStopOnTheControls() {
+        auto dialog = MakeDialog();
+        const char* const settingControls[] = {"edit1010",   "combo1011",  "check1006",
+                                               "button1007", "button1008", "combo1017",
+                                               "button1016", "button1015"};
+        QLineEdit* status = Control<QLineEdit>(*dialog, "edit1013");
+        QPushButton* autoCorrect = Control<QPushButton>(*dialog, "button1012");
+        Control<QLineEdit>(*dialog, "edit1010")->setText(QStringLiteral("10"));
+
+        QTest::mouseClick(autoCorrect, Qt::LeftButton);
+        QCOMPARE(autoCorrect->text(), QString::fromStdString(LoadResString(570)));
+        for (const char* name : settingControls) {
+            QVERIFY2(!Control<QWidget>(*dialog, name)->isEnabled(), name);
+        }
+        QCOMPARE(status->text(), QString::fromStdString(LoadResString(571)));
+        dialog->Scheduler().OnTick();
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1009")->text(),
+                 QString::fromStdString(FormatText(kFmtCountdown, "13:45:09 ", 10)));
+        SetLanguage(Language::Chinese);
+        dialog->Scheduler().OnTick();
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1009")->text(),
+                 QStringLiteral("当前时间：13:45:09 离校时还有9秒"));
+        SetLanguage(Language::English);
+
+        QTest::mouseClick(autoCorrect, Qt::LeftButton);
+        QCOMPARE(autoCorrect->text(), QString::fromStdString(LoadResString(568)));
+        for (const char* name : settingControls) {
+            // The card list and its results stay closed in broadcast mode.
+            const bool cardButton = QByteArray(name).startsWith("button101");
+            QCOMPARE(Control<QWidget>(*dialog, name)->isEnabled(), !cardButton);
+        }
+        QCOMPARE(status->text(), QString::fromStdString(LoadResString(569)));
+        SetLanguage(Language::Chinese);
+        dialog->Scheduler().OnTick();
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1009")->text(),
+                 QStringLiteral("当前时间：13:45:09 校时停止"));
+        SetLanguage(Language::English);
+    }
+
+    // In IP mode the card buttons open; Timing Test while a pass is under way warns
+    // and sends nothing.
+    void timingTestTwiceInIpModeWarns() {
+        auto dialog = MakeDialog();
+        Control<QComboBox>(*dialog, "combo1017")->setCurrentIndex(1);
+        QVERIFY(Control<QPushButton>(*dialog, "button1015")->isEnabled());
+        QVERIFY(Control<QPushButton>(*dialog, "button1016")->isEnabled());
+        QTest::mouseClick(Control<QPushButton>(*dialog, "button1008"), Qt::LeftButton);
+        QCOMPARE(m_sender->passes, 1);
+        QCOMPARE(Control<QLineEdit>(*dialog, "edit1013")->text(),
+                 QString::fromStdString(LoadResString(567)));
+
+        m_sender->underWay = true;
+        QTest::mouseClick(Control<QPushButton>(*dialog, "button1008"), Qt::LeftButton);
+        QCOMPARE(m_sender->passes, 1);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].caption, QString::fromStdString(LoadResString(119)));
+        QCOMPARE(m_boxes.shown[0].text, QString::fromStdString(LoadResString(566)));
+        QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
     }
 
     void shortIntervalAtStartWarns() {

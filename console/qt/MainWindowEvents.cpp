@@ -1,0 +1,85 @@
+#include "console/qt/MainWindowEvents.h"
+
+#include <cstdint>
+
+#include "console/ConsoleText.h"
+#include "console/qt/ControlIds.h"
+#include "console/qt/MainDialog.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
+
+namespace {
+
+// The controls that change the settings or start something besides Timing Test:
+// closed while automatic correction runs.
+constexpr int kSettingControls[] = {kIntervalEdit,      kUnitBox,          kAutoStartBox,
+                                    kFindCardButton,    kTimingTestButton, kModeBox,
+                                    kViewResultsButton, kCardListButton};
+
+// What the status line says when a correction begins or automatic correction starts
+// in a mode: only the broadcast mode has texts of its own.
+int CorrectionText(CorrectionMode mode, int broadcastText) {
+    return mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted;
+}
+
+}  // namespace
+
+void MainWindowEvents::Ticked(const std::tm& now, std::optional<std::chrono::seconds> left,
+                              bool synchronised) {
+    m_window.SetTimeLine(
+        left ? FormatText(kFmtCountdown, TimeText(now, "%X "), static_cast<int>(left->count()))
+             : FormatText(kFmtTimeStopped, TimeText(now, "%X")));
+    m_window.SetClockWarning(synchronised ? std::string() : LoadResString(kMsgClockUnsynchronised));
+}
+
+void MainWindowEvents::Started(CorrectionMode mode) {
+    m_window.SetAutoCorrectCaption(LoadResString(kTextStopCorrect));
+    EnableSettings(false);
+    m_window.SetStatusLine(LoadResString(CorrectionText(mode, kMsgBroadcastWaiting)));
+    m_window.SaveSettings();
+}
+
+void MainWindowEvents::Stopped() {
+    m_window.SetAutoCorrectCaption(LoadResString(kTextAutoCorrect));
+    EnableSettings(true);
+    m_window.SetStatusLine(LoadResString(kMsgCorrectStopped));
+}
+
+void MainWindowEvents::IntervalRefused() {
+    m_window.ShowWarning(kMsgIntervalTooShort, kCaptionWarning);
+    m_window.ResetIntervalText();
+}
+
+// The card list and its results matter only in IP mode.
+void MainWindowEvents::ModeChanged(CorrectionMode mode) {
+    m_window.EnableControl(kCardListButton, mode != CorrectionMode::Broadcast);
+    m_window.EnableControl(kViewResultsButton, mode != CorrectionMode::Broadcast);
+}
+
+void MainWindowEvents::CorrectionSent(CorrectionMode mode) {
+    m_window.SetStatusLine(LoadResString(CorrectionText(mode, kMsgBroadcastSent)));
+}
+
+void MainWindowEvents::Skipped(SkipReason reason) {
+    if (reason == SkipReason::PassUnderWay) {
+        m_window.ShowWarning(kMsgDontClickTwice, kCaptionTip);
+    } else {
+        m_window.SetStatusLine(LoadResString(kMsgSkippedUnsynchronised));
+    }
+}
+
+void MainWindowEvents::PassCounted(const PassCounts& counts) {
+    m_window.SetStatusLine(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
+                                      static_cast<int>(counts.succeeded),
+                                      static_cast<int>(counts.failed)));
+}
+
+std::string MainWindowEvents::InitialTimeLine(const std::tm& now) {
+    return LoadResString(kTextCurrentTime) + TimeText(now, "%X ") + LoadResString(kTextStopCorrect);
+}
+
+void MainWindowEvents::EnableSettings(bool enable) {
+    for (const int id : kSettingControls) {
+        m_window.EnableControl(id, enable);
+    }
+}
