@@ -5,6 +5,7 @@
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/LinkCodes.h"
+#include "link/LinkFailure.h"
 #include "link/LocalIp.h"
 #include "link/PortUDP.h"
 #include "tests/link/LinkTestUtil.h"
@@ -89,31 +90,40 @@ protected:
     CLedCard card{PortFactory(sockets), clock};
 };
 
+// Each way a handshake fails keeps its own reason.
 TEST_F(LedCardTest, HandshakeReplies) {
     struct Case {
         const char* name;
         std::vector<Bytes> replies;
+        bool corrupt;  // each reply's CRC fails
         bool opened;
         std::size_t handshakesSent;
+        LinkFailure failure;
     };
     const Case cases[] = {
-        {"accepted", {{0x00, 0x00}}, true, 1},
-        {"refused", {{0x00, 0x01}}, false, 1},
-        {"other command", {{0x07, 0x00}}, false, 1},
-        {"one byte", {{0x00}}, false, 1},
-        {"silent", {}, false, 3},
+        {"accepted", {{0x00, 0x00}}, false, true, 1, LinkFailure::None},
+        {"refused", {{0x00, 0x01}}, false, false, 1, LinkFailure::Refused},
+        {"other command", {{0x07, 0x00}}, false, false, 1, LinkFailure::WrongAnswer},
+        {"one byte", {{0x00}}, false, false, 1, LinkFailure::WrongAnswer},
+        {"silent", {}, false, false, 3, LinkFailure::NoReply},
+        {"bad CRC", {{0x00, 0x00}}, true, false, 3, LinkFailure::BadCrc},
     };
     for (const Case& c : cases) {
         FakeSocketApi fake;
         fake.SetResponder([&c](const FakeSocketApi::Sent&) {
             std::vector<FakeSocketApi::Datagram> out;
             for (const Bytes& payload : c.replies) {
-                out.push_back({FrameOf(payload), kCardIp});
+                Bytes frame = FrameOf(payload);
+                if (c.corrupt) {
+                    frame[kPayloadOffset] ^= 0x40;
+                }
+                out.push_back({frame, kCardIp});
             }
             return out;
         });
         CLedCard led(PortFactory(fake), clock);
         EXPECT_EQ(led.OpenNet("10.77.0.2", kCardUdpPort, true, true), c.opened) << c.name;
+        EXPECT_EQ(led.LastFailure(), c.failure) << c.name;
         const auto sent = fake.SentDatagrams();
         EXPECT_EQ(sent.size(), c.handshakesSent) << c.name;
         for (const auto& s : sent) {
@@ -121,6 +131,16 @@ TEST_F(LedCardTest, HandshakeReplies) {
             EXPECT_EQ(s.address, kCardIp) << c.name;
         }
     }
+}
+
+TEST_F(LedCardTest, SocketFailuresAreNotTheCards) {
+    sockets.FailOpen(true);
+    EXPECT_FALSE(card.OpenNet("10.77.0.2", kCardUdpPort, true, true));
+    EXPECT_EQ(card.LastFailure(), LinkFailure::SocketError);
+    sockets.FailOpen(false);
+    sockets.FailSends(-1);
+    EXPECT_FALSE(card.OpenNet("10.77.0.2", kCardUdpPort, true, true));
+    EXPECT_EQ(card.LastFailure(), LinkFailure::SocketError);
 }
 
 TEST_F(LedCardTest, OpenNetWithoutHandshakeSendsNothing) {
