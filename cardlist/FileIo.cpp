@@ -299,7 +299,9 @@ FileOutcome FileOutcome::Failed(std::string message) {
 }
 
 FileOutcome FileOutcome::SystemError(const std::string& path, int error) {
-    return Failed(path + ": " + std::strerror(error));
+    FileOutcome outcome = Failed(path + ": " + std::strerror(error));
+    outcome.m_reasonAt = path.size() + 2;
+    return outcome;
 }
 
 FileOutcome ReadDescriptor(int fd, const std::string& name, std::string& text, std::size_t limit) {
