@@ -32,6 +32,12 @@ constexpr int kFmtBadAnswer = 603;          // "An answer from %s could not be r
 constexpr int kFmtCardsAdded = 604;         // "Cards added to the card list: %d"
 constexpr int kFmtAlreadyListed = 605;      // "Already in the card list: %s"
 constexpr int kFmtNotWritten = 606;         // "Cannot write %s: %s"
+constexpr int kFmtConnectionFailed = 640;   // "Connection control card failed: %s"
+constexpr int kMsgNoReply = 641;            // "no reply within the attempts"
+constexpr int kMsgBadCrc = 642;             // "the reply failed its CRC check"
+constexpr int kMsgWrongAnswer = 643;        // "the reply did not answer the request"
+constexpr int kMsgRefused = 644;            // "the card refused the request"
+constexpr int kMsgSocketError = 645;        // "the network port could not be opened ..."
 
 // Column titles of the discovery list and the card list.
 constexpr int kTitleType = 389;         // "Type"
