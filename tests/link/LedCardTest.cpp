@@ -420,18 +420,61 @@ TEST_F(LedCardTest, SetNetParam) {
         Bytes setReply;
         bool result;
         bool setSent;
+        LinkFailure failure;
     };
     const Case cases[] = {
-        {"accepted", 21, QueryReply(0x0005, 2), {0x03, 0x00}, true, true},
-        {"other family", 31, QueryReply(0x0005, 2), {0x03, 0x00}, false, false},
-        {"set refused", 21, QueryReply(0x0005, 2), {0x03, 0x01}, false, true},
-        {"query refused", 21, QueryReply(0x0005, 2, 0x05), {0x03, 0x00}, false, false},
-        {"silent", 21, {}, {}, false, false},
-        {"no family on both sides", kNoFamily, QueryReply(0x00C0, 2), {0x03, 0x00}, true, true},
-        {"no family expected", kNoFamily, QueryReply(0x0005, 2), {0x03, 0x00}, false, false},
-        {"card of no family", 21, QueryReply(0x00C0, 2), {0x03, 0x00}, false, false},
-        {"reply without type code", 21, {0x01, 0x00}, {0x03, 0x00}, false, false},
-        {"reply with type code only", 21, {0x01, 0x00, 0x05, 0x00}, {0x03, 0x00}, true, true},
+        {"accepted", 21, QueryReply(0x0005, 2), {0x03, 0x00}, true, true, LinkFailure::None},
+        {"other family",
+         31,
+         QueryReply(0x0005, 2),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"set refused", 21, QueryReply(0x0005, 2), {0x03, 0x01}, false, true, LinkFailure::Refused},
+        {"query refused",
+         21,
+         QueryReply(0x0005, 2, 0x05),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::Refused},
+        {"silent", 21, {}, {}, false, false, LinkFailure::NoReply},
+        {"no family on both sides",
+         kNoFamily,
+         QueryReply(0x00C0, 2),
+         {0x03, 0x00},
+         true,
+         true,
+         LinkFailure::None},
+        {"no family expected",
+         kNoFamily,
+         QueryReply(0x0005, 2),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"card of no family",
+         21,
+         QueryReply(0x00C0, 2),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"reply without type code",
+         21,
+         {0x01, 0x00},
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"reply with type code only",
+         21,
+         {0x01, 0x00, 0x05, 0x00},
+         {0x03, 0x00},
+         true,
+         true,
+         LinkFailure::None},
     };
     for (const Case& c : cases) {
         FakeSocketApi fake;
@@ -451,6 +494,7 @@ TEST_F(LedCardTest, SetNetParam) {
         led.m_expectedFamily = c.expectedFamily;
         ASSERT_TRUE(led.OpenNet("10.77.0.2", kCardUdpPort, true, true)) << c.name;
         EXPECT_EQ(led.SetNetParam(parameters), c.result) << c.name;
+        EXPECT_EQ(led.LastFailure(), c.failure) << c.name;
         bool setSent = false;
         for (const auto& sent : fake.SentDatagrams()) {
             const Bytes request = PayloadOf(sent.bytes);
