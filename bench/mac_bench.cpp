@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/DiscoveryRow.h"
+#include "discovery/FoundCard.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
 #include "tests/integration/SimProcess.h"
@@ -47,11 +47,11 @@ int main() {
         card.Close();
         // FindCards ends one receive time-out (500 ms) after the last answer.
         const auto searched = Steady::now();
-        const std::vector<DiscoveryRow> rows = MakeDiscoveryRows(found);
+        const std::vector<FoundCard> rows = ResolveFoundCards(found);
         const auto done = Steady::now();
         int withMac = 0;
-        for (const DiscoveryRow& row : rows) {
-            withMac += row[2].empty() ? 0 : 1;
+        for (const FoundCard& row : rows) {
+            withMac += row.mac.empty() ? 0 : 1;
         }
         std::printf(
             "%s: %zu rows, %d with a MAC; query to last row %.0f ms, of which MAC cells %.0f ms "

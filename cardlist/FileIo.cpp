@@ -151,43 +151,41 @@ FileOutcome WriteThrough(const std::string& path,
 
 // Takes the lock that makes writers of path take turns: the file's own, or while
 // there is no file yet the directory's, which every writer that would make it takes.
-// lockedFd is then the caller's to close; `missing` tells that there is no file. A
+// locked then holds it; `missing` tells that there is no file. A
 // writer that got the lock on a file that has meanwhile been replaced, or on the
 // directory of a file that has meanwhile been made, tries again.
-FileOutcome LockFile(const std::string& path, int& lockedFd, bool& missing) {
+FileOutcome LockFile(const std::string& path, FileDescriptor& locked, bool& missing) {
     bool madeDirectories = false;
     for (;;) {
         missing = false;
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
+        FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Get() < 0 && errno == ENOENT) {
             missing = true;
             const std::string parent = ParentDirectory(path);
-            fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT && !madeDirectories) {
+            fd = FileDescriptor(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (fd.Get() < 0 && errno == ENOENT && !madeDirectories) {
                 MakeParentDirectories(path);
                 madeDirectories = true;
                 continue;
             }
-            if (fd < 0) {
+            if (fd.Get() < 0) {
                 return FileOutcome::SystemError(parent, errno);
             }
-        } else if (fd < 0) {
+        } else if (fd.Get() < 0) {
             return FileOutcome::SystemError(path, errno);
         }
-        if (FileOutcome lock = LockWithDeadline(fd, path); !lock) {
-            close(fd);
+        if (FileOutcome lock = LockWithDeadline(fd.Get(), path); !lock) {
             return lock;
         }
         struct stat opened {};
         struct stat named {};
         const bool exists = lstat(path.c_str(), &named) == 0;
         if (missing ? !exists && errno == ENOENT
-                    : exists && fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+                    : exists && fstat(fd.Get(), &opened) == 0 && opened.st_dev == named.st_dev &&
                           opened.st_ino == named.st_ino) {
-            lockedFd = fd;
+            locked = std::move(fd);
             return {};
         }
-        close(fd);
     }
 }
 
@@ -251,12 +249,11 @@ FileOutcome RewriteInPlace(const std::string& path, int lockedFd, const std::str
 FileOutcome ReplaceRegularFile(const std::string& path,
                                const std::function<std::optional<std::string>()>& makeText,
                                mode_t newFileMode) {
-    int lockedFd = -1;
+    FileDescriptor locked;
     bool missing = false;
-    if (FileOutcome lock = LockFile(path, lockedFd, missing); !lock) {
+    if (FileOutcome lock = LockFile(path, locked, missing); !lock) {
         return lock;
     }
-    const FileDescriptor locked(lockedFd);
     RemoveLeftTemporaries(path);
     const std::optional<std::string> text = makeText();
     if (!text) {
@@ -302,7 +299,9 @@ FileOutcome FileOutcome::Failed(std::string message) {
 }
 
 FileOutcome FileOutcome::SystemError(const std::string& path, int error) {
-    return Failed(path + ": " + std::strerror(error));
+    FileOutcome outcome = Failed(path + ": " + std::strerror(error));
+    outcome.m_reasonAt = path.size() + 2;
+    return outcome;
 }
 
 FileOutcome ReadDescriptor(int fd, const std::string& name, std::string& text, std::size_t limit) {

@@ -20,9 +20,13 @@ public:
     explicit operator bool() const { return !m_message.has_value(); }
     // Why it failed; the empty text when it did not.
     std::string Message() const { return m_message.value_or(""); }
+    // The same without the file's path in front, as the system gave it for a
+    // SystemError ("Permission denied").
+    std::string Reason() const { return Message().substr(m_reasonAt); }
 
 private:
     std::optional<std::string> m_message;
+    std::size_t m_reasonAt = 0;
 };
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();

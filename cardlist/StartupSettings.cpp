@@ -18,12 +18,12 @@ StartupSettings LoadStartupSettings(const std::string& settingsPath) {
     return settings;
 }
 
-bool SaveStartupSettings(const std::string& settingsPath, const StartupSettings& settings,
-                         std::string_view timerText) {
-    return static_cast<bool>(UpdateIniFile(settingsPath, [&](IniFile& file) {
+FileOutcome SaveStartupSettings(const std::string& settingsPath, const StartupSettings& settings,
+                                std::string_view timerText) {
+    return UpdateIniFile(settingsPath, [&](IniFile& file) {
         return file.WriteInt(kInit, "bStart", settings.bStart) &&
                file.WriteInt(kInit, "nSel", settings.nSel) &&
                file.WriteInt(kInit, "CorrectMode", settings.CorrectMode) &&
                file.WriteString(kInit, "Timer", timerText);
-    }));
+    });
 }

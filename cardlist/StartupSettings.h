@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "cardlist/FileIo.h"
+
 // The main window's four keys of section [INIT].
 struct StartupSettings {
     int bStart = 0;
@@ -16,5 +18,5 @@ StartupSettings LoadStartupSettings(const std::string& settingsPath);
 
 // Writes bStart, nSel and CorrectMode as decimal text and Timer as the interval text
 // exactly as the edit holds it, in one replacement of the file.
-bool SaveStartupSettings(const std::string& settingsPath, const StartupSettings& settings,
-                         std::string_view timerText);
+FileOutcome SaveStartupSettings(const std::string& settingsPath, const StartupSettings& settings,
+                                std::string_view timerText);

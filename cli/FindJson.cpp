@@ -4,19 +4,21 @@
 #include <ostream>
 #include <string>
 
+#include "discovery/CardTypeText.h"
+
 void PrintFindJson(std::ostream& out, const SearchOutcome& outcome,
                    const std::vector<bool>* added) {
     nlohmann::ordered_json cards = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-        const DiscoveryRow& row = outcome.rows[i];
+    for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
+        const FoundCard& found = outcome.cards[i];
         nlohmann::ordered_json card = {{"index", i},
-                                       {"ip", row[1]},
-                                       {"mac", row[2]},
-                                       {"port", std::stoi(row[3])},
-                                       {"type", outcome.typeCodes[i]},
-                                       {"description", row[4]},
-                                       {"cardAddress", std::stoi(row[5])},
-                                       {"baud", std::stoi(row[6])}};
+                                       {"ip", found.IpText()},
+                                       {"mac", found.mac},
+                                       {"port", found.port},
+                                       {"type", found.typeCode},
+                                       {"description", DescribeCardType(found.typeCode)},
+                                       {"cardAddress", found.cardAddress},
+                                       {"baud", found.baud}};
         if (added != nullptr) {
             card["added"] = static_cast<bool>((*added)[i]);
         }

@@ -10,6 +10,7 @@
 #include "discovery/DiscoveryRow.h"
 #include "discovery/FoundCard.h"
 #include "discovery/HardParamForm.h"
+#include "discovery/LinkReason.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
@@ -17,11 +18,11 @@
 
 namespace {
 
-int ExitOfOutcome(int message) {
-    switch (message) {
-        case kMsgSetHardParamOk:
+int ExitOfOutcome(SetNetOutcome outcome) {
+    switch (outcome) {
+        case SetNetOutcome::Set:
             return kExitOk;
-        case kMsgConnectionFailed:
+        case SetNetOutcome::NoConnection:
             return kExitNoConnection;
         default:
             return kExitFailure;
@@ -29,19 +30,19 @@ int ExitOfOutcome(int message) {
 }
 
 // Puts every found card whose address is not listed yet on the card list; which
-// ones were added, in row order. Exit 1 when the file failed to load (the cards are
+// ones were added, in answer order. Exit 1 when the file failed to load (the cards are
 // still added, after it is kept as it was) or could not be written.
 int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool>& added) {
     CardStore store(context.settingsPath);
     const bool loaded = LoadCardStore(context, store);
-    added.assign(outcome.rows.size(), false);
-    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-        const AddOutcome result = AddFoundCard(store, outcome.typeCodes[i], outcome.rows[i][1]);
-        if (result == AddOutcome::WriteFailed) {
-            context.err << "lumochron-cli: cannot write " << context.settingsPath << "\n";
+    added.assign(outcome.cards.size(), false);
+    for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
+        const AddOutcome result = AddFoundCard(store, outcome.cards[i]);
+        if (result.status == AddOutcome::Status::WriteFailed) {
+            context.err << "lumochron-cli: cannot write " << result.written.Message() << "\n";
             return kExitFailure;
         }
-        added[i] = result == AddOutcome::Added;
+        added[i] = result.status == AddOutcome::Status::Added;
     }
     return loaded ? kExitOk : kExitFailure;
 }
@@ -71,16 +72,16 @@ int RunFind(CliContext& context, const FindOptions& options) {
     } else {
         const DiscoveryRow titles = DiscoveryColumnTitles();
         std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
-        for (const DiscoveryRow& row : outcome.rows) {
+        for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
+            const DiscoveryRow row = MakeDiscoveryRow(static_cast<int>(i), outcome.cards[i]);
             table.emplace_back(row.begin(), row.end());
         }
         PrintTable(context.out, table);
         for (std::size_t i = 0; i < added.size(); ++i) {
             if (added[i]) {
-                context.out << "added to the card list: " << outcome.rows[i][1] << " "
-                            << ModelName(
-                                   GetCardFamily(static_cast<std::uint16_t>(outcome.typeCodes[i])))
-                            << "\n";
+                const FoundCard& card = outcome.cards[i];
+                context.out << "added to the card list: " << card.IpText() << " "
+                            << ModelName(GetCardFamily(card.typeCode)) << "\n";
             }
         }
     }
@@ -93,7 +94,7 @@ int RunFind(CliContext& context, const FindOptions& options) {
 int RunHandshake(CliContext& context, const std::string& ip) {
     CLedCard card;
     if (!card.OpenNet(ip.c_str(), kCardUdpPort, true, true)) {
-        context.err << LoadResString(kMsgConnectionFailed) << "\n";
+        context.err << ConnectionFailedText(card.LastFailure()) << "\n";
         return kExitNoConnection;
     }
     return kExitOk;
@@ -105,7 +106,10 @@ int RunSetNet(CliContext& context, const SetNetOptions& options) {
     form.subnetMask = options.mask.value_or(form.subnetMask);
     form.gateway = options.gateway.value_or(form.gateway);
     CLedCard card;
-    const int outcome = form.Set(card);
-    (outcome == kMsgSetHardParamOk ? context.out : context.err) << LoadResString(outcome) << "\n";
+    const SetNetOutcome outcome = form.Set(card);
+    (outcome == SetNetOutcome::Set ? context.out : context.err)
+        << (outcome == SetNetOutcome::NoConnection ? ConnectionFailedText(card.LastFailure())
+                                                   : LoadResString(SetNetMessage(outcome)))
+        << "\n";
     return ExitOfOutcome(outcome);
 }

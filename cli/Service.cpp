@@ -295,11 +295,13 @@ void Service::WriteState() {
     const std::string text = state.dump() + "\n";
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
-    if (!ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; })) {
+    if (const FileOutcome written =
+            ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; });
+        !written) {
         if (!m_stateFailing) {
             m_stateFailing = true;
-            m_log.Line("cannot write " + m_statePath +
-                       ": status will not see this run until it can be written again");
+            m_log.Line("cannot write " + written.Message() +
+                       "; status will not see this run until it can be written again");
         }
         return;
     }

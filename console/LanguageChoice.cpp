@@ -37,14 +37,14 @@ LanguageChoice LoadLanguageChoice(const std::string& languagePath) {
     return LanguageChoice::Auto;
 }
 
-bool SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice) {
+FileOutcome SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice) {
     for (const ChoiceWord& entry : kWords) {
         if (entry.choice == choice) {
-            return static_cast<bool>(ReplaceFile(
-                languagePath, [&] { return std::optional(std::string(entry.word) + "\n"); }));
+            return ReplaceFile(languagePath,
+                               [&] { return std::optional(std::string(entry.word) + "\n"); });
         }
     }
-    return false;
+    return FileOutcome::Failed(languagePath + ": no word for this choice; not written");
 }
 
 Language LanguageFor(LanguageChoice choice) {

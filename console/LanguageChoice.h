@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cardlist/FileIo.h"
 #include "res/StringTable.h"
 
 // The interface language the user chose in the language menu. It is kept as one word
@@ -18,8 +19,8 @@ std::string LanguageFilePath(const std::string& settingsPath);
 // The stored choice; Auto when the file is missing or holds no known word.
 LanguageChoice LoadLanguageChoice(const std::string& languagePath);
 
-// False when the file cannot be written.
-bool SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice);
+// Fails when the file cannot be written.
+FileOutcome SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice);
 
 // The table's language for a choice; Auto follows the locale.
 Language LanguageFor(LanguageChoice choice);

@@ -23,11 +23,7 @@ SearchOutcome SearchCards(const FindLimits& limits) {
         }
     }
     outcome.status = SearchStatus::Found;
-    outcome.rows = MakeDiscoveryRows(found);
-    outcome.typeCodes.reserve(found.size());
-    for (const CardNetInfo& info : found) {
-        outcome.typeCodes.push_back(info.TypeCode());
-    }
+    outcome.cards = ResolveFoundCards(found);
     return outcome;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/DiscoveryRow.h"
+#include "discovery/FoundCard.h"
 #include "link/LedCard.h"
 
 // How a search came out: no session (the broadcast port could not be opened), no
@@ -13,19 +13,17 @@
 // found.
 enum class SearchStatus { OpenFailed, NoCard, Found };
 
-// One search of the LAN: the rows in the order the answers arrived and, in step with
-// them, the type code of each row's card. A bad answer ends the search; the cards that
-// answered before it are kept.
+// One search of the LAN: the cards in the order their answers arrived. A bad answer
+// ends the search; the cards that answered before it are kept.
 struct SearchOutcome {
     SearchStatus status = SearchStatus::NoCard;
-    std::vector<DiscoveryRow> rows{};
-    std::vector<std::int32_t> typeCodes{};
+    std::vector<FoundCard> cards{};
     FindEnd end = FindEnd::Silence;
     std::uint32_t badAnswerFrom = 0;  // with FindEnd::BadAnswer, network byte order
 };
 
 // Broadcasts the query from every adapter (a card session opened on port 5005),
-// collects the answers within the limits and makes the rows, MAC cells included.
+// collects the answers within the limits and looks up the cards' hardware addresses.
 // Blocks for the whole search.
 SearchOutcome SearchCards(const FindLimits& limits = {});
 

@@ -1,14 +1,44 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "cardlist/FileIo.h"
+#include "link/Protocol.h"
 
 class CardStore;
 
-// What became of a found card put on the card list.
-enum class AddOutcome { Added, AlreadyListed, WriteFailed };
+// A card that answered the search, as it reported itself, with the hardware address
+// the system resolved for it.
+struct FoundCard {
+    std::array<std::uint8_t, 4> ip{};  // in dotted order
+    std::string mac;                   // "00-1A-2B-3C-4D-5E", empty when unresolved
+    std::uint16_t port = 0;
+    std::uint16_t typeCode = 0;
+    std::uint16_t cardAddress = 0;
+    int baud = 9600;  // 9600 or 57600
 
-// Puts a card found at ipText with typeCode on the card list as the card list's Add
-// does: the model of the type code's family (the first model when it names none),
-// network, port 5005, that address; refused when a listed card has the address.
-AddOutcome AddFoundCard(CardStore& store, std::int32_t typeCode, const std::string& ipText);
+    // "192.168.1.100"
+    std::string IpText() const;
+};
+
+// The card that reported info, with the hardware address mac.
+FoundCard FoundCardOf(const CardNetInfo& info, std::string mac);
+
+// The cards that answered, in the order given; the hardware addresses of all of them
+// are looked up together (GetMacsByIp).
+std::vector<FoundCard> ResolveFoundCards(const std::vector<CardNetInfo>& found);
+
+// What became of a found card put on the card list; with WriteFailed, why.
+struct AddOutcome {
+    enum class Status { Added, AlreadyListed, WriteFailed };
+    Status status = Status::Added;
+    FileOutcome written{};
+};
+
+// Puts a found card on the card list as the card list's Add does: the model of the
+// type code's family (the first model when it names none), network, port 5005, its
+// address; refused when a listed card has the address.
+AddOutcome AddFoundCard(CardStore& store, const FoundCard& card);

@@ -1,7 +1,7 @@
 #include "discovery/HardParamForm.h"
 
-#include "link/IpAddress.h"
 #include "link/CardModel.h"
+#include "link/IpAddress.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
 
@@ -20,24 +20,24 @@ HardParamForm::HardParamForm(std::int32_t typeCode, std::string currentIp)
       m_typeCode(typeCode),
       m_currentIp(std::move(currentIp)) {}
 
-int HardParamForm::Set(CLedCard& card) const {
+SetNetOutcome HardParamForm::Set(CLedCard& card) const {
     const auto ipBytes = IpAddressBytes(newIp);
     if (!ipBytes) {
-        return kMsgIpAddressError;
+        return SetNetOutcome::BadIp;
     }
     const auto maskBytes = IpAddressBytes(subnetMask);
     if (!maskBytes) {
-        return kMsgSubnetMaskError;
+        return SetNetOutcome::BadMask;
     }
     const auto gatewayBytes = IpAddressBytes(gateway);
     if (!gatewayBytes) {
-        return kMsgGatewayError;
+        return SetNetOutcome::BadGateway;
     }
 
     card.m_expectedFamily = GetCardFamily(static_cast<std::uint16_t>(m_typeCode & 0xFFFF));
     if (!card.OpenNet(m_currentIp.c_str(), kCardUdpPort, true, true)) {
         card.Close();
-        return kMsgConnectionFailed;
+        return SetNetOutcome::NoConnection;
     }
     NetParam parameters;
     parameters.ipAddress = *ipBytes;
@@ -48,5 +48,5 @@ int HardParamForm::Set(CLedCard& card) const {
     parameters.baudFlag = 1;
     const bool set = card.SetNetParam(parameters);
     card.Close();
-    return set ? kMsgSetHardParamOk : kMsgSetHardParamError;
+    return set ? SetNetOutcome::Set : SetNetOutcome::NotSet;
 }

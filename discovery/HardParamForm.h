@@ -4,9 +4,13 @@
 #include <string>
 
 #include "link/PortUDP.h"
-#include "res/StringIds.h"
 
 class CLedCard;
+
+// What the Set button came to: the first address text that failed its check, no link
+// to the card (the card object's LastFailure tells why), or whether the card took the
+// parameters.
+enum class SetNetOutcome { BadIp, BadMask, BadGateway, NoConnection, Set, NotSet };
 
 // The fields of the network parameter dialog and what its Set button does, without
 // the window: the card found at currentIp (with typeCode) gets the new address, mask
@@ -19,10 +23,8 @@ public:
 
     // Checks the three address texts, reaches the card at its current address with
     // the handshake and sends the parameters over the given card object, which it
-    // closes again. The string number of the outcome: kMsgIpAddressError,
-    // kMsgSubnetMaskError, kMsgGatewayError (first failing check), kMsgConnectionFailed
-    // (no link), kMsgSetHardParamOk (set) or kMsgSetHardParamError (not set).
-    int Set(CLedCard& card) const;
+    // closes again; NotSet when the card is of another family or refuses them.
+    SetNetOutcome Set(CLedCard& card) const;
 
     std::int32_t TypeCode() const { return m_typeCode; }
     const std::string& CurrentIp() const { return m_currentIp; }

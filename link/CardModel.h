@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "res/StringTable.h"
-
 // One row of the model table, in the order the settings dialog lists the models.
 struct CardModel {
     int family;             // 21, 22, 23, 31, 32, 33
@@ -32,7 +30,3 @@ std::optional<int> ModelFamily(std::string_view text);
 
 // Model name of a family code; empty for any other value.
 std::string ModelName(int family);
-
-// "LM2100-1 Serial+Network" and the like, interface names in the current language.
-std::string DescribeCardType(std::uint16_t typeCode);
-std::string DescribeCardType(std::uint16_t typeCode, Language language);

@@ -2,19 +2,34 @@
 
 #include <unistd.h>
 
-// Owns a file descriptor and closes it; -1 for none.
+#include <utility>
+
+// Owns a file descriptor and closes it; -1 for none. Moving hands the descriptor on.
 class FileDescriptor {
 public:
+    FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
+    ~FileDescriptor() { Reset(); }
+
+    int Get() const { return m_fd; }
+    // Closes the descriptor now; none is held afterwards.
+    void Reset() {
         if (m_fd >= 0) {
             close(m_fd);
+            m_fd = -1;
         }
     }
-    int Get() const { return m_fd; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };

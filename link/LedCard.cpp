@@ -16,6 +16,27 @@ bool IsReply(const std::uint8_t* reply, int length, std::uint8_t command) {
     return length >= 2 && reply[0] == command && reply[1] == 0x00;
 }
 
+LinkFailure FailureOfCode(int code) {
+    switch (code) {
+        case kSerialNoFrameStart:
+        case kReadNoDatagram:
+            return LinkFailure::NoReply;
+        case kSerialBadCrc:
+        case kReadBadCrc:
+            return LinkFailure::BadCrc;
+        case kSerialLineError:
+        case kSerialShortHeader:
+        case kSerialBadLength:
+        case kSerialShortFrame:
+        case kSerialNotForUs:
+        case kReadNoStartMarker:
+        case kReadBadLength:
+            return LinkFailure::WrongAnswer;
+        default:
+            return LinkFailure::SocketError;
+    }
+}
+
 CardNetInfo RecordOf(const std::uint8_t* reply, int length) {
     CardNetInfo info;
     std::copy(reply + 2, reply + length, info.bytes.begin());
@@ -36,6 +57,7 @@ bool CLedCard::OpenComPort(const Device& device, int baud, std::uint16_t cardAdd
     // Attached even when opening fails, until Close or destruction.
     m_port = std::move(com);
     if (!opened.Open(device, baud, cardAddress)) {
+        m_failure = LinkFailure::SocketError;
         return false;
     }
     if (Handshake()) {
@@ -69,8 +91,10 @@ bool CLedCard::OpenNet(const char* address, std::uint16_t port, bool handshake, 
     // Attached even when opening fails, until Close or destruction.
     m_port = std::move(udp);
     if (!opened.Open(address, port, bind)) {
+        m_failure = LinkFailure::SocketError;
         return false;
     }
+    m_failure = LinkFailure::None;
     return !handshake || Handshake();
 }
 
@@ -102,10 +126,23 @@ int CLedCard::Transact(const std::uint8_t* request, int length, std::uint8_t* re
     return result;
 }
 
+bool CLedCard::Accepted(const std::uint8_t* reply, int length, std::uint8_t command) {
+    if (length < 0) {
+        m_failure = FailureOfCode(length);
+    } else if (length >= 2 && reply[0] == command && reply[1] != 0x00) {
+        m_failure = LinkFailure::Refused;
+    } else if (!IsReply(reply, length, command)) {
+        m_failure = LinkFailure::WrongAnswer;
+    } else {
+        m_failure = LinkFailure::None;
+    }
+    return m_failure == LinkFailure::None;
+}
+
 bool CLedCard::Handshake() {
     const std::uint8_t request = CMD_HANDSHAKE;
     std::uint8_t reply[2] = {};
-    return IsReply(reply, Transact(&request, 1, reply, sizeof reply), CMD_HANDSHAKE);
+    return Accepted(reply, Transact(&request, 1, reply, sizeof reply), CMD_HANDSHAKE);
 }
 
 bool CLedCard::SendTime() {
@@ -172,10 +209,13 @@ bool CLedCard::SetNetParam(const NetParam& parameters) {
     // The card must tell its type: a reply cut short before the type code would read
     // as code 0, family 21, and let a card of any family through.
     constexpr int kTypeCodeEnd = 4;
-    if (!IsReply(identity, length, CMD_QUERY) || length < kTypeCodeEnd) {
+    if (!Accepted(identity, length, CMD_QUERY)) {
         return false;
     }
-    if (GetCardFamily(RecordOf(identity, length).TypeCode()) != m_expectedFamily) {
+    // A card of another family is not the card that was asked for.
+    if (length < kTypeCodeEnd ||
+        GetCardFamily(RecordOf(identity, length).TypeCode()) != m_expectedFamily) {
+        m_failure = LinkFailure::WrongAnswer;
         return false;
     }
     std::uint8_t request[1 + 17];
@@ -183,5 +223,5 @@ bool CLedCard::SetNetParam(const NetParam& parameters) {
     const auto encoded = parameters.Encode();
     std::copy(encoded.begin(), encoded.end(), request + 1);
     std::uint8_t reply[2] = {};
-    return IsReply(reply, Transact(request, sizeof request, reply, sizeof reply), CMD_SET_NET);
+    return Accepted(reply, Transact(request, sizeof request, reply, sizeof reply), CMD_SET_NET);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/Clock.h"
+#include "link/LinkFailure.h"
 #include "link/PortBase.h"
 #include "link/PortFactory.h"
 #include "link/Protocol.h"
@@ -59,6 +60,10 @@ public:
     bool FindCards(std::vector<CardNetInfo>& list, const FindLimits& limits = {},
                    FindEnd* end = nullptr, std::uint32_t* badSender = nullptr);
 
+    // Why the last opening, Handshake or SetNetParam failed: the read code of its last
+    // attempt, or the reply that was not the answer. None after a success.
+    LinkFailure LastFailure() const { return m_failure; }
+
     int m_expectedFamily = 0;
     int m_baudFallback = 0;
     int m_attempts = 3;
@@ -66,8 +71,12 @@ public:
 private:
     template <typename Device>
     bool OpenComPort(const Device& device, int baud, std::uint16_t cardAddress);
+    // Whether reply (length bytes, or a negative read code) accepts command; when not,
+    // keeps why in m_failure.
+    bool Accepted(const std::uint8_t* reply, int length, std::uint8_t command);
 
     PortFactory m_ports;
     const Clock& m_clock;
     std::unique_ptr<CPortBase> m_port;
+    LinkFailure m_failure = LinkFailure::None;
 };

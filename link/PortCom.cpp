@@ -80,26 +80,24 @@ bool CPortCom::Open(int number, int baud, std::uint16_t cardAddress) {
 bool CPortCom::Open(const std::string& device, int baud, std::uint16_t cardAddress) {
     Close();
     m_openFailure = OpenFailure::None;
-    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
         m_openFailure = FailureOf(errno);
         return false;
     }
     // TIOCEXCL stops other opens, except by a privileged process; the lock stops
     // every other port of this kind as well.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         m_openFailure = FailureOf(errno);
-        close(fd);
         return false;
     }
     termios line{};
-    if (tcgetattr(fd, &line) != 0) {
+    if (tcgetattr(fd.Get(), &line) != 0) {
         m_openFailure = OpenFailure::NotSerial;
-        close(fd);
         return false;
     }
-    m_fd = fd;
-    ioctl(m_fd, TIOCEXCL);
+    m_fd = std::move(fd);
+    ioctl(m_fd.Get(), TIOCEXCL);
     TakeLineErrors();
     // Raw bytes both ways; the receiver on and the modem lines ignored, so that a
     // three-wire line works. Reads never block: every wait is a poll with a time-out.
@@ -109,7 +107,7 @@ bool CPortCom::Open(const std::string& device, int baud, std::uint16_t cardAddre
     line.c_cflag |= CREAD | CLOCAL;
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    if (tcsetattr(m_fd, TCSANOW, &line) != 0 || tcflush(m_fd, TCIOFLUSH) != 0) {
+    if (tcsetattr(m_fd.Get(), TCSANOW, &line) != 0 || tcflush(m_fd.Get(), TCIOFLUSH) != 0) {
         m_openFailure = OpenFailure::LineSetup;
         return false;
     }
@@ -124,18 +122,18 @@ bool CPortCom::Open(const std::string& device, int baud, std::uint16_t cardAddre
 bool CPortCom::SetBaudRate(int baud) {
     speed_t speed = B0;
     termios line{};
-    if (!IsOpen() || !SpeedOf(baud, speed) || tcgetattr(m_fd, &line) != 0) {
+    if (!IsOpen() || !SpeedOf(baud, speed) || tcgetattr(m_fd.Get(), &line) != 0) {
         return false;
     }
     line.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
     line.c_cflag |= CS8;
     return cfsetispeed(&line, speed) == 0 && cfsetospeed(&line, speed) == 0 &&
-           tcsetattr(m_fd, TCSANOW, &line) == 0;
+           tcsetattr(m_fd.Get(), TCSANOW, &line) == 0;
 }
 
 bool CPortCom::TakeLineErrors() {
     serial_icounter_struct counts{};
-    if (ioctl(m_fd, TIOCGICOUNT, &counts) != 0) {
+    if (ioctl(m_fd.Get(), TIOCGICOUNT, &counts) != 0) {
         return false;
     }
     const long long errors = static_cast<long long>(counts.frame) + counts.parity + counts.overrun +
@@ -150,9 +148,9 @@ bool CPortCom::Write(const std::uint8_t* data, int length) {
         return false;
     }
     // Drops stale bytes, such as a late reply to an earlier request.
-    tcflush(m_fd, TCIFLUSH);
+    tcflush(m_fd.Get(), TCIFLUSH);
     if (TakeLineErrors()) {
-        tcflush(m_fd, TCOFLUSH);
+        tcflush(m_fd.Get(), TCOFLUSH);
     }
     int frameLength = BuildFrame(data, length, kPcAddress, m_destination);
     if (frameLength == 0) {
@@ -163,7 +161,7 @@ bool CPortCom::Write(const std::uint8_t* data, int length) {
     const auto deadline =
         Steady::now() + milliseconds(kWriteBaseMs + kWritePerByteMs * frameLength);
     for (int sent = 0; sent < frameLength;) {
-        const ssize_t written = write(m_fd, m_frame.data() + sent, frameLength - sent);
+        const ssize_t written = write(m_fd.Get(), m_frame.data() + sent, frameLength - sent);
         if (written > 0) {
             sent += static_cast<int>(written);
             continue;
@@ -175,7 +173,7 @@ bool CPortCom::Write(const std::uint8_t* data, int length) {
         if (left == 0) {
             return false;
         }
-        pollfd writable{m_fd, POLLOUT, 0};
+        pollfd writable{m_fd.Get(), POLLOUT, 0};
         const int ready = poll(&writable, 1, left);
         if ((ready < 0 && errno != EINTR) || (ready > 0 && (writable.revents & POLLOUT) == 0)) {
             return false;
@@ -193,7 +191,7 @@ int CPortCom::ReadTimed(int offset, int count, SteadyTime notAfter) {
     int got = 0;
     Steady::time_point lastByte{};
     while (got < count) {
-        const ssize_t length = read(m_fd, m_frame.data() + offset + got, count - got);
+        const ssize_t length = read(m_fd.Get(), m_frame.data() + offset + got, count - got);
         if (length > 0) {
             got += static_cast<int>(length);
             lastByte = Steady::now();
@@ -210,7 +208,7 @@ int CPortCom::ReadTimed(int offset, int count, SteadyTime notAfter) {
         if (left == 0) {
             break;
         }
-        pollfd readable{m_fd, POLLIN, 0};
+        pollfd readable{m_fd.Get(), POLLIN, 0};
         const int ready = poll(&readable, 1, left);
         if (ready < 0 && errno != EINTR) {
             return -1;
@@ -227,7 +225,7 @@ int CPortCom::Read(std::uint8_t* buffer, int capacity) {
         return kSerialNotOpen;
     }
     if (TakeLineErrors()) {
-        tcflush(m_fd, TCIFLUSH);
+        tcflush(m_fd.Get(), TCIFLUSH);
         return kSerialLineError;
     }
     const int length = ReadSerialFrame(
@@ -245,10 +243,9 @@ int CPortCom::Read(std::uint8_t* buffer, int capacity) {
 
 void CPortCom::Close() {
     if (IsOpen()) {
-        tcflush(m_fd, TCOFLUSH);
+        tcflush(m_fd.Get(), TCOFLUSH);
         // The exclusive mode belongs to the terminal, not to this descriptor.
-        ioctl(m_fd, TIOCNXCL);
-        close(m_fd);
-        m_fd = -1;
+        ioctl(m_fd.Get(), TIOCNXCL);
+        m_fd.Reset();
     }
 }

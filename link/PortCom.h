@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/FileDescriptor.h"
 #include "link/PortBase.h"
 
 // Frames over a serial line (RS-232, or RS-485 with many cards on one pair), to one
@@ -41,7 +42,7 @@ public:
     bool SetBaudRate(int baud);
 
     int GetPortType() const override { return kPortSerial; }
-    bool IsOpen() const override { return m_fd >= 0; }
+    bool IsOpen() const override { return m_fd.Get() >= 0; }
     bool Write(const std::uint8_t* data, int length) override;
     int Read(std::uint8_t* buffer, int capacity) override;
     void Close() override;
@@ -54,7 +55,7 @@ private:
     // the last call; never on a device without error counters, such as a pty.
     bool TakeLineErrors();
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     std::uint16_t m_destination = 0;  // the card address
     long long m_lineErrors = 0;
     OpenFailure m_openFailure = OpenFailure::None;

@@ -82,6 +82,13 @@ constexpr Entry kStrings[] = {
     {621, "A copy kept earlier stays in %s and is not replaced.",
      "先前保存的副本仍在 %s，不会被覆盖。"},
     {622, "Cannot write %s; the change is not saved.", "无法写入 %s，更改未保存。"},
+    {640, "Connection control card failed: %s", "连接控制卡失败：%s"},
+    {641, "no reply within the attempts", "多次尝试后仍无应答"},
+    {642, "the reply failed its CRC check", "应答的CRC校验错误"},
+    {643, "the reply did not answer the request", "应答与请求不符"},
+    {644, "the card refused the request", "控制卡拒绝了请求"},
+    {645, "the network port could not be opened or the request not sent",
+     "无法打开网络端口或无法发送请求"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

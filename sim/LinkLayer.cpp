@@ -45,23 +45,18 @@ int ArpIgnore(const std::string& configuration) {
 
 }  // namespace
 
-LinkLayer::~LinkLayer() {
-    if (m_socket >= 0) {
-        close(m_socket);
-    }
-}
-
 bool LinkLayer::Open(std::string& error) {
-    m_socket = socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ALL));
-    if (m_socket < 0) {
+    m_socket = FileDescriptor(
+        socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ALL)));
+    if (m_socket.Get() < 0) {
         error = std::string("packet socket: ") + std::strerror(errno);
         return false;
     }
     sock_fprog program{static_cast<unsigned short>(std::size(kCardFrames)),
                        const_cast<sock_filter*>(kCardFrames)};
     const int on = 1;
-    if (setsockopt(m_socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
-        setsockopt(m_socket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) != 0) {
+    if (setsockopt(m_socket.Get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
+        setsockopt(m_socket.Get(), SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) != 0) {
         error = std::string("packet socket: ") + std::strerror(errno);
         return false;
     }
@@ -81,7 +76,7 @@ std::optional<LinkLayer::Arrival> LinkLayer::Receive() {
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        const long length = recvmsg(m_socket, &message, MSG_TRUNC);
+        const long length = recvmsg(m_socket.Get(), &message, MSG_TRUNC);
         if (length < 0) {
             return std::nullopt;  // EAGAIN: none left; anything else: none to read now
         }
@@ -134,7 +129,8 @@ void LinkLayer::Answer(const ArpRequest& request, const HardwareAddress& mac, in
         membership.mr_type = PACKET_MR_UNICAST;
         membership.mr_alen = static_cast<unsigned short>(mac.size());
         std::copy(mac.begin(), mac.end(), membership.mr_address);
-        setsockopt(m_socket, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof membership);
+        setsockopt(m_socket.Get(), SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership,
+                   sizeof membership);
     }
     const std::vector<std::uint8_t> reply = ArpReply(request, mac);
     sockaddr_ll to{};
@@ -143,5 +139,6 @@ void LinkLayer::Answer(const ArpRequest& request, const HardwareAddress& mac, in
     to.sll_ifindex = interfaceIndex;
     to.sll_halen = static_cast<unsigned char>(request.senderMac.size());
     std::copy(request.senderMac.begin(), request.senderMac.end(), to.sll_addr);
-    sendto(m_socket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sendto(m_socket.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to),
+           sizeof to);
 }

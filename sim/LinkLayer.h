@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/FileDescriptor.h"
 #include "sim/EthernetFrame.h"
 #include "sim/SimCard.h"
 
@@ -22,13 +23,12 @@
 class LinkLayer {
 public:
     LinkLayer() = default;
-    ~LinkLayer();
     LinkLayer(const LinkLayer&) = delete;
     LinkLayer& operator=(const LinkLayer&) = delete;
 
     // Opens the socket; false with the system's reason.
     bool Open(std::string& error);
-    int Socket() const { return m_socket; }
+    int Socket() const { return m_socket.Get(); }
 
     // One incoming frame; bytes stays valid until the next Receive.
     struct Arrival {
@@ -52,7 +52,7 @@ private:
     };
     const Interface& InterfaceAt(int index);
 
-    int m_socket = -1;
+    FileDescriptor m_socket;
     std::vector<std::uint8_t> m_buffer;
     std::unordered_map<int, Interface> m_interfaces;
     std::set<std::pair<int, HardwareAddress>> m_taken;

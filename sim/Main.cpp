@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/FileDescriptor.h"
 #include "sim/RequestLog.h"
 #include "sim/SerialBus.h"
 #include "sim/SimCard.h"
@@ -168,8 +169,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-    if (signalFd < 0) {
+    const FileDescriptor signalFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    if (signalFd.Get() < 0) {
         std::perror("lumochron-sim: signalfd");
         return kExitFailure;
     }
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
         if (!ready()) {
             return kExitFailure;
         }
-        if (!bus.Run(signalFd, deadline)) {
+        if (!bus.Run(signalFd.Get(), deadline)) {
             std::perror("lumochron-sim: serial line");
             return kExitFailure;
         }
@@ -217,11 +218,10 @@ int main(int argc, char** argv) {
         if (!ready()) {
             return kExitFailure;
         }
-        if (!simulator.Run(signalFd, deadline)) {
+        if (!simulator.Run(signalFd.Get(), deadline)) {
             std::perror("lumochron-sim: event loop");
             return kExitFailure;
         }
     }
-    close(signalFd);
     return kExitOk;
 }

@@ -31,28 +31,23 @@ std::int64_t NowUs() {
 SerialBus::SerialBus(std::vector<SimCard> cards, RequestLog& log)
     : m_cards(std::move(cards)), m_log(log) {}
 
-SerialBus::~SerialBus() {
-    if (m_device >= 0) {
-        close(m_device);
-    }
-    if (m_controller >= 0) {
-        close(m_controller);
-    }
-}
-
 bool SerialBus::Open(std::string& error) {
     termios raw{};
     cfmakeraw(&raw);
     cfsetispeed(&raw, B9600);
     cfsetospeed(&raw, B9600);
     char name[128] = {};
-    if (openpty(&m_controller, &m_device, name, &raw, nullptr) != 0) {
+    int controller = -1;
+    int device = -1;
+    if (openpty(&controller, &device, name, &raw, nullptr) != 0) {
         error = std::string("openpty: ") + std::strerror(errno);
         return false;
     }
-    fcntl(m_controller, F_SETFL, fcntl(m_controller, F_GETFL) | O_NONBLOCK);
-    fcntl(m_controller, F_SETFD, FD_CLOEXEC);
-    fcntl(m_device, F_SETFD, FD_CLOEXEC);
+    m_controller = FileDescriptor(controller);
+    m_device = FileDescriptor(device);
+    fcntl(m_controller.Get(), F_SETFL, fcntl(m_controller.Get(), F_GETFL) | O_NONBLOCK);
+    fcntl(m_controller.Get(), F_SETFD, FD_CLOEXEC);
+    fcntl(m_device.Get(), F_SETFD, FD_CLOEXEC);
     m_devicePath = name;
     return true;
 }
@@ -69,7 +64,7 @@ bool SerialBus::Run(int stopFd, std::optional<std::chrono::steady_clock::time_po
             const int untilDeadline = static_cast<int>(std::min<long long>(left.count(), 60000));
             timeoutMs = timeoutMs < 0 ? untilDeadline : std::min(timeoutMs, untilDeadline);
         }
-        pollfd events[2] = {{stopFd, POLLIN, 0}, {m_controller, POLLIN, 0}};
+        pollfd events[2] = {{stopFd, POLLIN, 0}, {m_controller.Get(), POLLIN, 0}};
         const int count = poll(events, 2, timeoutMs);
         if (count < 0 && errno != EINTR) {
             return false;
@@ -85,7 +80,7 @@ bool SerialBus::Run(int stopFd, std::optional<std::chrono::steady_clock::time_po
             continue;
         }
         std::uint8_t chunk[4096];
-        const ssize_t length = read(m_controller, chunk, sizeof chunk);
+        const ssize_t length = read(m_controller.Get(), chunk, sizeof chunk);
         if (length < 0 && errno != EAGAIN && errno != EINTR) {
             return false;
         }
@@ -136,7 +131,7 @@ void SerialBus::TakeFrames(std::int64_t arrivalUs) {
 
 void SerialBus::Dispatch(const std::uint8_t* frame, int payloadLength, std::int64_t arrivalUs) {
     termios line{};
-    if (tcgetattr(m_controller, &line) != 0) {
+    if (tcgetattr(m_controller.Get(), &line) != 0) {
         return;
     }
     const speed_t rate = cfgetospeed(&line);
@@ -157,12 +152,12 @@ void SerialBus::Dispatch(const std::uint8_t* frame, int payloadLength, std::int6
 
 void SerialBus::Send(const std::vector<std::uint8_t>& frame) {
     for (std::size_t sent = 0; sent < frame.size();) {
-        const ssize_t written = write(m_controller, frame.data() + sent, frame.size() - sent);
+        const ssize_t written = write(m_controller.Get(), frame.data() + sent, frame.size() - sent);
         if (written > 0) {
             sent += static_cast<std::size_t>(written);
             continue;
         }
-        pollfd writable{m_controller, POLLOUT, 0};
+        pollfd writable{m_controller.Get(), POLLOUT, 0};
         if ((written < 0 && errno != EAGAIN && errno != EINTR) ||
             poll(&writable, 1, kSendWaitMs) != 1) {
             return;  // nobody reads the line: the reply is lost, as on a real bus

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/FileDescriptor.h"
 #include "sim/RequestLog.h"
 #include "sim/SimCard.h"
 
@@ -17,7 +18,6 @@
 class SerialBus {
 public:
     SerialBus(std::vector<SimCard> cards, RequestLog& log);
-    ~SerialBus();
     SerialBus(const SerialBus&) = delete;
     SerialBus& operator=(const SerialBus&) = delete;
 
@@ -38,9 +38,9 @@ private:
 
     std::vector<SimCard> m_cards;
     RequestLog& m_log;
-    int m_controller = -1;
+    FileDescriptor m_controller;
     // The device side, held open so that the line stays up between two programs.
-    int m_device = -1;
+    FileDescriptor m_device;
     std::string m_devicePath;
     std::vector<std::uint8_t> m_pending;  // bytes received, not yet a whole frame
 };

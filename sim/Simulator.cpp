@@ -43,17 +43,9 @@ void WidenBuffer(int socket, int forceOption, int option) {
 CardSimulator::CardSimulator(std::vector<SimCard> cards, RequestLog& log)
     : m_cards(std::move(cards)), m_log(log) {}
 
-CardSimulator::~CardSimulator() {
-    for (auto& [port, entry] : m_ports) {
-        close(entry.socket);
-    }
-    if (m_epoll >= 0) {
-        close(m_epoll);
-    }
-}
-
 bool CardSimulator::OpenPort(std::uint16_t port, std::string& error) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    FileDescriptor socketFd(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const int fd = socketFd.Get();
     if (fd < 0) {
         error = std::string("socket: ") + std::strerror(errno);
         return false;
@@ -70,24 +62,22 @@ bool CardSimulator::OpenPort(std::uint16_t port, std::string& error) {
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(errno);
-        close(fd);
         return false;
     }
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = port;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+    if (epoll_ctl(m_epoll.Get(), EPOLL_CTL_ADD, fd, &event) != 0) {
         error = std::string("epoll_ctl: ") + std::strerror(errno);
-        close(fd);
         return false;
     }
-    m_ports[port].socket = fd;
+    m_ports[port].socket = std::move(socketFd);
     return true;
 }
 
 bool CardSimulator::Bind(std::string& error) {
-    m_epoll = epoll_create1(EPOLL_CLOEXEC);
-    if (m_epoll < 0) {
+    m_epoll = FileDescriptor(epoll_create1(EPOLL_CLOEXEC));
+    if (m_epoll.Get() < 0) {
         error = std::string("epoll_create1: ") + std::strerror(errno);
         return false;
     }
@@ -112,7 +102,7 @@ bool CardSimulator::Bind(std::string& error) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = kLinkEvent;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_link.Socket(), &event) != 0) {
+    if (epoll_ctl(m_epoll.Get(), EPOLL_CTL_ADD, m_link.Socket(), &event) != 0) {
         error = std::string("epoll_ctl: ") + std::strerror(errno);
         return false;
     }
@@ -124,7 +114,7 @@ bool CardSimulator::Run(int signalFd,
     epoll_event signalEvent{};
     signalEvent.events = EPOLLIN;
     signalEvent.data.u64 = kSignalEvent;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, signalFd, &signalEvent) != 0) {
+    if (epoll_ctl(m_epoll.Get(), EPOLL_CTL_ADD, signalFd, &signalEvent) != 0) {
         return false;
     }
     epoll_event events[16];
@@ -142,7 +132,7 @@ bool CardSimulator::Run(int signalFd,
             timeoutMs = timeoutMs < 0 ? static_cast<int>(nextBatch->count())
                                       : std::min(timeoutMs, static_cast<int>(nextBatch->count()));
         }
-        const int count = epoll_wait(m_epoll, events, 16, timeoutMs);
+        const int count = epoll_wait(m_epoll.Get(), events, 16, timeoutMs);
         if (count < 0 && errno != EINTR) {
             return false;
         }
@@ -160,7 +150,7 @@ bool CardSimulator::Run(int signalFd,
 }
 
 void CardSimulator::Drain(std::uint16_t port) {
-    const int fd = m_ports[port].socket;
+    const int fd = m_ports[port].socket.Get();
     // Room for one byte more than the largest frame, to notice oversize datagrams.
     std::uint8_t datagram[kFrameBufferSize + 1];
     alignas(cmsghdr) char control[256];
@@ -292,7 +282,7 @@ void CardSimulator::Send(std::uint32_t ip, std::uint16_t port,
     SendSourceControl control;
     SetSendSource(message, control, ip);
 
-    const int fd = m_ports[port].socket;
+    const int fd = m_ports[port].socket.Get();
     if (sendmsg(fd, &message, 0) < 0 && errno == EAGAIN) {
         pollfd writable{fd, POLLOUT, 0};
         if (poll(&writable, 1, kSendWaitMs) == 1) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "link/FileDescriptor.h"
 #include "link/Frame.h"
 #include "sim/LinkLayer.h"
 #include "sim/RequestLog.h"
@@ -27,7 +28,6 @@ class CardSimulator {
 public:
     // The cards must be at distinct addresses and ports (CheckDistinct).
     CardSimulator(std::vector<SimCard> cards, RequestLog& log);
-    ~CardSimulator();
     CardSimulator(const CardSimulator&) = delete;
     CardSimulator& operator=(const CardSimulator&) = delete;
 
@@ -51,7 +51,7 @@ private:
     };
 
     struct PortSocket {
-        int socket = -1;
+        FileDescriptor socket;
         std::vector<std::size_t> cards;  // in the order the cards were given
     };
 
@@ -84,5 +84,5 @@ private:
     LinkLayer m_link;
     std::deque<Flood> m_floods;
     std::chrono::steady_clock::time_point m_nextFloodBatch{};
-    int m_epoll = -1;
+    FileDescriptor m_epoll;
 };

@@ -308,13 +308,15 @@ void CMainDialog::SaveSettings() {
     m_scheduler->Timer = static_cast<int>(std::atol(timerText.c_str()));
     const StartupSettings settings{bStart, m_scheduler->nSel, m_scheduler->Timer,
                                    ModeIndex(m_scheduler->CorrectMode)};
-    if (!SaveStartupSettings(m_setup.settingsPath, settings, timerText)) {
-        ShowWriteFailure(m_setup.settingsPath);
+    if (const FileOutcome written = SaveStartupSettings(m_setup.settingsPath, settings, timerText);
+        !written) {
+        ShowWriteFailure(written);
     }
 }
 
-void CMainDialog::ShowWriteFailure(const std::string& path) {
-    m_boxes.Show(ApplicationBox(QString::fromStdString(FormatText(kFmtChangeNotSaved, path))));
+void CMainDialog::ShowWriteFailure(const FileOutcome& written) {
+    m_boxes.Show(
+        ApplicationBox(QString::fromStdString(FormatText(kFmtChangeNotSaved, written.Message()))));
 }
 
 void CMainDialog::reject() {
@@ -377,9 +379,10 @@ void CMainDialog::BringToFront() {
 }
 
 void CMainDialog::OnLanguage(LanguageChoice choice) {
-    const std::string languagePath = LanguageFilePath(m_setup.settingsPath);
-    if (!SaveLanguageChoice(languagePath, choice)) {
-        ShowWriteFailure(languagePath);
+    if (const FileOutcome written =
+            SaveLanguageChoice(LanguageFilePath(m_setup.settingsPath), choice);
+        !written) {
+        ShowWriteFailure(written);
         return;
     }
     m_relaunch = true;

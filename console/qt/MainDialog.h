@@ -111,8 +111,8 @@ protected:
 
 private:
     void LoadSettings();
-    // An application box naming the file a write failed on.
-    void ShowWriteFailure(const std::string& path);
+    // An application box naming the file a write failed on and why.
+    void ShowWriteFailure(const FileOutcome& written);
     void BuildControls();
     void OnInitDialog();
     // Corrects at once when the PC's time jumped.

@@ -7,10 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "cardlist/CardStore.h"
+#include "discovery/DiscoveryRow.h"
 #include "discovery/FoundCard.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringIds.h"
@@ -138,7 +137,7 @@ void CDialogGroupFind::OnFind() {
     m_findButton->setEnabled(false);
     m_closeButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_rowTypeCodes.clear();
+    m_rowCards.clear();
     m_list->setRowCount(0);
     if (m_worker.joinable()) {
         m_worker.join();
@@ -159,8 +158,8 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     if (outcome.status == SearchStatus::NoCard) {
         m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgNoCardFound)));
     } else if (outcome.status == SearchStatus::Found) {
-        for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-            AddRow(outcome.rows[i], outcome.typeCodes[i]);
+        for (const FoundCard& card : outcome.cards) {
+            AddRow(card);
         }
         ShowFirstRow(*m_list);
         // This font is wider than the one the widths were made for: a column grows
@@ -183,13 +182,14 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     emit SearchFinished();
 }
 
-void CDialogGroupFind::AddRow(const DiscoveryRow& row, std::int32_t typeCode) {
+void CDialogGroupFind::AddRow(const FoundCard& card) {
     const int n = m_list->rowCount();
+    const DiscoveryRow row = MakeDiscoveryRow(n, card);
     m_list->insertRow(n);
     for (int column = 0; column < kDiscoveryColumns; ++column) {
         m_list->setItem(n, column, new QTableWidgetItem(QString::fromStdString(row[column])));
     }
-    m_rowTypeCodes.push_back(typeCode);
+    m_rowCards.push_back(card);
     // Even rows are inserted selected; one row can be, so the last even row stays so.
     if (n % 2 == 0) {
         m_list->selectRow(n);
@@ -197,14 +197,11 @@ void CDialogGroupFind::AddRow(const DiscoveryRow& row, std::int32_t typeCode) {
 }
 
 void CDialogGroupFind::OnDoubleClick(int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rowTypeCodes.size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rowCards.size()) {
         return;
     }
-    const QTableWidgetItem* ip = m_list->item(row, 1);
-    if (ip == nullptr || ip->text().isEmpty()) {
-        return;
-    }
-    LumoSetHardParamDlg dialog(m_boxes, m_rowTypeCodes[row], ip->text().toStdString(), this);
+    const FoundCard& card = m_rowCards[static_cast<std::size_t>(row)];
+    LumoSetHardParamDlg dialog(m_boxes, card.typeCode, card.IpText(), this);
     dialog.exec();
 }
 
@@ -213,21 +210,16 @@ void CDialogGroupFind::OnAddToCardList() {
     if (selected.isEmpty()) {
         return;
     }
-    const int row = selected.front()->row();
-    const std::string ip = m_list->item(row, 1)->text().toStdString();
-    errno = 0;
-    const AddOutcome added =
-        AddFoundCard(m_store, m_rowTypeCodes.at(static_cast<std::size_t>(row)), ip);
-    // The store tells only that the write failed; errno still holds the system's reason.
-    const int error = errno;
-    std::string text = FormatText(kFmtCardsAdded, added == AddOutcome::Added ? 1 : 0);
-    if (added == AddOutcome::AlreadyListed) {
-        text += "\n" + FormatText(kFmtAlreadyListed, ip);
-    } else if (added == AddOutcome::WriteFailed) {
-        text += "\n" +
-                FormatText(kFmtNotWritten, m_store.Path(), error != 0 ? std::strerror(error) : "?");
+    const FoundCard& card = m_rowCards.at(static_cast<std::size_t>(selected.front()->row()));
+    const AddOutcome added = AddFoundCard(m_store, card);
+    using Status = AddOutcome::Status;
+    std::string text = FormatText(kFmtCardsAdded, added.status == Status::Added ? 1 : 0);
+    if (added.status == Status::AlreadyListed) {
+        text += "\n" + FormatText(kFmtAlreadyListed, card.IpText());
+    } else if (added.status == Status::WriteFailed) {
+        text += "\n" + FormatText(kFmtNotWritten, m_store.Path(), added.written.Reason());
     }
-    const bool failed = added == AddOutcome::WriteFailed;
+    const bool failed = added.status == Status::WriteFailed;
     m_boxes.Show(PlainBox(this, failed ? BoxIcon::Warning : BoxIcon::None,
                           failed ? kCaptionError : kCaptionTip, QString::fromStdString(text)));
 }

@@ -45,7 +45,7 @@ public:
 
     QTableWidget& List() const { return *m_list; }
     QMenu& ContextMenu() const { return *m_contextMenu; }
-    const std::vector<std::int32_t>& RowTypeCodes() const { return m_rowTypeCodes; }
+    const std::vector<FoundCard>& RowCards() const { return m_rowCards; }
     const DialogWidgets& Controls() const { return m_controls; }
 
 signals:
@@ -57,7 +57,7 @@ protected:
 
 private:
     void OnSearchDone(SearchOutcome outcome);
-    void AddRow(const DiscoveryRow& row, std::int32_t typeCode);
+    void AddRow(const FoundCard& card);
     void OnDoubleClick(int row);
     bool IsOwn(QObject* object) const;
 
@@ -69,7 +69,7 @@ private:
     QPushButton* m_findButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QMenu* m_contextMenu = nullptr;
-    std::vector<std::int32_t> m_rowTypeCodes;
+    std::vector<FoundCard> m_rowCards;
     std::thread m_worker;
     bool m_searching = false;
     bool m_crossCursor = false;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "discovery/HardParamForm.h"
+#include "discovery/LinkReason.h"
 #include "link/LedCard.h"
 #include "res/StringIds.h"
 #include "res/qt/MessageBoxes.h"
@@ -114,13 +115,14 @@ void LumoSetHardParamDlg::accept() {
     form.port = m_portEdit->text().toInt();
     // A session lives for this one press of Set.
     CLedCard card;
-    const int outcome = form.Set(card);
-    if (outcome == kMsgConnectionFailed) {
-        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionError, ResText(outcome)));
+    const SetNetOutcome outcome = form.Set(card);
+    const int message = SetNetMessage(outcome);
+    if (outcome == SetNetOutcome::NoConnection) {
+        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionError, ResText(message)));
         return;
     }
-    m_boxes.Show(ApplicationBox(ResText(outcome)));
-    if (outcome == kMsgSetHardParamOk) {
+    m_boxes.Show(ApplicationBox(ResText(message)));
+    if (outcome == SetNetOutcome::Set) {
         QDialog::accept();
     }
 }

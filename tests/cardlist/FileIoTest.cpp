@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,16 @@ struct TargetCase {
 
 // Only regular files are replaced: a device or FIFO is written through, a link is
 // followed only as protected_symlinks would, anything else is refused.
+// The system's reason stands alone for a caller whose own text names the file.
+TEST(FileOutcomeTest, ReasonLeavesOutThePath) {
+    const FileOutcome system = FileOutcome::SystemError("/a/Set.ini", ENOTDIR);
+    EXPECT_EQ(system.Message(), "/a/Set.ini: Not a directory");
+    EXPECT_EQ(system.Reason(), "Not a directory");
+    const FileOutcome other = FileOutcome::Failed("another program holds the lock on /a/Set.ini");
+    EXPECT_EQ(other.Reason(), other.Message());
+    EXPECT_EQ(FileOutcome().Reason(), "");
+}
+
 TEST(ReplaceFileTest, WhatStandsAtThePathDecidesHowItIsWritten) {
     const std::vector<TargetCase> cases = {
         {"a character device is written through", true,

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         bool written;
         if (round % 2 == 1) {
             StartupSettings settings{1, round % 4, 0, 1};
-            written = SaveStartupSettings(path, settings, std::to_string(round));
+            written = static_cast<bool>(SaveStartupSettings(path, settings, std::to_string(round)));
         } else if (store.Count() < 30) {
             ScreenInfo record;
             record.CardType = 21;

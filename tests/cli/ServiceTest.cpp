@@ -384,7 +384,8 @@ TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
             return line.find(text) != std::string::npos;
         });
     };
-    EXPECT_EQ(says("cannot write " + path), 1) << log.str();
+    EXPECT_EQ(says("cannot write " + path + ": Not a directory; status will not see"), 1)
+        << log.str();
     EXPECT_EQ(says("wrote " + path + " again"), 1) << log.str();
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-// A record as a card at 192.168.1.100, port 5005, card address 1 reports it.
-CardNetInfo Record(std::uint16_t type, std::uint8_t baud) {
+// A card at 192.168.1.100, port 5005, card address 1 as it reports itself.
+FoundCard Record(std::uint16_t type, std::uint8_t baud) {
     CardNetInfo info;
     info.bytes[0] = static_cast<std::uint8_t>(type);
     info.bytes[1] = static_cast<std::uint8_t>(type >> 8);
@@ -16,12 +16,12 @@ CardNetInfo Record(std::uint16_t type, std::uint8_t baud) {
     std::copy(std::begin(network), std::end(network), info.bytes.begin() + 15);
     info.bytes[29] = 0x01;
     info.bytes[31] = baud;
-    return info;
+    return FoundCardOf(info, "00-1A-2B-3C-4D-5E");
 }
 
 TEST(DiscoveryRowTest, CellsOfOneRecord) {
     SetLanguage(Language::English);
-    const DiscoveryRow row = MakeDiscoveryRow(4, Record(0x0005, 1), "00-1A-2B-3C-4D-5E");
+    const DiscoveryRow row = MakeDiscoveryRow(4, Record(0x0005, 1));
     EXPECT_EQ(row, (DiscoveryRow{"4", "192.168.1.100", "00-1A-2B-3C-4D-5E", "5005",
                                  "LM2100-1 Serial+Network", "1", "57600"}));
 }
@@ -31,7 +31,7 @@ TEST(DiscoveryRowTest, BaudFlagZeroIs9600AnyOtherIs57600) {
                                      {1, "57600"},
                                      {2, "57600"},
                                      {255, "57600"}}) {
-        EXPECT_EQ(MakeDiscoveryRow(0, Record(0x0005, flag), "")[6], text) << int{flag};
+        EXPECT_EQ(MakeDiscoveryRow(0, Record(0x0005, flag))[6], text) << int{flag};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "discovery/HardParamForm.h"
 #include "link/LedCard.h"
+#include "link/LinkFailure.h"
 #include "tests/support/FakeSocketApi.h"
 
 namespace {
@@ -60,16 +61,16 @@ struct CheckCase {
     const char* newIp;
     const char* mask;
     const char* gateway;
-    int outcome;
+    SetNetOutcome outcome;
 };
 
 // The first failing check wins, and nothing is sent for any of them.
 TEST_F(HardParamFormTest, ChecksInOrderBeforeSending) {
     const CheckCase cases[] = {
-        {"", "255.255.255.0", "10.0.0.1", kMsgIpAddressError},
-        {"10.0.0.256", "x", ".1", kMsgIpAddressError},
-        {"10.0.0.6", "255.255.255.256", ".1", kMsgSubnetMaskError},
-        {"10.0.0.6", "255.255.0.255", ".1", kMsgGatewayError},
+        {"", "255.255.255.0", "10.0.0.1", SetNetOutcome::BadIp},
+        {"10.0.0.256", "x", ".1", SetNetOutcome::BadIp},
+        {"10.0.0.6", "255.255.255.256", ".1", SetNetOutcome::BadMask},
+        {"10.0.0.6", "255.255.0.255", ".1", SetNetOutcome::BadGateway},
     };
     for (const CheckCase& c : cases) {
         HardParamForm form(5, "10.0.0.5");
@@ -85,7 +86,7 @@ TEST_F(HardParamFormTest, SendsThePartValuesWithCardAddressAndBaudFlagOne) {
     PlayCard(0x0005);
     HardParamForm form(0x10005, "10.0.0.5");  // only the low 16 bits count
     form.newIp = "192.168.010.001";
-    EXPECT_EQ(form.Set(card), kMsgSetHardParamOk);
+    EXPECT_EQ(form.Set(card), SetNetOutcome::Set);
 
     const std::vector<Bytes> payloads = SentPayloads();
     ASSERT_EQ(payloads.size(), 3u);
@@ -102,14 +103,16 @@ TEST_F(HardParamFormTest, SendsThePartValuesWithCardAddressAndBaudFlagOne) {
 
 TEST_F(HardParamFormTest, OtherFamilyIsNotSet) {
     PlayCard(0x0140);
-    EXPECT_EQ(HardParamForm(0x0005, "10.0.0.5").Set(card), kMsgSetHardParamError);
+    EXPECT_EQ(HardParamForm(0x0005, "10.0.0.5").Set(card), SetNetOutcome::NotSet);
+    EXPECT_EQ(card.LastFailure(), LinkFailure::WrongAnswer);
     const std::vector<Bytes> payloads = SentPayloads();
     ASSERT_EQ(payloads.size(), 2u);
     EXPECT_EQ(payloads[1], Bytes{CMD_QUERY});
 }
 
 TEST_F(HardParamFormTest, NoAnswerIsConnectionFailure) {
-    EXPECT_EQ(HardParamForm(5, "10.0.0.5").Set(card), kMsgConnectionFailed);
+    EXPECT_EQ(HardParamForm(5, "10.0.0.5").Set(card), SetNetOutcome::NoConnection);
+    EXPECT_EQ(card.LastFailure(), LinkFailure::NoReply);
     EXPECT_EQ(SentPayloads(), std::vector<Bytes>(3, Bytes{CMD_HANDSHAKE}));
     EXPECT_EQ(sockets.OpenSocketCount(), 0);
 }

@@ -10,8 +10,8 @@
 
 #include "cli/FindJson.h"
 #include "discovery/CardSearch.h"
+#include "discovery/CardTypeText.h"
 #include "discovery/DiscoveryRow.h"
-#include "link/CardModel.h"
 #include "link/IpAddress.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
@@ -42,9 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SearchOutcome outcome;
     outcome.status = SearchStatus::Found;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        outcome.rows.push_back(MakeDiscoveryRow(static_cast<int>(i), found[i], ""));
-        outcome.typeCodes.push_back(found[i].TypeCode());
+    for (const CardNetInfo& info : found) {
+        outcome.cards.push_back(FoundCardOf(info, ""));
     }
     const std::vector<bool> added(found.size(), input.ConsumeBool());
 
@@ -56,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < found.size(); ++i) {
         const CardNetInfo& info = found[i];
         const nlohmann::json& printed = cards[i];
-        const std::string ip = CardIpText(info);
-        Require(IsValidIpAddress(ip) && outcome.rows[i][1] == ip, "the row's address is valid");
+        const std::string ip = MakeDiscoveryRow(static_cast<int>(i), outcome.cards[i])[1];
+        Require(IsValidIpAddress(ip), "the row's address is valid");
         Require(printed.at("index") == i && printed.at("ip") == ip && printed.at("mac") == "" &&
                     printed.at("port") == info.UdpPort() && printed.at("type") == info.TypeCode() &&
                     printed.at("description") == DescribeCardType(info.TypeCode()) &&

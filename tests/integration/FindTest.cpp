@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -123,6 +124,19 @@ TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(JsonValues(again.out, "added"),
               (std::vector<std::string>{"false", "false", "false"}));
+    std::filesystem::remove_all(directory);
+}
+
+// A card list that cannot be written is named with the system's reason.
+TEST_F(FindTest, AddThatCannotWriteSaysWhy) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1"}));
+    char directory[] = "/tmp/lumo-find-add-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string plain = std::string(directory) + "/plain";
+    std::ofstream(plain) << "\n";
+    const CommandResult added = Cli({"--config", plain + "/Set.ini", "find", "--add"});
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_EQ(added.err, "lumochron-cli: cannot write " + plain + "/Set.ini: Not a directory\n");
     std::filesystem::remove_all(directory);
 }
 

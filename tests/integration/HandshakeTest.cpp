@@ -8,13 +8,19 @@ struct HandshakeCase {
     const char* mode;
     int exitCode;
     std::size_t handshakes;  // requests the card received
+    const char* err;
 };
 
-// Three attempts at most, each resent only while no good reply came.
-TEST_F(HandshakeTest, ExitCodeAndAttemptsByCardBehaviour) {
+// Three attempts at most, each resent only while no good reply came; a failure says
+// why the card was not reached.
+TEST_F(HandshakeTest, ExitCodeAttemptsAndReasonByCardBehaviour) {
     const HandshakeCase cases[] = {
-        {"ok", 0, 1},     {"silent", 4, 3}, {"badcrc", 4, 3},
-        {"refuse", 4, 1}, {"drop:2", 0, 3}, {"drop:3", 4, 3},
+        {"ok", 0, 1, ""},
+        {"silent", 4, 3, "Connection control card failed: no reply within the attempts\n"},
+        {"badcrc", 4, 3, "Connection control card failed: the reply failed its CRC check\n"},
+        {"refuse", 4, 1, "Connection control card failed: the card refused the request\n"},
+        {"drop:2", 0, 3, ""},
+        {"drop:3", 4, 3, "Connection control card failed: no reply within the attempts\n"},
     };
     for (const HandshakeCase& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -22,7 +28,7 @@ TEST_F(HandshakeTest, ExitCodeAndAttemptsByCardBehaviour) {
         ASSERT_TRUE(StartCards({"--card", std::string("10.78.0.9,mode=") + c.mode}));
         const CommandResult result = Cli({"handshake", "10.78.0.9"});
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_EQ(result.err, c.exitCode == 0 ? "" : "Connection control card failed\n");
+        EXPECT_EQ(result.err, c.err);
         const std::vector<SimRequest> handshakes = RequestsOf(0, c.handshakes);
         EXPECT_EQ(handshakes.size(), c.handshakes);
         for (const SimRequest& handshake : handshakes) {

@@ -108,7 +108,7 @@ TEST_F(SetNetTest, SilentCardGivesConnectionFailure) {
     ASSERT_TRUE(StartCards({"--card", "10.78.0.5,mode=silent"}));
     const CommandResult set = Cli({"set-net", "10.78.0.5", "--type", "5"});
     EXPECT_EQ(set.exitCode, 4);
-    EXPECT_EQ(set.err, "Connection control card failed\n");
+    EXPECT_EQ(set.err, "Connection control card failed: no reply within the attempts\n");
     EXPECT_EQ(RequestsOf(0, 3).size(), 3u);
     EXPECT_TRUE(RequestsOf(1).empty());
 }

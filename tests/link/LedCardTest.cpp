@@ -5,6 +5,7 @@
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/LinkCodes.h"
+#include "link/LinkFailure.h"
 #include "link/LocalIp.h"
 #include "link/PortUDP.h"
 #include "tests/link/LinkTestUtil.h"
@@ -89,31 +90,40 @@ protected:
     CLedCard card{PortFactory(sockets), clock};
 };
 
+// Each way a handshake fails keeps its own reason.
 TEST_F(LedCardTest, HandshakeReplies) {
     struct Case {
         const char* name;
         std::vector<Bytes> replies;
+        bool corrupt;  // each reply's CRC fails
         bool opened;
         std::size_t handshakesSent;
+        LinkFailure failure;
     };
     const Case cases[] = {
-        {"accepted", {{0x00, 0x00}}, true, 1},
-        {"refused", {{0x00, 0x01}}, false, 1},
-        {"other command", {{0x07, 0x00}}, false, 1},
-        {"one byte", {{0x00}}, false, 1},
-        {"silent", {}, false, 3},
+        {"accepted", {{0x00, 0x00}}, false, true, 1, LinkFailure::None},
+        {"refused", {{0x00, 0x01}}, false, false, 1, LinkFailure::Refused},
+        {"other command", {{0x07, 0x00}}, false, false, 1, LinkFailure::WrongAnswer},
+        {"one byte", {{0x00}}, false, false, 1, LinkFailure::WrongAnswer},
+        {"silent", {}, false, false, 3, LinkFailure::NoReply},
+        {"bad CRC", {{0x00, 0x00}}, true, false, 3, LinkFailure::BadCrc},
     };
     for (const Case& c : cases) {
         FakeSocketApi fake;
         fake.SetResponder([&c](const FakeSocketApi::Sent&) {
             std::vector<FakeSocketApi::Datagram> out;
             for (const Bytes& payload : c.replies) {
-                out.push_back({FrameOf(payload), kCardIp});
+                Bytes frame = FrameOf(payload);
+                if (c.corrupt) {
+                    frame[kPayloadOffset] ^= 0x40;
+                }
+                out.push_back({frame, kCardIp});
             }
             return out;
         });
         CLedCard led(PortFactory(fake), clock);
         EXPECT_EQ(led.OpenNet("10.77.0.2", kCardUdpPort, true, true), c.opened) << c.name;
+        EXPECT_EQ(led.LastFailure(), c.failure) << c.name;
         const auto sent = fake.SentDatagrams();
         EXPECT_EQ(sent.size(), c.handshakesSent) << c.name;
         for (const auto& s : sent) {
@@ -121,6 +131,16 @@ TEST_F(LedCardTest, HandshakeReplies) {
             EXPECT_EQ(s.address, kCardIp) << c.name;
         }
     }
+}
+
+TEST_F(LedCardTest, SocketFailuresAreNotTheCards) {
+    sockets.FailOpen(true);
+    EXPECT_FALSE(card.OpenNet("10.77.0.2", kCardUdpPort, true, true));
+    EXPECT_EQ(card.LastFailure(), LinkFailure::SocketError);
+    sockets.FailOpen(false);
+    sockets.FailSends(-1);
+    EXPECT_FALSE(card.OpenNet("10.77.0.2", kCardUdpPort, true, true));
+    EXPECT_EQ(card.LastFailure(), LinkFailure::SocketError);
 }
 
 TEST_F(LedCardTest, OpenNetWithoutHandshakeSendsNothing) {
@@ -400,18 +420,61 @@ TEST_F(LedCardTest, SetNetParam) {
         Bytes setReply;
         bool result;
         bool setSent;
+        LinkFailure failure;
     };
     const Case cases[] = {
-        {"accepted", 21, QueryReply(0x0005, 2), {0x03, 0x00}, true, true},
-        {"other family", 31, QueryReply(0x0005, 2), {0x03, 0x00}, false, false},
-        {"set refused", 21, QueryReply(0x0005, 2), {0x03, 0x01}, false, true},
-        {"query refused", 21, QueryReply(0x0005, 2, 0x05), {0x03, 0x00}, false, false},
-        {"silent", 21, {}, {}, false, false},
-        {"no family on both sides", kNoFamily, QueryReply(0x00C0, 2), {0x03, 0x00}, true, true},
-        {"no family expected", kNoFamily, QueryReply(0x0005, 2), {0x03, 0x00}, false, false},
-        {"card of no family", 21, QueryReply(0x00C0, 2), {0x03, 0x00}, false, false},
-        {"reply without type code", 21, {0x01, 0x00}, {0x03, 0x00}, false, false},
-        {"reply with type code only", 21, {0x01, 0x00, 0x05, 0x00}, {0x03, 0x00}, true, true},
+        {"accepted", 21, QueryReply(0x0005, 2), {0x03, 0x00}, true, true, LinkFailure::None},
+        {"other family",
+         31,
+         QueryReply(0x0005, 2),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"set refused", 21, QueryReply(0x0005, 2), {0x03, 0x01}, false, true, LinkFailure::Refused},
+        {"query refused",
+         21,
+         QueryReply(0x0005, 2, 0x05),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::Refused},
+        {"silent", 21, {}, {}, false, false, LinkFailure::NoReply},
+        {"no family on both sides",
+         kNoFamily,
+         QueryReply(0x00C0, 2),
+         {0x03, 0x00},
+         true,
+         true,
+         LinkFailure::None},
+        {"no family expected",
+         kNoFamily,
+         QueryReply(0x0005, 2),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"card of no family",
+         21,
+         QueryReply(0x00C0, 2),
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"reply without type code",
+         21,
+         {0x01, 0x00},
+         {0x03, 0x00},
+         false,
+         false,
+         LinkFailure::WrongAnswer},
+        {"reply with type code only",
+         21,
+         {0x01, 0x00, 0x05, 0x00},
+         {0x03, 0x00},
+         true,
+         true,
+         LinkFailure::None},
     };
     for (const Case& c : cases) {
         FakeSocketApi fake;
@@ -431,6 +494,7 @@ TEST_F(LedCardTest, SetNetParam) {
         led.m_expectedFamily = c.expectedFamily;
         ASSERT_TRUE(led.OpenNet("10.77.0.2", kCardUdpPort, true, true)) << c.name;
         EXPECT_EQ(led.SetNetParam(parameters), c.result) << c.name;
+        EXPECT_EQ(led.LastFailure(), c.failure) << c.name;
         bool setSent = false;
         for (const auto& sent : fake.SentDatagrams()) {
             const Bytes request = PayloadOf(sent.bytes);

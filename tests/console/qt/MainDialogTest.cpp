@@ -435,13 +435,16 @@ private slots:
         QCOMPARE(m_boxes.shown.size(), std::size_t{1});
         QCOMPARE(m_boxes.shown[0].caption, ProgramName());
         QCOMPARE(m_boxes.shown[0].icon, BoxIcon::Warning);
-        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Cannot write %1; the change is not saved.")
-                                            .arg(QString::fromStdString(unwritable)));
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("Cannot write %1: Not a directory; the change is not saved.")
+                     .arg(QString::fromStdString(unwritable)));
 
         Control<QAction>(dialog, "menu40010")->trigger();
         QCOMPARE(m_boxes.shown.size(), std::size_t{2});
-        QVERIFY(m_boxes.shown[1].text.startsWith(
-            QStringLiteral("Cannot write %1").arg(blocker.fileName())));
+        QCOMPARE(m_boxes.shown[1].text,
+                 QStringLiteral("Cannot write %1/Language.ini: Not a directory; the change is not "
+                                "saved.")
+                     .arg(blocker.fileName()));
         QCOMPARE(m_relaunches, 0);
     }
 

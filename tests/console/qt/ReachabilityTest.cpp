@@ -138,10 +138,9 @@ private slots:
         CDialogGroupFind find(m_boxes, main->Store(), [] {
             SearchOutcome outcome;
             outcome.status = SearchStatus::Found;
-            for (int i = 0; i < 3; ++i) {
-                outcome.rows.push_back(MakeDiscoveryRow(i, CardNetInfo{}, ""));
-                outcome.typeCodes.push_back(5);
-            }
+            FoundCard card;
+            card.typeCode = 5;
+            outcome.cards.assign(3, card);
             return outcome;
         });
         QSignalSpy finished(&find, &CDialogGroupFind::SearchFinished);

@@ -19,6 +19,7 @@
 
 #include "cardlist/CardStore.h"
 #include "console/qt/MainDialog.h"
+#include "discovery/DiscoveryRow.h"
 #include "discovery/qt/DialogGroupFind.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringTable.h"
@@ -223,7 +224,11 @@ private slots:
                                                  "LM3200-1 ", "7", "9600"}));
         QCOMPARE(RowTexts(list, 2), (QStringList{"2", "10.77.128.2", "02-4C-0A-4D-80-02", "5005",
                                                  "LM2100-1 +Network", "1", "57600"}));
-        QCOMPARE(dialog->RowTypeCodes(), (std::vector<std::int32_t>{5, 0x140, 4}));
+        std::vector<std::uint16_t> typeCodes;
+        for (const FoundCard& card : dialog->RowCards()) {
+            typeCodes.push_back(card.typeCode);
+        }
+        QCOMPARE(typeCodes, (std::vector<std::uint16_t>{5, 0x140, 4}));
         const QList<QTableWidgetItem*> selected = list.selectedItems();
         QVERIFY(!selected.isEmpty());
         QCOMPARE(selected.front()->row(), 2);
@@ -237,7 +242,7 @@ private slots:
         QTest::mouseClick(Button(*dialog, "button1107"), Qt::LeftButton);
         QVERIFY(dialog->Searching());
         QCOMPARE(list.rowCount(), 0);
-        QVERIFY(dialog->RowTypeCodes().empty());
+        QVERIFY(dialog->RowCards().empty());
         QVERIFY(!Button(*dialog, "button1107")->isEnabled());
         QVERIFY(!Button(*dialog, "button2")->isEnabled());
         QVERIFY(QApplication::overrideCursor() != nullptr);
@@ -308,11 +313,7 @@ private slots:
         auto dialog = MakeFind([] {
             SearchOutcome outcome;
             outcome.status = SearchStatus::Found;
-            for (int i = 0; i < 500; ++i) {
-                CardNetInfo info;
-                outcome.rows.push_back(MakeDiscoveryRow(i, info, ""));
-                outcome.typeCodes.push_back(0);
-            }
+            outcome.cards.resize(500);
             return outcome;
         });
         dialog->activateWindow();
