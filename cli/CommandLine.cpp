@@ -247,6 +247,11 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
     AddNoAlign(*run, *runOptions);
     run->add_flag("--require-sync", runOptions->requireSync,
                   "skip a correction while the PC clock is not synchronised");
+    run->add_option("--metrics-file", runOptions->metricsFile,
+                    "after each pass, broadcast, reload and clock event, write the figures of\n"
+                    "the run and of each card to PATH in Prometheus's text format, for\n"
+                    "node_exporter's textfile collector (a name ending in .prom)")
+        ->type_name("PATH");
     run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
 }
 

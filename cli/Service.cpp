@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cardlist/FileIo.h"
+#include "cli/Metrics.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -92,6 +93,17 @@ Service::~Service() {
     }
 }
 
+template <typename Change>
+void Service::UpdateMetrics(Change change) {
+    if (m_metrics == nullptr) {
+        return;
+    }
+    change(*m_metrics);
+    if (const std::optional<std::string> line = m_metrics->Write()) {
+        m_log.Line(*line);
+    }
+}
+
 std::optional<std::string> Service::Start(const StartupSettings& settings) {
     m_scheduler.OnModeChange(ValidMode(settings.CorrectMode));
     const int unit = settings.nSel >= 0 && settings.nSel <= 3 ? settings.nSel : -1;
@@ -102,6 +114,9 @@ std::optional<std::string> Service::Start(const StartupSettings& settings) {
     }
     m_settings = settings;
     WriteState();
+    UpdateMetrics([this](ServiceMetrics& metrics) {
+        metrics.Schedule(m_scheduler.CorrectMode, m_scheduler.nReload - 1);
+    });
     return std::nullopt;
 }
 
@@ -139,6 +154,13 @@ void Service::SetClockWarning(const std::string& text) {
     }
 }
 
+void Service::SetStatusLine(const std::string& text) {
+    m_log.Line(text);
+    if (text == LoadResString(kMsgSkippedUnsynchronised)) {
+        UpdateMetrics([](ServiceMetrics& metrics) { metrics.SkippedUnsynchronised(); });
+    }
+}
+
 void Service::ArmIntervalTimer(int periodMs) {
     m_interval.Arm(std::chrono::steady_clock::now(), std::chrono::milliseconds(periodMs));
 }
@@ -161,6 +183,13 @@ void Service::OnTimeChange(ClockChangeWatch::Change change) {
     // A broadcast waiting for its second waits for the new one either way.
     const bool corrected = m_scheduler.OnTimeJump();
     m_log.Line(why + (corrected ? ": corrected at once" : ": a correction is under way"));
+    if (corrected) {
+        UpdateMetrics([change](ServiceMetrics& metrics) {
+            metrics.Recorrected(change == ClockChangeWatch::Change::ClockSet
+                                    ? ServiceMetrics::Trigger::ClockStep
+                                    : ServiceMetrics::Trigger::UtcOffset);
+        });
+    }
 }
 
 void Service::RequestReload() {
@@ -185,6 +214,7 @@ void Service::Reload() {
     if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
         m_log.Line(failure->Reason() + ": " + m_store.Path() + " not reloaded, still correcting " +
                    std::to_string(m_store.Count()) + " cards");
+        UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(false); });
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The
@@ -193,6 +223,7 @@ void Service::Reload() {
     fresh.Failed() = std::move(m_store.Failed());
     m_store = std::move(fresh);
     m_log.Line("reloaded " + m_store.Path() + ": " + std::to_string(m_store.Count()) + " cards");
+    UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
 
     const StartupSettings settings = LoadStartupSettings(m_store.Path());
     if (SameSchedule(settings, m_settings)) {
@@ -213,10 +244,13 @@ void Service::OnPassCounts(const std::string& counts) {
     m_log.Line(counts);
     m_passEnd = m_clock.Now();
     WriteState();
+    UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassEnded(); });
 }
 
 bool Service::SendBroadcastTime() {
-    if (!m_sender.SendBroadcastTime()) {
+    const bool sent = m_sender.SendBroadcastTime();
+    UpdateMetrics([sent](ServiceMetrics& metrics) { metrics.Broadcast(sent); });
+    if (!sent) {
         m_log.Line(kBroadcastNotSent);
         return false;
     }
@@ -228,6 +262,7 @@ bool Service::SendBroadcastTime() {
 void Service::StartIpPass() {
     m_passStart = m_clock.Now();
     m_passEnd.reset();
+    UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassStarted(); });
     m_sender.StartIpPass();  // an empty card list ends the pass at once
     WriteState();
 }

@@ -14,6 +14,8 @@
 #include "console/IntervalDeadline.h"
 #include "link/Clock.h"
 
+class ServiceMetrics;
+
 // Writes one line per event for a journal: a timestamp, the text with any line break
 // or control character turned into a blank, a newline. No colour, no carriage return.
 class JournalLog {
@@ -81,13 +83,17 @@ public:
     // The IP pass's status line: the counts, logged once the pass has ended.
     void OnPassCounts(const std::string& counts);
 
+    // Tells metrics of every event from now on and has them written after each; a
+    // failed write is logged once, and once more when it works again.
+    void ExportMetrics(ServiceMetrics& metrics) { m_metrics = &metrics; }
+
 private:
     // SchedulerWindow: the status line goes to the log, timer 2 and the boundary
     // timer become deadlines of the loop, the rest of the window is absent.
     void SetTimeLine(const std::string&) override {}
     // Logged when it changes.
     void SetClockWarning(const std::string& text) override;
-    void SetStatusLine(const std::string& text) override { m_log.Line(text); }
+    void SetStatusLine(const std::string& text) override;
     void SetAutoCorrectCaption(const std::string&) override {}
     void EnableControl(int, bool) override {}
     void ArmIntervalTimer(int periodMs) override;
@@ -106,6 +112,9 @@ private:
 
     void Reload();
     void WriteState();
+    // Tells the metrics of an event (change is called with them) and writes them.
+    template <typename Change>
+    void UpdateMetrics(Change change);
 
     CardStore& m_store;
     CorrectionSender& m_sender;
@@ -128,4 +137,5 @@ private:
     std::optional<Clock::TimePoint> m_lastBroadcast;
     std::optional<Clock::TimePoint> m_passStart;
     std::optional<Clock::TimePoint> m_passEnd;
+    ServiceMetrics* m_metrics = nullptr;
 };

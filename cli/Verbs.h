@@ -47,6 +47,7 @@ struct CorrectOptions {
     bool noAlign = false;
     bool requireSync = false;
     bool verbose = false;
+    std::string metricsFile;  // run's Prometheus text file; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
 int RunCorrectIp(CliContext& context, const CorrectOptions& options);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Metrics.h"
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
@@ -336,6 +337,56 @@ TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
     };
     EXPECT_EQ(says("cannot write " + path), 1) << log.str();
     EXPECT_EQ(says("wrote " + path + " again"), 1) << log.str();
+}
+
+// The metrics file follows each event of the service: a sample's value after it.
+TEST_F(ServiceTest, MetricsFileWrittenAfterEachEvent) {
+    const std::string path = dir.File("lumochron.prom");
+    ServiceMetrics metrics(path, store, clock, "1.2.3");
+    service.ExportMetrics(metrics);
+    service.Scheduler().requireSync = true;
+    const auto sample = [&path](const std::string& series) -> std::string {
+        const std::string text = ReadBytes(path);
+        const std::size_t at = text.find("\n" + series + " ");
+        return at == std::string::npos
+                   ? "missing"
+                   : text.substr(at + series.size() + 2,
+                                 text.find('\n', at + 1) - at - series.size() - 2);
+    };
+    Start(2, 1, 30);
+    EXPECT_EQ(sample("lumochron_mode{mode=\"ip\"}"), "1");
+    EXPECT_EQ(sample("lumochron_interval_seconds"), "30");
+    EXPECT_EQ(sample("lumochron_card_reach_ratio{address=\"10.78.0.2:5005\"}"), "0");
+
+    service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    EXPECT_EQ(sample("lumochron_passes_total"), "1");
+    EXPECT_EQ(sample("lumochron_time_jump_corrections_total{trigger=\"clock_step\"}"), "1");
+    store.Succeeded().push_back({store.IdAt(0), "10.78.0.1"});
+    clock.Advance(std::chrono::milliseconds(2500));
+    service.OnPassCounts("counts");
+    EXPECT_EQ(sample("lumochron_pass_last_duration_seconds"), "2.5");
+    EXPECT_EQ(sample("lumochron_pass_last_succeeded_cards"), "1");
+
+    sync.state.synchronised = false;
+    WakeAfter(30s);
+    EXPECT_EQ(sample("lumochron_require_sync_skips_total"), "1");
+
+    WriteSettings(1, 0, 60);
+    service.RequestReload();
+    EXPECT_EQ(sample("lumochron_mode{mode=\"broadcast\"}"), "1");
+    EXPECT_EQ(sample("lumochron_config_last_reload_successful"), "1");
+    EXPECT_EQ(ReadBytes(path).find("10.78.0.2"), std::string::npos);
+    WriteBytes(settingsPath, "\xFF\xFE[INIT]\n");
+    service.RequestReload();
+    EXPECT_EQ(sample("lumochron_config_last_reload_successful"), "0");
+
+    sync.state.synchronised = true;
+    sender.broadcastsLeave = false;
+    service.OnTimeChange(ClockChangeWatch::Change::OffsetChanged);
+    WakeAfter(1000ms);
+    EXPECT_EQ(sample("lumochron_time_jump_corrections_total{trigger=\"utc_offset\"}"), "1");
+    EXPECT_EQ(sample("lumochron_broadcasts_total"), "1");
+    EXPECT_EQ(sample("lumochron_broadcast_failures_total"), "1");
 }
 
 TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
