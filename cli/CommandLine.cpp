@@ -341,10 +341,19 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
 }
 
 void AddStatusVerb(CLI::App& app, CliContext& context) {
-    app.add_subcommand("status",
-                       "show whether the PC clock is synchronised and, while run is running,\n"
-                       "its last correction (exit 1: run is not running)")
-        ->callback([&context] { context.exitCode = RunStatus(context); });
+    auto options = std::make_shared<StatusOptions>();
+    CLI::App* status =
+        app.add_subcommand("status",
+                           "show whether the PC clock is synchronised and, while run is running,\n"
+                           "its last correction (exit 1: run is not running)");
+    status->add_flag(
+        "--json", options->json,
+        "one JSON object: clock {synchronised, estimatedErrorSeconds, maxErrorSeconds},\n"
+        "running; while run is running also pid, settings, mode (\"broadcast\", \"ip\",\n"
+        "\"none\"), intervalSeconds, requireSync, lastBroadcast, lastPass {started,\n"
+        "ended, durationSeconds, cards, succeeded, failed}; times in Unix seconds,\n"
+        "null for none yet");
+    status->callback([&context, options] { context.exitCode = RunStatus(context, *options); });
 }
 
 }  // namespace

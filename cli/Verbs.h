@@ -77,4 +77,7 @@ struct CardOptions {
 int RunCards(CliContext& context, CardsAction action, const CardOptions& options);
 
 // status
-int RunStatus(CliContext& context);
+struct StatusOptions {
+    bool json = false;
+};
+int RunStatus(CliContext& context, const StatusOptions& options);

@@ -405,6 +405,58 @@ TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
     EXPECT_NE(underWay.find("under way over 7 cards"), std::string::npos) << underWay;
 }
 
+// status --json: the clock always, the run's fields as numbers and Unix seconds while
+// it runs, null for what has not happened; a file of another run, or none, is no run.
+TEST(StatusTextTest, JsonForScripts) {
+    const auto anyPid = [](long, std::uint64_t) { return true; };
+    const ClockSyncState clock{true, 16000, 500};
+    const std::string running =
+        StatusJson(R"({"pid":12,"processStart":5,"settings":"/etc/lumochron/Set.ini","mode":"ip",)"
+                   R"("intervalSeconds":60,"requireSync":true,"lastPass":{"started":1715953509.5,)"
+                   R"("ended":1715953511,"cards":3,"succeeded":2,"failed":1}})",
+                   anyPid, clock);
+    const std::pair<const char*, const char*> fields[] = {
+        {"/running", "true"},
+        {"/clock/synchronised", "true"},
+        {"/clock/estimatedErrorSeconds", "0.0005"},
+        {"/clock/maxErrorSeconds", "0.016"},
+        {"/pid", "12"},
+        {"/settings", "\"/etc/lumochron/Set.ini\""},
+        {"/mode", "\"ip\""},
+        {"/intervalSeconds", "60"},
+        {"/requireSync", "true"},
+        {"/lastBroadcast", "null"},
+        {"/lastPass/started", "1715953509.5"},
+        {"/lastPass/durationSeconds", "1.5"},
+        {"/lastPass/cards", "3"},
+        {"/lastPass/succeeded", "2"},
+        {"/lastPass/failed", "1"},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(running, pointer), value) << pointer << " in " << running;
+    }
+    const std::string underWay =
+        StatusJson(R"({"pid":12,"processStart":5,"mode":"broadcast","lastBroadcast":1715953509,)"
+                   R"("lastPass":{"started":1715953500,"cards":3,"succeeded":0,"failed":0}})",
+                   anyPid, clock);
+    EXPECT_EQ(JsonAt(underWay, "/lastBroadcast"), "1715953509");
+    EXPECT_EQ(JsonAt(underWay, "/lastPass/ended"), "null");
+    EXPECT_EQ(JsonAt(underWay, "/lastPass/durationSeconds"), "null");
+    EXPECT_EQ(JsonAt(StatusJson(R"({"pid":12,"processStart":5})", anyPid, clock), "/lastPass"),
+              "null");
+
+    for (const char* text : {"", "not json", R"({"pid":12,"processStart":5,"settings":7})"}) {
+        const std::string stopped = StatusJson(text, anyPid, clock);
+        EXPECT_EQ(JsonAt(stopped, "/running"), "false") << text;
+        EXPECT_EQ(JsonAt(stopped, "/clock/synchronised"), "true") << text;
+        EXPECT_FALSE(JsonAt(stopped, "/pid")) << text;
+    }
+    EXPECT_EQ(JsonAt(StatusJson(R"({"pid":12,"processStart":5})",
+                                [](long, std::uint64_t) { return false; }, clock),
+                     "/running"),
+              "false");
+}
+
 // The start time names one process: this one's is there and stays, a child's goes
 // with the child, and no two processes alive share one pid.
 TEST(StatusTextTest, ProcessStartTicks) {
