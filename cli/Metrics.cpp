@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "link/CardModel.h"
@@ -86,10 +85,6 @@ void CardSamples(Exposition& out, const std::vector<CardFigures>& cards, Value v
     for (const CardFigures& card : cards) {
         out.Sample({{"address", card.address}}, value(card));
     }
-}
-
-std::string SystemReason(const std::string& what, const std::string& path) {
-    return "cannot " + what + " " + path + ": " + std::strerror(errno);
 }
 
 const char* ModeName(int mode) {
@@ -184,33 +179,33 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     return std::move(out).Text();
 }
 
-std::optional<std::string> WriteMetricsFile(const std::string& path, const std::string& text) {
+FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return SystemReason("create a file beside", path);
+        return FileOutcome::SystemError(path, errno);
     }
-    std::optional<std::string> failure;
+    FileOutcome outcome;
     if (fchmod(fd, 0644) != 0) {
-        failure = SystemReason("set the mode of", temporary);
+        outcome = FileOutcome::SystemError(temporary, errno);
     }
-    for (std::size_t done = 0; !failure && done < text.size();) {
+    for (std::size_t done = 0; outcome && done < text.size();) {
         const ssize_t written = write(fd, text.data() + done, text.size() - done);
         if (written < 0 && errno != EINTR) {
-            failure = SystemReason("write", temporary);
+            outcome = FileOutcome::SystemError(temporary, errno);
         }
         done += written > 0 ? static_cast<std::size_t>(written) : 0;
     }
-    if (close(fd) != 0 && !failure) {
-        failure = SystemReason("write", temporary);
+    if (close(fd) != 0 && outcome) {
+        outcome = FileOutcome::SystemError(temporary, errno);
     }
-    if (!failure && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failure = SystemReason("replace", path);
+    if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        outcome = FileOutcome::SystemError(path, errno);
     }
-    if (failure) {
+    if (!outcome) {
         unlink(temporary.c_str());
     }
-    return failure;
+    return outcome;
 }
 
 ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,
@@ -317,13 +312,12 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
 }
 
 std::optional<std::string> ServiceMetrics::Write() {
-    if (const std::optional<std::string> failure =
-            WriteMetricsFile(m_path, MetricsText(Snapshot()))) {
+    if (const FileOutcome written = WriteMetricsFile(m_path, MetricsText(Snapshot())); !written) {
         if (m_failing) {
             return std::nullopt;
         }
         m_failing = true;
-        return *failure + ": the metrics stay as they were until it can be written again";
+        return "metrics not written, until they can be: " + written.Message();
     }
     if (!m_failing) {
         return std::nullopt;

@@ -64,8 +64,8 @@ std::string MetricsText(const MetricsSnapshot& snapshot);
 // Replaces the file at path by text, readable by everyone (0644, whatever the umask
 // and the old file's mode): through a temporary file beside it ("PATH.tmp-" and six
 // characters, which a reader of "*.prom" files passes over) renamed over it, so that
-// a reader sees the old text or the new. The reason, with the system's, when it fails.
-std::optional<std::string> WriteMetricsFile(const std::string& path, const std::string& text);
+// a reader sees the old text or the new.
+FileOutcome WriteMetricsFile(const std::string& path, const std::string& text);
 
 // The figures of one run of the service, fed by its events, written to one file
 // after each. Cards are the store's at the time of writing: a card a reload removed

@@ -302,8 +302,8 @@ TEST_F(ServiceMetricsTest, FailedWriteIsSaidOnceEachWay) {
     ServiceMetrics blocked(blocking + "/lumochron.prom", store, clock, "");
     const std::optional<std::string> first = blocked.Write();
     ASSERT_TRUE(first);
-    EXPECT_NE(first->find(blocking + "/lumochron.prom: Not a directory"), std::string::npos)
-        << *first;
+    EXPECT_EQ(*first, "metrics not written, until they can be: " + blocking +
+                          "/lumochron.prom: Not a directory");
     EXPECT_FALSE(blocked.Write());
     std::filesystem::remove(blocking);
     std::filesystem::create_directory(blocking);
@@ -319,9 +319,9 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
     WriteBytes(path, "old\n");
     chmod(path.c_str(), 0600);
     const mode_t umaskBefore = umask(0077);
-    const std::optional<std::string> failure = WriteMetricsFile(path, "new\n");
+    const FileOutcome written = WriteMetricsFile(path, "new\n");
     umask(umaskBefore);
-    ASSERT_FALSE(failure) << *failure;
+    ASSERT_TRUE(written) << written.Message();
     EXPECT_EQ(ReadBytes(path), "new\n");
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
@@ -333,11 +333,9 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
 
 TEST(WriteMetricsFileTest, SaysWhyItFailed) {
     TempDir dir;
-    const std::optional<std::string> failure =
-        WriteMetricsFile(dir.File("missing/lumochron.prom"), "text\n");
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, "cannot create a file beside " + dir.File("missing/lumochron.prom") +
-                            ": No such file or directory");
+    const FileOutcome written = WriteMetricsFile(dir.File("missing/lumochron.prom"), "text\n");
+    EXPECT_EQ(written.Message(),
+              dir.File("missing/lumochron.prom") + ": No such file or directory");
 }
 
 }  // namespace
