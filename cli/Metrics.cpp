@@ -41,6 +41,8 @@ std::string LabelValue(const std::string& value) {
 // Writes the metrics of one name: the HELP and TYPE lines, then its samples.
 class Exposition {
 public:
+    // Room for the text of that many cards, so that it is not copied as it grows.
+    explicit Exposition(std::size_t cards) { m_text.reserve(4096 + cards * 640); }
     void Family(const char* name, const char* type, const char* help) {
         m_name = name;
         m_text += "# HELP ";
@@ -97,7 +99,7 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     const ServiceFigures& service = snapshot.service;
     const PassFigures& pass = snapshot.pass;
     const std::vector<CardFigures>& cards = snapshot.cards;
-    Exposition out;
+    Exposition out(cards.size());
 
     out.Family("lumochron_build_info", "gauge",
                "The version of lumochron-cli that runs, always 1.");
