@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 #include "link/CardModel.h"
@@ -87,6 +90,11 @@ void CardSamples(Exposition& out, const std::vector<CardFigures>& cards, Value v
     for (const CardFigures& card : cards) {
         out.Sample({{"address", card.address}}, value(card));
     }
+}
+
+// The card's address label: its address and port as the card list has them.
+std::string CardAddress(const ScreenInfo& card) {
+    return card.Ip() + ":" + std::to_string(card.NetPort);
 }
 
 const char* ModeName(int mode) {
@@ -243,8 +251,7 @@ void ServiceMetrics::CardResult(CardId card, bool succeeded) {
     if (!index) {
         return;
     }
-    const ScreenInfo& info = m_store.At(*index);
-    Card& figures = m_cards[info.Ip() + ":" + std::to_string(info.NetPort)];
+    Card& figures = m_cards[CardAddress(m_store.At(*index))];
     figures.lastAttempt = Now();
     if (succeeded) {
         figures.lastSuccess = figures.lastAttempt;
@@ -285,10 +292,16 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
     static constexpr const char* kModes[] = {"serial", "network", "usb-disk"};
     MetricsSnapshot snapshot{m_service, m_pass, {}};
     snapshot.cards.reserve(m_store.Count());
+    // A card listed twice would give its series twice, which makes node_exporter
+    // refuse the file: the first stands for both.
+    std::unordered_set<std::string> listed;
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
         const ScreenInfo& info = m_store.At(i);
         CardFigures card;
-        card.address = info.Ip() + ":" + std::to_string(info.NetPort);
+        card.address = CardAddress(info);
+        if (!listed.insert(card.address).second) {
+            continue;
+        }
         card.model = ModelName(info.CardType);
         if (card.model.empty()) {
             card.model = std::to_string(info.CardType);

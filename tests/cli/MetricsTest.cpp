@@ -258,14 +258,16 @@ TEST_F(ServiceMetricsTest, PassAndCardFigures) {
 }
 
 // A reload that drops a card drops its series; a card the new list keeps keeps its
-// figures, though the store gives it a new identity.
+// figures, though the store gives it a new identity. A card listed twice has its
+// series once.
 TEST_F(ServiceMetricsTest, CardsFollowTheCardList) {
     WriteCards({"10.78.0.1", "10.78.0.2"});
     Pass({true, true});
-    WriteCards({"10.78.0.2", "10.78.0.4"});
+    WriteCards({"10.78.0.2", "10.78.0.4", "10.78.0.2"});
     ASSERT_FALSE(metrics.Write());
     const std::string text = ReadBytes(path);
     EXPECT_EQ(Count(text, "10.78.0.1:5005"), 0u) << text;
+    EXPECT_EQ(Count(text, "lumochron_card_info{address=\"10.78.0.2:5005\""), 1u) << text;
     EXPECT_EQ(Sample(text, "lumochron_card_corrections_total{address=\"10.78.0.2:5005\"}"), "1");
     EXPECT_EQ(Sample(text, "lumochron_card_corrections_total{address=\"10.78.0.4:5005\"}"), "0");
 }
