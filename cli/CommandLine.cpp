@@ -247,6 +247,11 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
     AddNoAlign(*run, *runOptions);
     run->add_flag("--require-sync", runOptions->requireSync,
                   "skip a correction while the PC clock is not synchronised");
+    run->add_option("--metrics-file", runOptions->metricsFile,
+                    "after each pass, broadcast, reload and clock event, write the figures of\n"
+                    "the run and of each card to PATH in Prometheus's text format, for\n"
+                    "node_exporter's textfile collector (a name ending in .prom)")
+        ->type_name("PATH");
     run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
 }
 
@@ -336,10 +341,19 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
 }
 
 void AddStatusVerb(CLI::App& app, CliContext& context) {
-    app.add_subcommand("status",
-                       "show whether the PC clock is synchronised and, while run is running,\n"
-                       "its last correction (exit 1: run is not running)")
-        ->callback([&context] { context.exitCode = RunStatus(context); });
+    auto options = std::make_shared<StatusOptions>();
+    CLI::App* status =
+        app.add_subcommand("status",
+                           "show whether the PC clock is synchronised and, while run is running,\n"
+                           "its last correction (exit 1: run is not running)");
+    status->add_flag(
+        "--json", options->json,
+        "one JSON object: clock {synchronised, estimatedErrorSeconds, maxErrorSeconds},\n"
+        "running; while run is running also pid, settings, mode (\"broadcast\", \"ip\",\n"
+        "\"none\"), intervalSeconds, requireSync, lastBroadcast, lastPass {started,\n"
+        "ended, durationSeconds, cards, succeeded, failed}; times in Unix seconds,\n"
+        "null for none yet");
+    status->callback([&context, options] { context.exitCode = RunStatus(context, *options); });
 }
 
 }  // namespace

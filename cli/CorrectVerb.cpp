@@ -14,6 +14,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
+#include "cli/Metrics.h"
 #include "cli/ReachLog.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
@@ -95,24 +96,35 @@ int RunService(CliContext& context, const CorrectOptions& options) {
 
     CardStore store(context.settingsPath);
     JournalLog log(context.out, Clock::System());
-    if (const std::optional<LoadFailure> failure = store.LoadCardList()) {
+    ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
+    const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (failure) {
         if (failure->unreadable) {
             context.err << "lumochron-cli: " << *failure->unreadable << std::endl;
             return kExitFailure;
         }
         log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
     }
+    metrics.Loaded(!failure);
     IpPass pass(store, [fd = resultFd.Get()] {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
     });
     pass.SetAligned(!options.noAlign);
     const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
+    pass.AddResultListener([&metrics](CardId card, CorrectOutcome outcome) {
+        if (outcome != kOutcomeCountsOnly) {
+            metrics.CardResult(card, outcome == kOutcomeSucceeded);
+        }
+    });
     LanCorrections sender(pass);
     Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath());
     pass.AddObserver(running);
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
+    if (!options.metricsFile.empty()) {
+        running.ExportMetrics(metrics);
+    }
     if (const std::optional<std::string> warning =
             running.Start(LoadStartupSettings(context.settingsPath))) {
         context.err << *warning << std::endl;

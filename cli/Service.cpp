@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cardlist/FileIo.h"
+#include "cli/Metrics.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -106,6 +107,17 @@ Service::~Service() {
     }
 }
 
+template <typename Change>
+void Service::UpdateMetrics(Change change) {
+    if (m_metrics == nullptr) {
+        return;
+    }
+    change(*m_metrics);
+    if (const std::optional<std::string> line = m_metrics->Write()) {
+        m_log.Line(*line);
+    }
+}
+
 std::optional<std::string> Service::Start(const StartupSettings& settings) {
     m_scheduler.OnModeChange(CorrectionModeAt(settings.CorrectMode));
     const int unit = settings.nSel >= 0 && settings.nSel <= 3 ? settings.nSel : -1;
@@ -116,6 +128,9 @@ std::optional<std::string> Service::Start(const StartupSettings& settings) {
     }
     m_settings = settings;
     WriteState();
+    UpdateMetrics([this](ServiceMetrics& metrics) {
+        metrics.Schedule(m_scheduler.CorrectMode, m_scheduler.nReload - 1s);
+    });
     return std::nullopt;
 }
 
@@ -170,6 +185,7 @@ void Service::CorrectionSent(CorrectionMode mode) {
 void Service::Skipped(SkipReason reason) {
     if (reason == SkipReason::ClockUnsynchronised) {
         m_log.Line(LoadResString(kMsgSkippedUnsynchronised));
+        UpdateMetrics([](ServiceMetrics& metrics) { metrics.SkippedUnsynchronised(); });
     }
 }
 
@@ -198,6 +214,13 @@ void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
                                 ? "the PC clock was set"
                                 : "the local UTC offset changed";
     m_log.Line(why + (corrected ? ": corrected at once" : ": a correction is under way"));
+    if (corrected) {
+        UpdateMetrics([change](ServiceMetrics& metrics) {
+            metrics.Recorrected(change == ClockChangeWatch::Change::ClockSet
+                                    ? ServiceMetrics::Trigger::ClockStep
+                                    : ServiceMetrics::Trigger::UtcOffset);
+        });
+    }
 }
 
 void Service::RequestReload() {
@@ -222,6 +245,7 @@ void Service::Reload() {
     if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
         m_log.Line(failure->Reason() + ": " + m_store.Path() + " not reloaded, still correcting " +
                    std::to_string(m_store.Count()) + " cards");
+        UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(false); });
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The
@@ -230,6 +254,7 @@ void Service::Reload() {
     fresh.Failed() = std::move(m_store.Failed());
     m_store = std::move(fresh);
     m_log.Line("reloaded " + m_store.Path() + ": " + std::to_string(m_store.Count()) + " cards");
+    UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
 
     const StartupSettings settings = LoadStartupSettings(m_store.Path());
     if (SameSchedule(settings, m_settings)) {
@@ -251,10 +276,13 @@ void Service::PassCounted(const PassCounts& counts) {
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
     WriteState();
+    UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassEnded(); });
 }
 
 bool Service::SendBroadcastTime() {
-    if (!m_sender.SendBroadcastTime()) {
+    const bool sent = m_sender.SendBroadcastTime();
+    UpdateMetrics([sent](ServiceMetrics& metrics) { metrics.Broadcast(sent); });
+    if (!sent) {
         return false;
     }
     m_lastBroadcast = m_clock.Now();
@@ -265,6 +293,7 @@ bool Service::SendBroadcastTime() {
 void Service::StartIpPass() {
     m_passStart = m_clock.Now();
     m_passEnd.reset();
+    UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassStarted(); });
     m_sender.StartIpPass();  // an empty card list ends the pass at once
     WriteState();
 }

@@ -14,6 +14,8 @@
 #include "console/IntervalDeadline.h"
 #include "link/Clock.h"
 
+class ServiceMetrics;
+
 // Writes one line per event for a journal: a timestamp, the text with any line break
 // or control character turned into a blank, a newline. No colour, no carriage return.
 class JournalLog {
@@ -96,6 +98,10 @@ public:
     void ClockStepped(ClockChangeWatch::Change change, bool corrected) override;
     void PassCounted(const PassCounts& counts) override;
 
+    // Tells metrics of every event from now on and has them written after each; a
+    // failed write is logged once, and once more when it works again.
+    void ExportMetrics(ServiceMetrics& metrics) { m_metrics = &metrics; }
+
 private:
     // SchedulerTimers: deadlines of the loop.
     void ArmIntervalTimer(std::chrono::milliseconds period) override;
@@ -110,6 +116,9 @@ private:
 
     void Reload();
     void WriteState();
+    // Tells the metrics of an event (change is called with them) and writes them.
+    template <typename Change>
+    void UpdateMetrics(Change change);
 
     CardStore& m_store;
     CorrectionSender& m_sender;
@@ -132,4 +141,5 @@ private:
     std::optional<Clock::TimePoint> m_lastBroadcast;
     std::optional<Clock::TimePoint> m_passStart;
     std::optional<Clock::TimePoint> m_passEnd;
+    ServiceMetrics* m_metrics = nullptr;
 };

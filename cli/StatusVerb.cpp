@@ -32,11 +32,21 @@ bool ProcessRuns(long pid, std::uint64_t startTicks) {
     return ProcessStartTicks(pid) == startTicks;
 }
 
+// Whether the parsed state file is one of a run whose process runs.
+bool Running(const nlohmann::json& state, const ProcessCheck& isRunning) {
+    return state.is_object() && state.contains("pid") && state["pid"].is_number_integer() &&
+           state.contains("processStart") && state["processStart"].is_number_unsigned() &&
+           isRunning(state["pid"].get<long>(), state["processStart"].get<std::uint64_t>());
+}
+
+// A number of the state file, or null.
+nlohmann::json Number(const nlohmann::json& object, const char* key) {
+    return object.contains(key) && object[key].is_number() ? object[key] : nlohmann::json();
+}
+
 // RunStateText of the parsed file; throws on a field of another type.
 std::optional<std::string> StateText(const nlohmann::json& state, const ProcessCheck& isRunning) {
-    if (!state.is_object() || !state.contains("pid") || !state["pid"].is_number_integer() ||
-        !state.contains("processStart") || !state["processStart"].is_number_unsigned() ||
-        !isRunning(state["pid"].get<long>(), state["processStart"].get<std::uint64_t>())) {
+    if (!Running(state, isRunning)) {
         return std::nullopt;
     }
     const std::string mode = state.value("mode", "");
@@ -70,10 +80,15 @@ std::optional<std::string> StateText(const nlohmann::json& state, const ProcessC
 
 }  // namespace
 
-int RunStatus(CliContext& context) {
-    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
+int RunStatus(CliContext& context, const StatusOptions& options) {
     const std::string path = DefaultStatePath();
     const std::optional<std::string> text = ReadFileText(path);
+    if (options.json) {
+        const std::string state = text.value_or("");
+        context.out << StatusJson(state, ProcessRuns, ClockSync::System().Read()) << "\n";
+        return RunStateText(state, ProcessRuns) ? kExitOk : kExitFailure;
+    }
+    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
     if (!text) {
         context.out << "cannot read " << path << " (the system service's is root's to read)\n";
         return kExitFailure;
@@ -100,4 +115,45 @@ std::optional<std::string> RunStateText(const std::string& stateText,
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;  // a field of another type: no state file run wrote
     }
+}
+
+std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunning,
+                       const ClockSyncState& clock) {
+    nlohmann::json status = {
+        {"clock",
+         {{"synchronised", clock.synchronised},
+          {"estimatedErrorSeconds", static_cast<double>(clock.estimatedErrorUs) / 1e6},
+          {"maxErrorSeconds", static_cast<double>(clock.maxErrorUs) / 1e6}}},
+        {"running", false}};
+    try {
+        const nlohmann::json state = nlohmann::json::parse(stateText, nullptr, false);
+        if (!Running(state, isRunning)) {
+            return status.dump();
+        }
+        const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
+        nlohmann::json lastPass;
+        if (pass.contains("started")) {
+            const nlohmann::json ended = Number(pass, "ended");
+            lastPass = {{"started", Number(pass, "started")},
+                        {"ended", ended},
+                        {"durationSeconds",
+                         ended.is_null()
+                             ? ended
+                             : nlohmann::json(ended.get<double>() - pass["started"].get<double>())},
+                        {"cards", pass.value("cards", 0L)},
+                        {"succeeded", pass.value("succeeded", 0L)},
+                        {"failed", pass.value("failed", 0L)}};
+        }
+        status.update({{"running", true},
+                       {"pid", state["pid"]},
+                       {"settings", state.value("settings", "")},
+                       {"mode", state.value("mode", "none")},
+                       {"intervalSeconds", state.value("intervalSeconds", 0L)},
+                       {"requireSync", state.value("requireSync", false)},
+                       {"lastBroadcast", Number(state, "lastBroadcast")},
+                       {"lastPass", lastPass}});
+    } catch (const nlohmann::json::exception&) {
+        // a field of another type: no state file run wrote
+    }
+    return status.dump();
 }

@@ -20,3 +20,9 @@ using ProcessCheck = std::function<bool(long pid, std::uint64_t startTicks)>;
 // process that now has the pid of a run killed outright is not that run.
 std::optional<std::string> RunStateText(const std::string& stateText,
                                         const ProcessCheck& isRunning);
+
+// What status --json says: one JSON object on the PC clock and, when the state file
+// is one of a run that runs, on that run; "running" tells which. Times are Unix
+// seconds, null for what has not happened yet.
+std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunning,
+                       const ClockSyncState& clock);

@@ -47,6 +47,7 @@ struct CorrectOptions {
     bool noAlign = false;
     bool requireSync = false;
     bool verbose = false;
+    std::string metricsFile;  // run's Prometheus text file; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
 int RunCorrectIp(CliContext& context, const CorrectOptions& options);
@@ -76,4 +77,7 @@ struct CardOptions {
 int RunCards(CliContext& context, CardsAction action, const CardOptions& options);
 
 // status
-int RunStatus(CliContext& context);
+struct StatusOptions {
+    bool json = false;
+};
+int RunStatus(CliContext& context, const StatusOptions& options);

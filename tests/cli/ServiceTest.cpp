@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Metrics.h"
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
@@ -389,6 +390,56 @@ TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
     EXPECT_EQ(says("wrote " + path + " again"), 1) << log.str();
 }
 
+// The metrics file follows each event of the service: a sample's value after it.
+TEST_F(ServiceTest, MetricsFileWrittenAfterEachEvent) {
+    const std::string path = dir.File("lumochron.prom");
+    ServiceMetrics metrics(path, store, clock, "1.2.3");
+    service.ExportMetrics(metrics);
+    service.Scheduler().requireSync = true;
+    const auto sample = [&path](const std::string& series) -> std::string {
+        const std::string text = ReadBytes(path);
+        const std::size_t at = text.find("\n" + series + " ");
+        return at == std::string::npos
+                   ? "missing"
+                   : text.substr(at + series.size() + 2,
+                                 text.find('\n', at + 1) - at - series.size() - 2);
+    };
+    Start(2, 1, 30);
+    EXPECT_EQ(sample("lumochron_mode{mode=\"ip\"}"), "1");
+    EXPECT_EQ(sample("lumochron_interval_seconds"), "30");
+    EXPECT_EQ(sample("lumochron_card_reach_ratio{address=\"10.78.0.2:5005\"}"), "0");
+
+    service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    EXPECT_EQ(sample("lumochron_passes_total"), "1");
+    EXPECT_EQ(sample("lumochron_time_jump_corrections_total{trigger=\"clock_step\"}"), "1");
+    store.Succeeded().push_back({store.IdAt(0), "10.78.0.1"});
+    clock.Advance(std::chrono::milliseconds(2500));
+    service.PassCounted({0, 1, 0});
+    EXPECT_EQ(sample("lumochron_pass_last_duration_seconds"), "2.5");
+    EXPECT_EQ(sample("lumochron_pass_last_succeeded_cards"), "1");
+
+    sync.state.synchronised = false;
+    WakeAfter(30s);
+    EXPECT_EQ(sample("lumochron_require_sync_skips_total"), "1");
+
+    WriteSettings(1, 0, 60);
+    service.RequestReload();
+    EXPECT_EQ(sample("lumochron_mode{mode=\"broadcast\"}"), "1");
+    EXPECT_EQ(sample("lumochron_config_last_reload_successful"), "1");
+    EXPECT_EQ(ReadBytes(path).find("10.78.0.2"), std::string::npos);
+    WriteBytes(settingsPath, "\xFF\xFE[INIT]\n");
+    service.RequestReload();
+    EXPECT_EQ(sample("lumochron_config_last_reload_successful"), "0");
+
+    sync.state.synchronised = true;
+    sender.broadcastsLeave = false;
+    service.OnTimeChange(ClockChangeWatch::Change::OffsetChanged);
+    WakeAfter(1000ms);
+    EXPECT_EQ(sample("lumochron_time_jump_corrections_total{trigger=\"utc_offset\"}"), "1");
+    EXPECT_EQ(sample("lumochron_broadcasts_total"), "1");
+    EXPECT_EQ(sample("lumochron_broadcast_failures_total"), "1");
+}
+
 TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
     const auto anyPid = [](long, std::uint64_t) { return true; };
     for (const char* text :
@@ -403,6 +454,58 @@ TEST(StatusTextTest, StateFilesThatSayNothingRunning) {
                       R"("cards":7,"succeeded":2,"failed":0}})",
                       anyPid);
     EXPECT_NE(underWay.find("under way over 7 cards"), std::string::npos) << underWay;
+}
+
+// status --json: the clock always, the run's fields as numbers and Unix seconds while
+// it runs, null for what has not happened; a file of another run, or none, is no run.
+TEST(StatusTextTest, JsonForScripts) {
+    const auto anyPid = [](long, std::uint64_t) { return true; };
+    const ClockSyncState clock{true, 16000, 500};
+    const std::string running =
+        StatusJson(R"({"pid":12,"processStart":5,"settings":"/etc/lumochron/Set.ini","mode":"ip",)"
+                   R"("intervalSeconds":60,"requireSync":true,"lastPass":{"started":1715953509.5,)"
+                   R"("ended":1715953511,"cards":3,"succeeded":2,"failed":1}})",
+                   anyPid, clock);
+    const std::pair<const char*, const char*> fields[] = {
+        {"/running", "true"},
+        {"/clock/synchronised", "true"},
+        {"/clock/estimatedErrorSeconds", "0.0005"},
+        {"/clock/maxErrorSeconds", "0.016"},
+        {"/pid", "12"},
+        {"/settings", "\"/etc/lumochron/Set.ini\""},
+        {"/mode", "\"ip\""},
+        {"/intervalSeconds", "60"},
+        {"/requireSync", "true"},
+        {"/lastBroadcast", "null"},
+        {"/lastPass/started", "1715953509.5"},
+        {"/lastPass/durationSeconds", "1.5"},
+        {"/lastPass/cards", "3"},
+        {"/lastPass/succeeded", "2"},
+        {"/lastPass/failed", "1"},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(running, pointer), value) << pointer << " in " << running;
+    }
+    const std::string underWay =
+        StatusJson(R"({"pid":12,"processStart":5,"mode":"broadcast","lastBroadcast":1715953509,)"
+                   R"("lastPass":{"started":1715953500,"cards":3,"succeeded":0,"failed":0}})",
+                   anyPid, clock);
+    EXPECT_EQ(JsonAt(underWay, "/lastBroadcast"), "1715953509");
+    EXPECT_EQ(JsonAt(underWay, "/lastPass/ended"), "null");
+    EXPECT_EQ(JsonAt(underWay, "/lastPass/durationSeconds"), "null");
+    EXPECT_EQ(JsonAt(StatusJson(R"({"pid":12,"processStart":5})", anyPid, clock), "/lastPass"),
+              "null");
+
+    for (const char* text : {"", "not json", R"({"pid":12,"processStart":5,"settings":7})"}) {
+        const std::string stopped = StatusJson(text, anyPid, clock);
+        EXPECT_EQ(JsonAt(stopped, "/running"), "false") << text;
+        EXPECT_EQ(JsonAt(stopped, "/clock/synchronised"), "true") << text;
+        EXPECT_FALSE(JsonAt(stopped, "/pid")) << text;
+    }
+    EXPECT_EQ(JsonAt(StatusJson(R"({"pid":12,"processStart":5})",
+                                [](long, std::uint64_t) { return false; }, clock),
+                     "/running"),
+              "false");
 }
 
 // The start time names one process: this one's is there and stays, a child's goes

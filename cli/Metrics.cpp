@@ -1,0 +1,350 @@
+#include "cli/Metrics.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <unordered_set>
+#include <utility>
+
+#include "link/CardModel.h"
+
+namespace {
+
+// A sample's value: the shortest text that reads back as the same number.
+std::string Number(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// A label value: backslash, double quote and line feed escaped.
+std::string LabelValue(const std::string& value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        if (c == '\\' || c == '"') {
+            escaped += '\\';
+            escaped += c;
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Writes the metrics of one name: the HELP and TYPE lines, then its samples.
+class Exposition {
+public:
+    // Room for the text of that many cards, so that it is not copied as it grows.
+    explicit Exposition(std::size_t cards) { m_text.reserve(4096 + cards * 640); }
+    void Family(const char* name, const char* type, const char* help) {
+        m_name = name;
+        m_text += "# HELP ";
+        m_text += name;
+        m_text += ' ';
+        m_text += help;
+        m_text += "\n# TYPE ";
+        m_text += name;
+        m_text += ' ';
+        m_text += type;
+        m_text += '\n';
+    }
+    void Sample(double value) { Sample({}, value); }
+    void Sample(std::initializer_list<std::pair<const char*, std::string>> labels, double value) {
+        m_text += m_name;
+        if (labels.size() != 0) {
+            char separator = '{';
+            for (const auto& [label, labelValue] : labels) {
+                m_text += separator;
+                m_text += label;
+                m_text += "=\"";
+                m_text += LabelValue(labelValue);
+                m_text += '"';
+                separator = ',';
+            }
+            m_text += '}';
+        }
+        m_text += ' ';
+        m_text += Number(value);
+        m_text += '\n';
+    }
+    std::string Text() && { return std::move(m_text); }
+
+private:
+    const char* m_name = "";
+    std::string m_text;
+};
+
+// One sample per card of a per-card metric.
+template <typename Value>
+void CardSamples(Exposition& out, const std::vector<CardFigures>& cards, Value value) {
+    for (const CardFigures& card : cards) {
+        out.Sample({{"address", card.address}}, value(card));
+    }
+}
+
+// The card's address label: its address and port as the card list has them.
+std::string CardAddress(const ScreenInfo& card) {
+    return card.Ip() + ":" + std::to_string(card.NetPort);
+}
+
+const char* ModeName(CorrectionMode mode) {
+    switch (mode) {
+        case CorrectionMode::Broadcast:
+            return "broadcast";
+        case CorrectionMode::Ip:
+            return "ip";
+        case CorrectionMode::None:
+            break;
+    }
+    return "none";
+}
+
+}  // namespace
+
+std::string MetricsText(const MetricsSnapshot& snapshot) {
+    const ServiceFigures& service = snapshot.service;
+    const PassFigures& pass = snapshot.pass;
+    const std::vector<CardFigures>& cards = snapshot.cards;
+    Exposition out(cards.size());
+
+    out.Family("lumochron_build_info", "gauge",
+               "The version of lumochron-cli that runs, always 1.");
+    out.Sample({{"version", service.version}}, 1);
+    out.Family("lumochron_start_timestamp_seconds", "gauge",
+               "When the service started, in Unix seconds.");
+    out.Sample(service.start);
+    out.Family("lumochron_mode", "gauge",
+               "The correction mode: 1 for the mode the service runs in, 0 for the others.");
+    for (const char* mode : {"broadcast", "ip", "none"}) {
+        out.Sample({{"mode", mode}}, service.mode == mode ? 1 : 0);
+    }
+    out.Family("lumochron_interval_seconds", "gauge", "The interval between corrections.");
+    out.Sample(static_cast<double>(service.intervalSeconds));
+    out.Family("lumochron_require_sync_skips_total", "counter",
+               "Corrections skipped because the PC clock was not synchronised (--require-sync).");
+    out.Sample(static_cast<double>(service.requireSyncSkips));
+    out.Family("lumochron_time_jump_corrections_total", "counter",
+               "Corrections made at once because the PC clock was set or the UTC offset changed.");
+    out.Sample({{"trigger", "clock_step"}}, static_cast<double>(service.clockStepCorrections));
+    out.Sample({{"trigger", "utc_offset"}}, static_cast<double>(service.utcOffsetCorrections));
+    out.Family("lumochron_config_last_reload_successful", "gauge",
+               "Whether the last reading of the settings file took its card list.");
+    out.Sample(service.lastReloadSucceeded ? 1 : 0);
+    out.Family("lumochron_config_last_reload_success_timestamp_seconds", "gauge",
+               "When the settings file was last read with success, in Unix seconds.");
+    out.Sample(service.lastReloadSuccess);
+
+    out.Family("lumochron_pass_last_start_timestamp_seconds", "gauge",
+               "When the last IP pass started, in Unix seconds; 0 before the first.");
+    out.Sample(pass.lastStart);
+    out.Family("lumochron_pass_last_duration_seconds", "gauge",
+               "How long the last finished IP pass took.");
+    out.Sample(pass.lastDuration);
+    out.Family("lumochron_pass_last_succeeded_cards", "gauge",
+               "Cards whose clock the last IP pass set.");
+    out.Sample(static_cast<double>(pass.succeeded));
+    out.Family("lumochron_pass_last_failed_cards", "gauge",
+               "Cards the last IP pass could not correct.");
+    out.Sample(static_cast<double>(pass.failed));
+    out.Family("lumochron_passes_total", "counter", "IP passes started.");
+    out.Sample(static_cast<double>(pass.passes));
+    out.Family("lumochron_broadcasts_total", "counter", "Time broadcasts tried.");
+    out.Sample(static_cast<double>(pass.broadcasts));
+    out.Family("lumochron_broadcast_failures_total", "counter",
+               "Time broadcasts that could not leave (port 5005 in use or no adapter).");
+    out.Sample(static_cast<double>(pass.broadcastFailures));
+    out.Family("lumochron_broadcast_last_timestamp_seconds", "gauge",
+               "When the last time broadcast left, in Unix seconds; 0 before the first.");
+    out.Sample(pass.lastBroadcast);
+
+    out.Family("lumochron_card_info", "gauge", "A card of the card list, always 1.");
+    for (const CardFigures& card : cards) {
+        out.Sample({{"address", card.address}, {"model", card.model}, {"mode", card.mode}}, 1);
+    }
+    out.Family("lumochron_card_last_success_timestamp_seconds", "gauge",
+               "When the card last took the time, in Unix seconds; 0 for never.");
+    CardSamples(out, cards, [](const CardFigures& card) { return card.lastSuccess; });
+    out.Family("lumochron_card_last_attempt_timestamp_seconds", "gauge",
+               "When the card's last correction ended, in Unix seconds; 0 for never.");
+    CardSamples(out, cards, [](const CardFigures& card) { return card.lastAttempt; });
+    out.Family("lumochron_card_last_pass_succeeded", "gauge",
+               "1 when the card took the time in its last pass, else 0.");
+    CardSamples(out, cards, [](const CardFigures& card) { return card.lastSucceeded ? 1.0 : 0.0; });
+    out.Family("lumochron_card_reach_ratio", "gauge",
+               "The share of the card's last eight passes that set its clock.");
+    CardSamples(out, cards, [](const CardFigures& card) { return card.reachRatio; });
+    out.Family("lumochron_card_reach_passes", "gauge",
+               "How many of the last eight passes the reach ratio counts (fewer for a new card).");
+    CardSamples(out, cards,
+                [](const CardFigures& card) { return static_cast<double>(card.reachPasses); });
+    out.Family("lumochron_card_corrections_total", "counter", "Corrections the card took.");
+    CardSamples(out, cards,
+                [](const CardFigures& card) { return static_cast<double>(card.corrections); });
+    out.Family("lumochron_card_correction_failures_total", "counter",
+               "Corrections of the card that failed.");
+    CardSamples(out, cards,
+                [](const CardFigures& card) { return static_cast<double>(card.failures); });
+    return std::move(out).Text();
+}
+
+FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".tmp-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return FileOutcome::SystemError(path, errno);
+    }
+    FileOutcome outcome;
+    if (fchmod(fd, 0644) != 0) {
+        outcome = FileOutcome::SystemError(temporary, errno);
+    }
+    for (std::size_t done = 0; outcome && done < text.size();) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR) {
+            outcome = FileOutcome::SystemError(temporary, errno);
+        }
+        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+    if (close(fd) != 0 && outcome) {
+        outcome = FileOutcome::SystemError(temporary, errno);
+    }
+    if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        outcome = FileOutcome::SystemError(path, errno);
+    }
+    if (!outcome) {
+        unlink(temporary.c_str());
+    }
+    return outcome;
+}
+
+ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,
+                               std::string version)
+    : m_path(std::move(path)), m_store(store), m_clock(clock) {
+    m_service.version = std::move(version);
+    m_service.start = Now();
+    m_service.mode = ModeName(CorrectionMode::None);
+}
+
+double ServiceMetrics::Now() const {
+    return std::chrono::duration<double>(m_clock.Now().time_since_epoch()).count();
+}
+
+void ServiceMetrics::Schedule(CorrectionMode mode, std::chrono::seconds interval) {
+    m_service.mode = ModeName(mode);
+    m_service.intervalSeconds = interval.count();
+}
+
+void ServiceMetrics::PassStarted() {
+    m_pass.lastStart = Now();
+    ++m_pass.passes;
+}
+
+void ServiceMetrics::PassEnded() {
+    m_pass.lastDuration = Now() - m_pass.lastStart;
+    m_pass.succeeded = m_store.Succeeded().size();
+    m_pass.failed = m_store.Failed().size();
+}
+
+void ServiceMetrics::CardResult(CardId card, bool succeeded) {
+    const std::optional<std::size_t> index = m_store.IndexOf(card);
+    if (!index) {
+        return;
+    }
+    Card& figures = m_cards[CardAddress(m_store.At(*index))];
+    figures.lastAttempt = Now();
+    if (succeeded) {
+        figures.lastSuccess = figures.lastAttempt;
+        ++figures.corrections;
+    } else {
+        ++figures.failures;
+    }
+    figures.bits = static_cast<std::uint8_t>(figures.bits << 1 | (succeeded ? 1 : 0));
+    figures.passes = std::min<std::size_t>(figures.passes + 1, 8);
+}
+
+void ServiceMetrics::Broadcast(bool sent) {
+    ++m_pass.broadcasts;
+    if (sent) {
+        m_pass.lastBroadcast = Now();
+    } else {
+        ++m_pass.broadcastFailures;
+    }
+}
+
+void ServiceMetrics::SkippedUnsynchronised() {
+    ++m_service.requireSyncSkips;
+}
+
+void ServiceMetrics::Recorrected(Trigger trigger) {
+    ++(trigger == Trigger::ClockStep ? m_service.clockStepCorrections
+                                     : m_service.utcOffsetCorrections);
+}
+
+void ServiceMetrics::Loaded(bool succeeded) {
+    m_service.lastReloadSucceeded = succeeded;
+    if (succeeded) {
+        m_service.lastReloadSuccess = Now();
+    }
+}
+
+MetricsSnapshot ServiceMetrics::Snapshot() const {
+    static constexpr const char* kModes[] = {"serial", "network", "usb-disk"};
+    MetricsSnapshot snapshot{m_service, m_pass, {}};
+    snapshot.cards.reserve(m_store.Count());
+    // A card listed twice would give its series twice, which makes node_exporter
+    // refuse the file: the first stands for both.
+    std::unordered_set<std::string> listed;
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        const ScreenInfo& info = m_store.At(i);
+        CardFigures card;
+        card.address = CardAddress(info);
+        if (!listed.insert(card.address).second) {
+            continue;
+        }
+        card.model = ModelName(info.CardType);
+        if (card.model.empty()) {
+            card.model = std::to_string(info.CardType);
+        }
+        card.mode = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
+                        ? kModes[info.CommunicationMode]
+                        : std::to_string(info.CommunicationMode);
+        if (const auto found = m_cards.find(card.address); found != m_cards.end()) {
+            const Card& figures = found->second;
+            card.lastSuccess = figures.lastSuccess;
+            card.lastAttempt = figures.lastAttempt;
+            card.lastSucceeded = (figures.bits & 1) != 0;
+            card.reachPasses = figures.passes;
+            card.reachRatio = figures.passes == 0 ? 0.0
+                                                  : std::popcount(figures.bits) /
+                                                        static_cast<double>(figures.passes);
+            card.corrections = figures.corrections;
+            card.failures = figures.failures;
+        }
+        snapshot.cards.push_back(std::move(card));
+    }
+    return snapshot;
+}
+
+std::optional<std::string> ServiceMetrics::Write() {
+    if (const FileOutcome written = WriteMetricsFile(m_path, MetricsText(Snapshot())); !written) {
+        if (m_failing) {
+            return std::nullopt;
+        }
+        m_failing = true;
+        return "metrics not written, until they can be: " + written.Message();
+    }
+    if (!m_failing) {
+        return std::nullopt;
+    }
+    m_failing = false;
+    return "wrote " + m_path + " again";
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cardlist/CardStore.h"
+#include "console/CorrectionEvents.h"
+#include "link/Clock.h"
+
+// What `run` exports for Prometheus, as node_exporter's textfile collector reads it:
+// every time is Unix seconds, 0 for "never"; every figure that exists is written, 0
+// when nothing has happened yet.
+
+// One card of the card list, named by its address and port.
+struct CardFigures {
+    std::string address;  // "10.78.0.1:5005"
+    std::string model;    // "LM2100", the family code when it names no model
+    std::string mode;     // "serial", "network" or "usb-disk"
+    double lastSuccess = 0;
+    double lastAttempt = 0;
+    bool lastSucceeded = false;
+    double reachRatio = 0;        // successes among the passes counted in reachPasses
+    std::size_t reachPasses = 0;  // the card's last passes, at most eight
+    std::uint64_t corrections = 0;
+    std::uint64_t failures = 0;
+};
+
+struct PassFigures {
+    double lastStart = 0;
+    double lastDuration = 0;  // 0 while the first pass is under way
+    std::size_t succeeded = 0;
+    std::size_t failed = 0;
+    std::uint64_t passes = 0;
+    std::uint64_t broadcasts = 0;  // tried, sent or not
+    std::uint64_t broadcastFailures = 0;
+    double lastBroadcast = 0;
+};
+
+struct ServiceFigures {
+    std::string version;
+    double start = 0;
+    std::string mode;  // "broadcast", "ip" or "none"
+    std::int64_t intervalSeconds = 0;
+    std::uint64_t requireSyncSkips = 0;
+    std::uint64_t clockStepCorrections = 0;
+    std::uint64_t utcOffsetCorrections = 0;
+    bool lastReloadSucceeded = false;
+    double lastReloadSuccess = 0;
+};
+
+struct MetricsSnapshot {
+    ServiceFigures service;
+    PassFigures pass;
+    std::vector<CardFigures> cards;  // in card list order
+};
+
+// The Prometheus text exposition format of the snapshot: each metric with its HELP
+// and TYPE lines, no timestamps.
+std::string MetricsText(const MetricsSnapshot& snapshot);
+
+// Replaces the file at path by text, readable by everyone (0644, whatever the umask
+// and the old file's mode): through a temporary file beside it ("PATH.tmp-" and six
+// characters, which a reader of "*.prom" files passes over) renamed over it, so that
+// a reader sees the old text or the new.
+FileOutcome WriteMetricsFile(const std::string& path, const std::string& text);
+
+// The figures of one run of the service, fed by its events, written to one file
+// after each. Cards are the store's at the time of writing: a card a reload removed
+// is gone from the file, one it kept keeps its figures.
+class ServiceMetrics {
+public:
+    enum class Trigger { ClockStep, UtcOffset };
+
+    ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,
+                   std::string version);
+
+    void Schedule(CorrectionMode mode, std::chrono::seconds interval);
+    void PassStarted();
+    // The store's succeeded and failed lists hold the pass's outcome.
+    void PassEnded();
+    // A result of the pass for a card of the store.
+    void CardResult(CardId card, bool succeeded);
+    void Broadcast(bool sent);
+    void SkippedUnsynchronised();
+    void Recorrected(Trigger trigger);
+    // The settings file was read (at the start, or again on request).
+    void Loaded(bool succeeded);
+
+    MetricsSnapshot Snapshot() const;
+    // Writes the file; a line for the journal when it fails for the first time, and
+    // when it works again after failing.
+    std::optional<std::string> Write();
+
+private:
+    struct Card {
+        double lastSuccess = 0;
+        double lastAttempt = 0;
+        std::uint8_t bits = 0;  // bit 0 the newest outcome, 1 for success
+        std::size_t passes = 0;
+        std::uint64_t corrections = 0;
+        std::uint64_t failures = 0;
+    };
+
+    double Now() const;
+
+    const std::string m_path;
+    const CardStore& m_store;
+    const Clock& m_clock;
+    ServiceFigures m_service;
+    PassFigures m_pass;
+    // By "address:port", not by the store's identities: a reload numbers the cards
+    // of the new list afresh.
+    std::unordered_map<std::string, Card> m_cards;
+    bool m_failing = false;
+};

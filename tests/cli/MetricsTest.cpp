@@ -1,0 +1,343 @@
+#include "cli/Metrics.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cardlist/TempDir.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The value of the sample with exactly that name and label text ("" for none).
+std::optional<std::string> Sample(const std::string& text, const std::string& series) {
+    for (const std::string& line : Lines(text)) {
+        if (line.size() > series.size() && line.starts_with(series) && line[series.size()] == ' ') {
+            return line.substr(series.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+MetricsSnapshot TwoCards() {
+    MetricsSnapshot snapshot;
+    snapshot.service.version = "1.2.3";
+    snapshot.service.mode = "ip";
+    snapshot.service.intervalSeconds = 600;
+    snapshot.service.clockStepCorrections = 2;
+    snapshot.pass.lastStart = 1715953509.25;
+    snapshot.pass.passes = 7;
+    CardFigures answering;
+    answering.address = "10.78.0.1:5005";
+    answering.model = "LM2100";
+    answering.mode = "network";
+    answering.lastSuccess = 1715953509.5;
+    answering.lastAttempt = 1715953509.5;
+    answering.lastSucceeded = true;
+    answering.reachRatio = 0.875;
+    answering.reachPasses = 8;
+    answering.corrections = 7;
+    answering.failures = 1;
+    CardFigures silent;
+    silent.address = "10.78.0.2:5005";
+    silent.model = "LM3100";
+    silent.mode = "network";
+    silent.lastAttempt = 1715953512;
+    silent.reachPasses = 1;
+    silent.failures = 1;
+    snapshot.cards = {answering, silent};
+    return snapshot;
+}
+
+// What node_exporter and Prometheus expect of the text: every name has one HELP and
+// one TYPE line before its samples, carries the one prefix, ends in _total exactly
+// when it is a counter, and no sample has a timestamp.
+TEST(MetricsTextTest, FollowsTheExpositionFormatAndNaming) {
+    const std::string text = MetricsText(TwoCards());
+    const std::regex sample(R"(([a-z_]+)(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})? -?[0-9.e+]+)");
+    std::map<std::string, std::string> types;
+    std::map<std::string, int> helps;
+    for (const std::string& line : Lines(text)) {
+        std::smatch match;
+        if (line.starts_with("# HELP ")) {
+            ++helps[line.substr(7, line.find(' ', 7) - 7)];
+        } else if (line.starts_with("# TYPE ")) {
+            const std::string name = line.substr(7, line.find(' ', 7) - 7);
+            EXPECT_FALSE(types.contains(name)) << line;
+            types[name] = line.substr(line.rfind(' ') + 1);
+        } else {
+            ASSERT_TRUE(std::regex_match(line, match, sample)) << line;
+            EXPECT_TRUE(types.contains(match[1])) << "no TYPE before " << line;
+        }
+    }
+    for (const auto& [name, type] : types) {
+        EXPECT_TRUE(name.starts_with("lumochron_")) << name;
+        EXPECT_EQ(helps[name], 1) << name;
+        EXPECT_EQ(type == "counter", name.ends_with("_total")) << name << " " << type;
+        EXPECT_TRUE(type == "counter" || type == "gauge") << name;
+    }
+}
+
+TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
+    const std::string text = MetricsText(TwoCards());
+    const std::pair<const char*, const char*> expected[] = {
+        {"lumochron_build_info{version=\"1.2.3\"}", "1"},
+        {"lumochron_mode{mode=\"ip\"}", "1"},
+        {"lumochron_mode{mode=\"broadcast\"}", "0"},
+        {"lumochron_mode{mode=\"none\"}", "0"},
+        {"lumochron_interval_seconds", "600"},
+        {"lumochron_time_jump_corrections_total{trigger=\"clock_step\"}", "2"},
+        {"lumochron_time_jump_corrections_total{trigger=\"utc_offset\"}", "0"},
+        {"lumochron_pass_last_start_timestamp_seconds", "1715953509.25"},
+        {"lumochron_passes_total", "7"},
+        {"lumochron_broadcast_last_timestamp_seconds", "0"},
+        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",mode=\"network\"}", "1"},
+        {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.1:5005\"}",
+         "1715953509.5"},
+        {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.2:5005\"}", "0"},
+        {"lumochron_card_last_attempt_timestamp_seconds{address=\"10.78.0.2:5005\"}", "1715953512"},
+        {"lumochron_card_last_pass_succeeded{address=\"10.78.0.1:5005\"}", "1"},
+        {"lumochron_card_last_pass_succeeded{address=\"10.78.0.2:5005\"}", "0"},
+        {"lumochron_card_reach_ratio{address=\"10.78.0.1:5005\"}", "0.875"},
+        {"lumochron_card_reach_passes{address=\"10.78.0.2:5005\"}", "1"},
+        {"lumochron_card_corrections_total{address=\"10.78.0.1:5005\"}", "7"},
+        {"lumochron_card_correction_failures_total{address=\"10.78.0.2:5005\"}", "1"},
+    };
+    for (const auto& [series, value] : expected) {
+        EXPECT_EQ(Sample(text, series), value) << series;
+    }
+}
+
+// Nothing has happened yet: every figure is there, as 0; no card, no card samples.
+TEST(MetricsTextTest, FiguresThatExistAreZeroNotMissing) {
+    MetricsSnapshot snapshot;
+    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .mode = "network"});
+    const std::string text = MetricsText(snapshot);
+    for (const char* series :
+         {"lumochron_require_sync_skips_total", "lumochron_broadcast_failures_total",
+          "lumochron_pass_last_duration_seconds", "lumochron_config_last_reload_successful",
+          "lumochron_card_reach_ratio{address=\"10.78.0.9:5005\"}",
+          "lumochron_card_corrections_total{address=\"10.78.0.9:5005\"}"}) {
+        EXPECT_EQ(Sample(text, series), "0") << series;
+    }
+    snapshot.cards.clear();
+    EXPECT_EQ(Count(MetricsText(snapshot), "address="), 0u);
+}
+
+TEST(MetricsTextTest, LabelValuesAreEscaped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"a\"quote", "a\\\"quote"},
+        {"back\\slash", "back\\\\slash"},
+        {"two\nlines", "two\\nlines"},
+    };
+    for (const auto& [value, escaped] : cases) {
+        MetricsSnapshot snapshot;
+        snapshot.service.version = value;
+        EXPECT_EQ(Sample(MetricsText(snapshot),
+                         std::string("lumochron_build_info{version=\"") + escaped + "\"}"),
+                  "1")
+            << escaped;
+    }
+}
+
+class ServiceMetricsTest : public ::testing::Test {
+protected:
+    void WriteCards(const std::vector<std::string>& addresses) {
+        std::string text = "[INIT]\nnCount=" + std::to_string(addresses.size()) + "\n";
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            text += "[Screen" + std::to_string(i + 1) + "]\nIpAddress=" + addresses[i] +
+                    "\nNetPort=5005\nCardType=21\nCommunicationMode=1\n";
+        }
+        WriteBytes(settingsPath, text);
+        ASSERT_FALSE(store.LoadCardList());
+    }
+    // One pass in which each card of the store has the outcome given for it, 100 ms
+    // after the one before.
+    void Pass(const std::vector<bool>& outcomes) {
+        metrics.PassStarted();
+        store.Succeeded().clear();
+        store.Failed().clear();
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            clock.Advance(std::chrono::milliseconds(100));
+            (outcomes[i] ? store.Succeeded() : store.Failed())
+                .push_back({store.IdAt(i), store.At(i).Ip()});
+            metrics.CardResult(store.IdAt(i), outcomes[i]);
+        }
+        metrics.PassEnded();
+    }
+    const CardFigures* Card(const MetricsSnapshot& snapshot, const std::string& address) {
+        for (const CardFigures& card : snapshot.cards) {
+            if (card.address == address) {
+                return &card;
+            }
+        }
+        return nullptr;
+    }
+
+    TempDir dir;
+    const std::string settingsPath = dir.File("Set.ini");
+    const std::string path = dir.File("lumochron.prom");
+    TestClock clock;
+    CardStore store{settingsPath};
+    ServiceMetrics metrics{path, store, clock, "1.2.3"};
+};
+
+// The ratio counts the card's own passes, at most the last eight.
+TEST_F(ServiceMetricsTest, ReachRatioOfTheLastEightPasses) {
+    struct Case {
+        std::vector<bool> outcomes;
+        double ratio;
+        std::size_t passes;
+    };
+    const Case cases[] = {
+        {{}, 0.0, 0},
+        {{true}, 1.0, 1},
+        {{false, true}, 0.5, 2},
+        {{true, true, true, false}, 0.75, 4},
+        // The two old failures have left the window of eight.
+        {{false, false, true, true, true, true, true, true, true, false}, 0.875, 8},
+    };
+    for (const Case& c : cases) {
+        TempDir own;
+        CardStore cards(own.File("Set.ini"));
+        WriteBytes(own.File("Set.ini"), "[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.78.0.1\n");
+        ASSERT_FALSE(cards.LoadCardList());
+        ServiceMetrics figures(own.File("m.prom"), cards, clock, "");
+        for (const bool outcome : c.outcomes) {
+            figures.CardResult(cards.IdAt(0), outcome);
+        }
+        const CardFigures& card = figures.Snapshot().cards.at(0);
+        EXPECT_DOUBLE_EQ(card.reachRatio, c.ratio) << c.outcomes.size();
+        EXPECT_EQ(card.reachPasses, c.passes) << c.outcomes.size();
+    }
+}
+
+TEST_F(ServiceMetricsTest, PassAndCardFigures) {
+    WriteCards({"10.78.0.1", "10.78.0.2", "10.78.0.3"});
+    const double start = std::chrono::duration<double>(clock.Now().time_since_epoch()).count();
+    Pass({true, false, true});
+    const MetricsSnapshot snapshot = metrics.Snapshot();
+    EXPECT_EQ(snapshot.pass.passes, 1u);
+    EXPECT_DOUBLE_EQ(snapshot.pass.lastStart, start);
+    EXPECT_NEAR(snapshot.pass.lastDuration, 0.3, 1e-6);
+    EXPECT_EQ(snapshot.pass.succeeded, 2u);
+    EXPECT_EQ(snapshot.pass.failed, 1u);
+    const CardFigures* failed = Card(snapshot, "10.78.0.2:5005");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->lastSuccess, 0);
+    EXPECT_NEAR(failed->lastAttempt, start + 0.2, 1e-6);
+    EXPECT_FALSE(failed->lastSucceeded);
+    EXPECT_EQ(failed->failures, 1u);
+    EXPECT_EQ(failed->model, "LM2100");
+    EXPECT_EQ(failed->mode, "network");
+    EXPECT_EQ(Card(snapshot, "10.78.0.3:5005")->corrections, 1u);
+}
+
+// A reload that drops a card drops its series; a card the new list keeps keeps its
+// figures, though the store gives it a new identity. A card listed twice has its
+// series once.
+TEST_F(ServiceMetricsTest, CardsFollowTheCardList) {
+    WriteCards({"10.78.0.1", "10.78.0.2"});
+    Pass({true, true});
+    WriteCards({"10.78.0.2", "10.78.0.4", "10.78.0.2"});
+    ASSERT_FALSE(metrics.Write());
+    const std::string text = ReadBytes(path);
+    EXPECT_EQ(Count(text, "10.78.0.1:5005"), 0u) << text;
+    EXPECT_EQ(Count(text, "lumochron_card_info{address=\"10.78.0.2:5005\""), 1u) << text;
+    EXPECT_EQ(Sample(text, "lumochron_card_corrections_total{address=\"10.78.0.2:5005\"}"), "1");
+    EXPECT_EQ(Sample(text, "lumochron_card_corrections_total{address=\"10.78.0.4:5005\"}"), "0");
+}
+
+TEST_F(ServiceMetricsTest, ServiceFigures) {
+    metrics.Schedule(CorrectionMode::Broadcast, std::chrono::seconds(60));
+    metrics.Broadcast(true);
+    metrics.Broadcast(false);
+    metrics.SkippedUnsynchronised();
+    metrics.Recorrected(ServiceMetrics::Trigger::UtcOffset);
+    metrics.Loaded(true);
+    clock.Advance(5);
+    metrics.Loaded(false);
+    const MetricsSnapshot snapshot = metrics.Snapshot();
+    const double now = std::chrono::duration<double>(clock.Now().time_since_epoch()).count();
+    EXPECT_EQ(snapshot.service.mode, "broadcast");
+    EXPECT_EQ(snapshot.service.intervalSeconds, 60);
+    EXPECT_EQ(snapshot.pass.broadcasts, 2u);
+    EXPECT_EQ(snapshot.pass.broadcastFailures, 1u);
+    EXPECT_DOUBLE_EQ(snapshot.pass.lastBroadcast, now - 5);
+    EXPECT_EQ(snapshot.service.requireSyncSkips, 1u);
+    EXPECT_EQ(snapshot.service.utcOffsetCorrections, 1u);
+    EXPECT_EQ(snapshot.service.clockStepCorrections, 0u);
+    EXPECT_FALSE(snapshot.service.lastReloadSucceeded);
+    EXPECT_DOUBLE_EQ(snapshot.service.lastReloadSuccess, now - 5);
+    EXPECT_DOUBLE_EQ(snapshot.service.start, now - 5);
+}
+
+// A directory that refuses the file is said once, and its return once.
+TEST_F(ServiceMetricsTest, FailedWriteIsSaidOnceEachWay) {
+    TempDir other;
+    const std::string blocking = other.File("textfile");
+    WriteBytes(blocking, "");
+    ServiceMetrics blocked(blocking + "/lumochron.prom", store, clock, "");
+    const std::optional<std::string> first = blocked.Write();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, "metrics not written, until they can be: " + blocking +
+                          "/lumochron.prom: Not a directory");
+    EXPECT_FALSE(blocked.Write());
+    std::filesystem::remove(blocking);
+    std::filesystem::create_directory(blocking);
+    EXPECT_EQ(blocked.Write(), "wrote " + blocking + "/lumochron.prom again");
+    EXPECT_FALSE(blocked.Write());
+}
+
+// Readable by node_exporter's own user whatever the umask and the mode of the file it
+// replaces; no temporary file stays behind.
+TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
+    TempDir dir;
+    const std::string path = dir.File("lumochron.prom");
+    WriteBytes(path, "old\n");
+    chmod(path.c_str(), 0600);
+    const mode_t umaskBefore = umask(0077);
+    const FileOutcome written = WriteMetricsFile(path, "new\n");
+    umask(umaskBefore);
+    ASSERT_TRUE(written) << written.Message();
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(WriteMetricsFileTest, SaysWhyItFailed) {
+    TempDir dir;
+    const FileOutcome written = WriteMetricsFile(dir.File("missing/lumochron.prom"), "text\n");
+    EXPECT_EQ(written.Message(),
+              dir.File("missing/lumochron.prom") + ": No such file or directory");
+}
+
+}  // namespace
