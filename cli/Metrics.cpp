@@ -97,18 +97,6 @@ std::string CardAddress(const ScreenInfo& card) {
     return card.Ip() + ":" + std::to_string(card.NetPort);
 }
 
-const char* ModeName(CorrectionMode mode) {
-    switch (mode) {
-        case CorrectionMode::Broadcast:
-            return "broadcast";
-        case CorrectionMode::Ip:
-            return "ip";
-        case CorrectionMode::None:
-            break;
-    }
-    return "none";
-}
-
 }  // namespace
 
 std::string MetricsText(const MetricsSnapshot& snapshot) {
@@ -125,8 +113,9 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     out.Sample(service.start);
     out.Family("lumochron_mode", "gauge",
                "The correction mode: 1 for the mode the service runs in, 0 for the others.");
-    for (const char* mode : {"broadcast", "ip", "none"}) {
-        out.Sample({{"mode", mode}}, service.mode == mode ? 1 : 0);
+    for (CorrectionMode mode :
+         {CorrectionMode::Broadcast, CorrectionMode::Ip, CorrectionMode::None}) {
+        out.Sample({{"mode", ModeName(mode)}}, service.mode == mode ? 1 : 0);
     }
     out.Family("lumochron_interval_seconds", "gauge", "The interval between corrections.");
     out.Sample(static_cast<double>(service.intervalSeconds));
@@ -231,7 +220,6 @@ ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const C
     : m_path(std::move(path)), m_store(store), m_clock(clock) {
     m_service.version = std::move(version);
     m_service.start = Now();
-    m_service.mode = ModeName(CorrectionMode::None);
 }
 
 double ServiceMetrics::Now() const {
@@ -239,7 +227,7 @@ double ServiceMetrics::Now() const {
 }
 
 void ServiceMetrics::Schedule(CorrectionMode mode, std::chrono::seconds interval) {
-    m_service.mode = ModeName(mode);
+    m_service.mode = mode;
     m_service.intervalSeconds = interval.count();
 }
 

@@ -44,7 +44,7 @@ struct PassFigures {
 struct ServiceFigures {
     std::string version;
     double start = 0;
-    std::string mode;  // "broadcast", "ip" or "none"
+    CorrectionMode mode = CorrectionMode::None;
     std::int64_t intervalSeconds = 0;
     std::uint64_t requireSyncSkips = 0;
     std::uint64_t clockStepCorrections = 0;

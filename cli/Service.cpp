@@ -35,18 +35,6 @@ std::string CorrectionText(CorrectionMode mode, int broadcastText) {
     return LoadResString(mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted);
 }
 
-const char* ModeName(CorrectionMode mode) {
-    switch (mode) {
-        case CorrectionMode::Broadcast:
-            return "broadcast";
-        case CorrectionMode::Ip:
-            return "ip";
-        case CorrectionMode::None:
-            break;
-    }
-    return "none";
-}
-
 }  // namespace
 
 void JournalLog::Line(const std::string& text) {

@@ -24,6 +24,14 @@ constexpr int ModeIndex(CorrectionMode mode) {
     return mode == CorrectionMode::Broadcast ? 0 : mode == CorrectionMode::Ip ? 1 : -1;
 }
 
+// The mode's name where programs read it (the state file, the metrics): "broadcast",
+// "ip" or "none".
+constexpr const char* ModeName(CorrectionMode mode) {
+    return mode == CorrectionMode::Broadcast ? "broadcast"
+           : mode == CorrectionMode::Ip      ? "ip"
+                                             : "none";
+}
+
 // Where the cards of an IP pass stand.
 struct PassCounts {
     std::size_t correcting = 0;

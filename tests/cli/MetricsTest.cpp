@@ -45,7 +45,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 MetricsSnapshot TwoCards() {
     MetricsSnapshot snapshot;
     snapshot.service.version = "1.2.3";
-    snapshot.service.mode = "ip";
+    snapshot.service.mode = CorrectionMode::Ip;
     snapshot.service.intervalSeconds = 600;
     snapshot.service.clockStepCorrections = 2;
     snapshot.pass.lastStart = 1715953509.25;
@@ -283,7 +283,7 @@ TEST_F(ServiceMetricsTest, ServiceFigures) {
     metrics.Loaded(false);
     const MetricsSnapshot snapshot = metrics.Snapshot();
     const double now = std::chrono::duration<double>(clock.Now().time_since_epoch()).count();
-    EXPECT_EQ(snapshot.service.mode, "broadcast");
+    EXPECT_EQ(snapshot.service.mode, CorrectionMode::Broadcast);
     EXPECT_EQ(snapshot.service.intervalSeconds, 60);
     EXPECT_EQ(snapshot.pass.broadcasts, 2u);
     EXPECT_EQ(snapshot.pass.broadcastFailures, 1u);

@@ -65,12 +65,6 @@ struct PassCounted {
 using Event = std::variant<Started, Stopped, IntervalRefused, ModeChanged, CorrectionSent, Skipped,
                            BroadcastNotSent, ClockStepped, PassCounted>;
 
-inline const char* ModeName(CorrectionMode mode) {
-    return mode == CorrectionMode::Broadcast ? "broadcast"
-           : mode == CorrectionMode::Ip      ? "ip"
-                                             : "none";
-}
-
 inline void PrintTo(const Event& e, std::ostream* out) {
     std::visit(
         [out](const auto& v) {

@@ -239,7 +239,7 @@ struct TimingTestCase {
 };
 
 void PrintTo(const TimingTestCase& test, std::ostream* out) {
-    *out << "mode " << event::ModeName(test.mode) << (test.underWay ? " under way" : "");
+    *out << "mode " << ModeName(test.mode) << (test.underWay ? " under way" : "");
 }
 
 class TimingTest : public SchedulerTest, public ::testing::WithParamInterface<TimingTestCase> {};
@@ -448,7 +448,7 @@ class SyncTest : public SchedulerTest, public ::testing::WithParamInterface<Sync
 // require a synchronised one, skips the correction and says so.
 TEST_P(SyncTest, CorrectsUnlessRequiredSyncIsMissing) {
     for (const CorrectionMode mode : {kBroadcast, kIp}) {
-        SCOPED_TRACE(event::ModeName(mode));
+        SCOPED_TRACE(ModeName(mode));
         sender = CountingSender{};
         sync.state.synchronised = GetParam().synchronised;
         scheduler.requireSync = GetParam().requireSync;
