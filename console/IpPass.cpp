@@ -1,5 +1,6 @@
 #include "console/IpPass.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -23,11 +24,23 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
     if (!opened) {
         return kOutcomeFailed;
     }
+    const Clock& clock = *param.clock;
+    SetTimeSending sending{kAttempts};
     if (param.aligned) {
-        const Clock& clock = *param.clock;
-        clock.WaitUntil(NextSecond(std::max(clock.Now(), param.notBefore)));
+        // The default slack lets the kernel wake a sleeper up to 50 µs late and wake
+        // the sleepers of neighbouring slots together.
+        prctl(PR_SET_TIMERSLACK, 1UL);
+        clock.WaitUntil(param.slot);
+        sending.notBefore = param.boundary;
     }
-    return CorrectCardTime(port, *param.clock, kAttempts) ? kOutcomeSucceeded : kOutcomeFailed;
+    const Clock::TimePoint woke = clock.Now();
+    Clock::TimePoint sent{};
+    sending.firstSent = &sent;
+    const bool acknowledged = CorrectCardTime(port, clock, sending);
+    if (sent != Clock::TimePoint{}) {
+        param.costs->Record(param.index, sent - woke);
+    }
+    return acknowledged ? kOutcomeSucceeded : kOutcomeFailed;
 }
 
 }  // namespace
@@ -79,12 +92,17 @@ void IpPass::StartIpPass() {
     pthread_attr_setstacksize(&attributes,
                               std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
     int budgetMs = kThreadRetryBudgetMs;
-    const Clock::TimePoint notBefore =
-        m_clock.Now() + kStartCostPerCard * static_cast<int>(m_store.Count());
-    for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        auto* param = new WorkerParam{m_queue,    m_store.IdAt(i), m_store.At(i).IpAddress,
-                                      &m_sockets, &m_clock,        m_aligned,
-                                      notBefore};
+    if (m_costs) {
+        m_slotSpacing = m_costs->Median().value_or(m_slotSpacing);
+    }
+    const std::size_t count = m_store.Count();
+    m_costs = std::make_shared<SendCosts>(count);
+    const SendSlots slots = SendSlots::Plan(
+        m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count, m_slotSpacing);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* param = new WorkerParam{
+            m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
+            m_aligned, slots.At(i),     slots.Boundary(),        m_costs,    i};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card that cannot be
             // reached, so the pass still ends.

@@ -11,6 +11,7 @@
 
 #include "cardlist/CardStore.h"
 #include "console/ResultQueue.h"
+#include "console/SendSlots.h"
 #include "link/Clock.h"
 #include "link/SocketApi.h"
 
@@ -25,10 +26,14 @@ struct WorkerParam {
     std::array<char, 16> ipAddress{};
     SocketApi* sockets = nullptr;
     const Clock* clock = nullptr;
-    // Second-aligned sending: the first attempt waits for the clock to turn the
-    // first second at or after this moment and after the port is open.
+    // Second-aligned sending: the first attempt waits, once the port is open, for
+    // the worker's slot, and every body carries the boundary's second or a later one.
     bool aligned = false;
-    Clock::TimePoint notBefore{};
+    Clock::TimePoint slot{};
+    Clock::TimePoint boundary{};
+    // Where the worker records the cost of its first send, and its entry there.
+    std::shared_ptr<SendCosts> costs;
+    std::size_t index = 0;
 };
 
 // The thread routine of one card. Takes ownership of its WorkerParam, sets the
@@ -71,9 +76,12 @@ public:
 
     // Starts a pass unless one is under way.
     void StartIpPass();
-    // Whether workers wait for a second boundary before their first send (the
-    // default); off only to measure what the alignment gains.
+    // Whether workers wait for their slots around a second boundary before their
+    // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
+    // The spacing of the slots of the last pass started: the median cost of a first
+    // send in the pass before it, zero before any send was measured.
+    SendSlots::Duration SlotSpacing() const { return m_slotSpacing; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);
     // Handles every result waiting, in arrival order.
@@ -85,9 +93,9 @@ public:
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
-    // What starting one worker and opening its port costs, about: the workers of a
-    // pass aim at the first second boundary after all of them can have started, so
-    // that most of the cards of a long list are set at the same boundary.
+    // What starting one worker and opening its port costs, about: the first slot of
+    // a pass comes after all of its workers can have started, so that most of the
+    // cards of a long list are set around the same boundary.
     static constexpr std::chrono::microseconds kStartCostPerCard{60};
 
 private:
@@ -101,4 +109,6 @@ private:
     ThreadStarter m_startThread;
     std::vector<ResultListener> m_listeners;
     bool m_aligned = true;
+    SendSlots::Duration m_slotSpacing{};
+    std::shared_ptr<SendCosts> m_costs;  // of the last pass
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "link/Clock.h"
+
+// When the workers of a pass send their first bodies: one slot per worker, in list
+// order, spacing apart, the middle of them on a second boundary. A card's clock
+// starts its second when the second is written, so a body of the boundary's second
+// that arrives d before the boundary sets the card d ahead, and one that arrives d
+// after it sets the card d behind: sends spread around the boundary keep the worst
+// error at half the burst, and workers that wake one after another do not contend.
+class SendSlots {
+public:
+    using Duration = Clock::TimePoint::duration;
+
+    // The slots of count workers, centred on the first second boundary that leaves
+    // the first slot at or after readyBy.
+    static SendSlots Plan(Clock::TimePoint readyBy, std::size_t count, Duration spacing);
+
+    Clock::TimePoint Boundary() const { return m_boundary; }
+    // The slot of the worker at index, 0 the first of the list.
+    Clock::TimePoint At(std::size_t index) const;
+    // From the first slot to the last.
+    Duration Spread() const;
+
+private:
+    SendSlots(Clock::TimePoint boundary, std::size_t count, Duration spacing)
+        : m_boundary(boundary), m_count(count), m_spacing(spacing) {}
+
+    Clock::TimePoint m_boundary;
+    std::size_t m_count;
+    Duration m_spacing;
+};
+
+// What the first send of each worker of a pass cost, from waking at its slot to the
+// body handed to the port: the spacing of the next pass's slots. Each worker records
+// its own entry; safe to read while workers still record.
+class SendCosts {
+public:
+    explicit SendCosts(std::size_t workers);
+
+    void Record(std::size_t worker, SendSlots::Duration cost);
+    // The median of the costs recorded so far; nothing when no worker sent.
+    std::optional<SendSlots::Duration> Median() const;
+
+private:
+    static constexpr std::int64_t kNone = -1;
+    std::vector<std::atomic<std::int64_t>> m_nanoseconds;
+};
