@@ -1,6 +1,5 @@
 #include "console/IpPass.h"
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -25,21 +24,14 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
         return kOutcomeFailed;
     }
     const Clock& clock = *param.clock;
-    SetTimeSending sending{kAttempts};
+    Clock::TimePoint notBefore{};
     if (param.aligned) {
-        // The default slack lets the kernel wake a sleeper up to 50 µs late and wake
-        // the sleepers of neighbouring slots together.
-        prctl(PR_SET_TIMERSLACK, 1UL);
         clock.WaitUntil(param.slot);
-        sending.notBefore = param.boundary;
+        notBefore = param.boundary;
     }
-    const Clock::TimePoint woke = clock.Now();
-    Clock::TimePoint sent{};
-    sending.firstSent = &sent;
-    const bool acknowledged = CorrectCardTime(port, clock, sending);
-    if (sent != Clock::TimePoint{}) {
-        param.costs->Record(param.index, sent - woke);
-    }
+    const SendSlots::Duration used = param.cpuTime();
+    const bool acknowledged = CorrectCardTime(port, clock, kAttempts, notBefore);
+    param.costs->Record(param.index, param.cpuTime() - used);
     return acknowledged ? kOutcomeSucceeded : kOutcomeFailed;
 }
 
@@ -62,13 +54,14 @@ void* CorrectionWorker(void* raw) {
 }
 
 IpPass::IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
-               SocketApi& sockets, const Clock& clock, ThreadStarter startThread)
+               SocketApi& sockets, const Clock& clock, ThreadStarter startThread, CpuClock cpuTime)
     : m_store(store),
       m_statusLine(std::move(statusLine)),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
       m_sockets(sockets),
       m_clock(clock),
-      m_startThread(startThread) {}
+      m_startThread(startThread),
+      m_cpuTime(cpuTime) {}
 
 IpPass::~IpPass() {
     m_queue->Close();
@@ -92,17 +85,19 @@ void IpPass::StartIpPass() {
     pthread_attr_setstacksize(&attributes,
                               std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
     int budgetMs = kThreadRetryBudgetMs;
-    if (m_costs) {
-        m_slotSpacing = m_costs->Median().value_or(m_slotSpacing);
+    if (const std::optional<SendSlots::Duration> cost =
+            m_costs ? m_costs->Median() : std::nullopt) {
+        m_slotSpacing = *cost / UsableProcessors();
     }
     const std::size_t count = m_store.Count();
     m_costs = std::make_shared<SendCosts>(count);
     const SendSlots slots = SendSlots::Plan(
         m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count, m_slotSpacing);
     for (std::size_t i = 0; i < count; ++i) {
-        auto* param = new WorkerParam{
-            m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
-            m_aligned, slots.At(i),     slots.Boundary(),        m_costs,    i};
+        auto* param = new WorkerParam{m_queue,     m_store.IdAt(i),  m_store.At(i).IpAddress,
+                                      &m_sockets,  &m_clock,         m_aligned,
+                                      slots.At(i), slots.Boundary(), m_costs,
+                                      i,           m_cpuTime};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card that cannot be
             // reached, so the pass still ends.

@@ -31,9 +31,11 @@ struct WorkerParam {
     bool aligned = false;
     Clock::TimePoint slot{};
     Clock::TimePoint boundary{};
-    // Where the worker records the cost of its first send, and its entry there.
+    // Where the worker records the processor time its card cost, its entry there,
+    // and the clock of that time.
     std::shared_ptr<SendCosts> costs;
     std::size_t index = 0;
+    CpuClock cpuTime = ThreadCpuTime;
 };
 
 // The thread routine of one card. Takes ownership of its WorkerParam, sets the
@@ -68,7 +70,7 @@ public:
     // as long as the process).
     IpPass(CardStore& store, StatusLine statusLine, std::function<void()> notify,
            SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
-           ThreadStarter startThread = pthread_create);
+           ThreadStarter startThread = pthread_create, CpuClock cpuTime = ThreadCpuTime);
     // Results of workers still running are dropped from now on.
     ~IpPass();
     IpPass(const IpPass&) = delete;
@@ -79,8 +81,9 @@ public:
     // Whether workers wait for their slots around a second boundary before their
     // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
-    // The spacing of the slots of the last pass started: the median cost of a first
-    // send in the pass before it, zero before any send was measured.
+    // The spacing of the slots of the last pass started: the median processor time
+    // a worker spent on its card in the pass before it, shared out over the
+    // processors; zero before any pass.
     SendSlots::Duration SlotSpacing() const { return m_slotSpacing; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);
@@ -107,6 +110,7 @@ private:
     SocketApi& m_sockets;
     const Clock& m_clock;
     ThreadStarter m_startThread;
+    CpuClock m_cpuTime;
     std::vector<ResultListener> m_listeners;
     bool m_aligned = true;
     SendSlots::Duration m_slotSpacing{};

@@ -1,6 +1,9 @@
 #include "console/SendSlots.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <ctime>
 
 SendSlots SendSlots::Plan(Clock::TimePoint readyBy, std::size_t count, Duration spacing) {
     // From the first slot to the boundary: half the spread.
@@ -19,6 +22,22 @@ Clock::TimePoint SendSlots::At(std::size_t index) const {
 
 SendSlots::Duration SendSlots::Spread() const {
     return m_count == 0 ? Duration::zero() : At(m_count - 1) - At(0);
+}
+
+SendSlots::Duration ThreadCpuTime() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::seconds(used.tv_sec) +
+                                                           std::chrono::nanoseconds(used.tv_nsec));
+}
+
+int UsableProcessors() {
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0) {
+        return 1;
+    }
+    return std::max(1, CPU_COUNT(&processors));
 }
 
 SendCosts::SendCosts(std::size_t workers) : m_nanoseconds(workers) {

@@ -37,9 +37,19 @@ private:
     Duration m_spacing;
 };
 
-// What the first send of each worker of a pass cost, from waking at its slot to the
-// body handed to the port: the spacing of the next pass's slots. Each worker records
-// its own entry; safe to read while workers still record.
+// The processor time the calling thread has used so far.
+SendSlots::Duration ThreadCpuTime();
+// How many processors this process may run on.
+int UsableProcessors();
+using CpuClock = SendSlots::Duration (*)();
+
+// The processor time each worker of a pass spent on its card from waking at its slot:
+// making and sending its bodies and taking the answer. Their median, shared out over
+// the processors, is the spacing of the next pass's slots: the workers then keep up
+// with their slots. Processor time, unlike the time on the clock, does not grow while
+// a worker waits for a processor, so a pass whose workers all woke at once measures
+// it as well as one whose workers woke in turn. Each worker
+// records its own entry; safe to read while workers still record.
 class SendCosts {
 public:
     explicit SendCosts(std::size_t workers);

@@ -6,20 +6,16 @@
 #include "link/LinkCodes.h"
 #include "link/Protocol.h"
 
-bool CorrectCardTime(CPortBase& port, const Clock& clock, const SetTimeSending& sending) {
+bool CorrectCardTime(CPortBase& port, const Clock& clock, int attempts,
+                     Clock::TimePoint notBefore) {
     std::uint8_t reply[2] = {};
     int result = kTransactNoAttempt;
-    for (int attempt = 0; attempt < sending.attempts && result < 0; ++attempt) {
+    for (int attempt = 0; attempt < attempts && result < 0; ++attempt) {
         // A body made before a silent 500 ms would set the card behind.
-        const auto body = BuildSetTimeBody(clock.LocalAt(std::max(clock.Now(), sending.notBefore)));
-        if (!port.Write(body.data(), static_cast<int>(body.size()))) {
-            result = kTransactSendFailed;
-            continue;
-        }
-        if (attempt == 0 && sending.firstSent != nullptr) {
-            *sending.firstSent = clock.Now();
-        }
-        result = port.Read(reply, sizeof reply);
+        const auto body = BuildSetTimeBody(clock.LocalAt(std::max(clock.Now(), notBefore)));
+        result = port.Write(body.data(), static_cast<int>(body.size()))
+                     ? port.Read(reply, sizeof reply)
+                     : kTransactSendFailed;
     }
     return result == 2 && reply[0] == CMD_SET_TIME && reply[1] == 0x00;
 }

@@ -74,6 +74,12 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
     return error;
 }
 
+// A worker's processor time, 7 µs more at each reading: each card costs 7 µs.
+SendSlots::Duration SevenMicrosecondsAReading() {
+    thread_local SendSlots::Duration used{};
+    return used += 7us;
+}
+
 void WaitForWorkers() {
     for (int i = 0; i < 1000 && gWorkersRunning > 0; ++i) {
         std::this_thread::sleep_for(5ms);
@@ -175,7 +181,7 @@ protected:
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>(directory / "Set.ini");
     std::unique_ptr<IpPass> pass = std::make_unique<IpPass>(
         *store, [this](const std::string& text) { statusLines.push_back(text); },
-        std::function<void()>{}, sockets, clock, CountedStart);
+        std::function<void()>{}, sockets, clock, CountedStart, SevenMicrosecondsAReading);
 };
 
 TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
@@ -359,52 +365,47 @@ TEST_F(IpPassTest, FirstSendWaitsForTheSecondBoundaryRetriesDoNot) {
     }
 }
 
-// The first pass measures what a send costs; the next spaces its workers' slots by
+// The first pass measures what a card costs; the next spaces its workers' slots by
 // that cost, in list order, centred on the boundary it aims at.
-TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesSendCostAndCentredOnTheBoundary) {
+TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
     constexpr int kCards = 5;
-    // One card first, so that no other worker moves the clock during its send.
-    AddCard("10.78.0.1");
-    sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
-        clock.Advance(7us);  // the send
-        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
-    });
+    for (int i = 1; i <= kCards; ++i) {
+        AddCard("10.78.0." + std::to_string(i));
+        cards.Answer("10.78.0." + std::to_string(i), kAck);
+    }
     RunPass();
     EXPECT_EQ(pass->SlotSpacing(), SendSlots::Duration::zero());
-    ASSERT_EQ(gSlots.size(), 1u);
-    EXPECT_EQ(gSlots[0].second, NextSecond(gSlots[0].second))
-        << "before any measure, the slot on the boundary";
-
-    for (int i = 2; i <= kCards; ++i) {
-        AddCard("10.78.0." + std::to_string(i));
+    for (const auto& [card, slot] : gSlots) {
+        EXPECT_EQ(slot, NextSecond(slot)) << "before any measure, every slot on the boundary";
     }
+
     gSlots.clear();
     const Clock::TimePoint start = NextSecond(clock.Now()) + 300ms;
     clock.Set(start);
     RunPass();
-    EXPECT_EQ(pass->SlotSpacing(), SendSlots::Duration(7us));
+    // 7 µs a card, shared out over the processors.
+    const SendSlots::Duration spacing = SendSlots::Duration(7us) / UsableProcessors();
+    EXPECT_EQ(pass->SlotSpacing(), spacing);
     const Clock::TimePoint boundary = NextSecond(start);
     ASSERT_EQ(gSlots.size(), static_cast<std::size_t>(kCards));
     for (int i = 0; i < kCards; ++i) {
         EXPECT_EQ(gSlots[i].first, store->IdAt(i));
-        EXPECT_EQ(gSlots[i].second, boundary + 7us * (i - kCards / 2)) << "card " << i;
+        EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
     EXPECT_EQ(store->Succeeded().size(), static_cast<std::size_t>(kCards));
 }
 
-// A pass in which no body could be sent measures nothing: the spacing stays.
-TEST_F(IpPassTest, APassWithoutSendsKeepsTheSpacing) {
+// A pass in which no port could be opened measures nothing: the spacing stays.
+TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     AddCard("10.78.0.1");
-    sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
-        clock.Advance(4us);
-        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
-    });
+    cards.Answer("10.78.0.1", kAck);
     RunPass();
-    sockets.FailSends(-1);
+    sockets.FailOpen(true);
     RunPass();
-    sockets.FailSends(0);
+    sockets.FailOpen(false);
     RunPass();
-    EXPECT_EQ(pass->SlotSpacing(), SendSlots::Duration(4us));
+    EXPECT_EQ(pass->SlotSpacing(), SendSlots::Duration(7us) / UsableProcessors());
+    EXPECT_EQ(store->Succeeded().size(), 1u);
 }
 
 struct SlotCase {
@@ -437,21 +438,14 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
             clock.Advance(500ms);
             return std::vector<FakeSocketApi::Datagram>{};
         }
-        clock.Advance(3us);
         return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
     });
     auto queue = std::make_shared<ResultQueue>(std::function<void()>{});
     auto costs = std::make_shared<SendCosts>(2);
-    CorrectionWorker(new WorkerParam{queue,
-                                     42,
-                                     {"10.78.0.9"},
-                                     &sockets,
-                                     &clock,
-                                     true,
-                                     boundary + slot.slot,
-                                     boundary,
-                                     costs,
-                                     1});
+    const std::array<char, 16> address{"10.78.0.9"};
+    CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
+                                     boundary + slot.slot, boundary, costs, 1,
+                                     SevenMicrosecondsAReading});
 
     EXPECT_EQ(sentAt, slot.sentAt);
     std::vector<std::uint8_t> seconds;
@@ -463,10 +457,7 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->card, 42u);
     EXPECT_EQ(result->outcome, slot.answers ? kOutcomeSucceeded : kOutcomeFailed);
-    if (slot.answers) {
-        // From waking, or from being ready after the slot, to the body sent.
-        EXPECT_EQ(costs->Median(), SendSlots::Duration(3us));
-    }
+    EXPECT_EQ(costs->Median(), SendSlots::Duration(7us));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -95,18 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(SendCostsTest, MedianOfTheWorkersThatSent) {
+TEST(SendCostsTest, MedianOfTheWorkersThatRecorded) {
     SendCosts costs(5);
     EXPECT_FALSE(costs.Median());
     costs.Record(0, 9us);
     costs.Record(3, 1us);
-    costs.Record(4, 400us);  // one preempted worker does not widen the slots
+    costs.Record(4, 400us);  // one slow card does not widen the slots
     EXPECT_EQ(costs.Median(), SendSlots::Duration(9us));
-    costs.Record(1, 0us);  // a send that cost less than the clock resolves
+    costs.Record(1, 0us);  // less than the clock resolves
     EXPECT_EQ(costs.Median(), SendSlots::Duration(9us));
 }
 
-TEST(SendCostsTest, WorkersRecordWhileTheMedianIsRead) {
+TEST(SendCostsTest, ThreadCpuTimeCountsTheThreadsWorkNotItsSleep) {
+    const SendSlots::Duration start = ThreadCpuTime();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_LT(ThreadCpuTime() - start, SendSlots::Duration(10ms));
+    const auto until = std::chrono::steady_clock::now() + 5ms;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_GE(ThreadCpuTime() - start, SendSlots::Duration(1ms));
+}
+
+TEST(SendCostsTest, ThisProcessMayRunOnAtLeastOneProcessor) {
+    EXPECT_GE(UsableProcessors(), 1);
+    EXPECT_LE(UsableProcessors(), static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+TEST(SendCostsTest, WorkersRecordWhileTheCostIsRead) {
     constexpr std::size_t kWorkers = 64;
     SendCosts costs(kWorkers);
     std::vector<std::thread> workers;
@@ -114,8 +129,8 @@ TEST(SendCostsTest, WorkersRecordWhileTheMedianIsRead) {
         workers.emplace_back([&costs, i] { costs.Record(i, 5us); });
     }
     for (int i = 0; i < 100; ++i) {
-        const auto median = costs.Median();
-        EXPECT_TRUE(!median || *median == SendSlots::Duration(5us));
+        const auto cost = costs.Median();
+        EXPECT_TRUE(!cost || *cost == SendSlots::Duration(5us));
     }
     for (std::thread& worker : workers) {
         worker.join();
