@@ -222,8 +222,10 @@ int RunPass(int cards, bool aligned) {
     }
     IpPass pass(store, [](const std::string&) {}, {});
     pass.SetAligned(aligned);
-    const auto runPass = [&pass] {
+    Clock::TimePoint started{};  // when the last worker had been started
+    const auto runPass = [&pass, &started] {
         pass.StartIpPass();
+        started = Clock::System().Now();
         while (pass.PassUnderWay()) {
             if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
                 pass.OnCorrectResult(result->card, result->outcome);
@@ -262,9 +264,12 @@ int RunPass(int cards, bool aligned) {
         const double spacingUs =
             std::chrono::duration<double, std::micro>(pass.SlotSpacing()).count();
         std::printf(", %.3f s after the boundary\n", Seconds(slots.Boundary(), end));
-        std::printf("          %6d cards  %-9s  slot spacing %.2f us, spread %.3f ms", cards,
-                    How(aligned), spacingUs,
-                    std::chrono::duration<double, std::milli>(slots.Spread()).count());
+        std::printf(
+            "          %6d cards  %-9s  slot spacing %.2f us, spread %.3f ms, workers all "
+            "started %.3f ms before the first slot",
+            cards, How(aligned), spacingUs,
+            std::chrono::duration<double, std::milli>(slots.Spread()).count(),
+            std::chrono::duration<double, std::milli>(slots.At(0) - started).count());
         Figure("spacing", spacingUs);
     }
     std::printf("\n");
