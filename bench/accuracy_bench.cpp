@@ -257,12 +257,8 @@ int RunPass(int cards, bool aligned) {
         "after the pass start",
         cards, How(aligned), store.Succeeded().size(), store.Failed().size(), Seconds(start, end));
     if (aligned) {
-        // The slots as the pass planned them.
-        const SendSlots slots =
-            SendSlots::Plan(start + IpPass::kStartCostPerCard * cards,
-                            static_cast<std::size_t>(cards), pass.SlotSpacing());
-        const double spacingUs =
-            std::chrono::duration<double, std::micro>(pass.SlotSpacing()).count();
+        const SendSlots& slots = pass.Slots();
+        const double spacingUs = std::chrono::duration<double, std::micro>(slots.Spacing()).count();
         std::printf(", %.3f s after the boundary\n", Seconds(slots.Boundary(), end));
         std::printf(
             "          %6d cards  %-9s  slot spacing %.2f us, spread %.3f ms, workers all "

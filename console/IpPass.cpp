@@ -85,25 +85,32 @@ void IpPass::StartIpPass() {
     pthread_attr_setstacksize(&attributes,
                               std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
     int budgetMs = kThreadRetryBudgetMs;
+    SendSlots::Duration spacing = m_slots.Spacing();
     if (const std::optional<SendSlots::Duration> cost =
             m_costs ? m_costs->Median() : std::nullopt) {
-        m_slotSpacing = *cost / UsableProcessors();
+        spacing = *cost / UsableProcessors();
     }
     const std::size_t count = m_store.Count();
     m_costs = std::make_shared<SendCosts>(count);
-    const SendSlots slots = SendSlots::Plan(
-        m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count, m_slotSpacing);
+    const auto launchStart = std::chrono::steady_clock::now();
+    m_slots =
+        SendSlots::Plan(m_clock.Now() + m_startCost * static_cast<int>(count), count, spacing);
     for (std::size_t i = 0; i < count; ++i) {
-        auto* param = new WorkerParam{m_queue,     m_store.IdAt(i),  m_store.At(i).IpAddress,
-                                      &m_sockets,  &m_clock,         m_aligned,
-                                      slots.At(i), slots.Boundary(), m_costs,
-                                      i,           m_cpuTime};
+        auto* param = new WorkerParam{
+            m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
+            m_aligned, m_slots.At(i),   m_slots.Boundary(),      m_costs,    i,
+            m_cpuTime};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card that cannot be
             // reached, so the pass still ends.
             m_queue->Post({param->card, kOutcomeFailed});
             delete param;
         }
+    }
+    if (count > 0) {
+        m_startCost = std::chrono::duration_cast<SendSlots::Duration>(
+                          std::chrono::steady_clock::now() - launchStart) /
+                      static_cast<int>(count);
     }
     pthread_attr_destroy(&attributes);
 }

@@ -81,10 +81,11 @@ public:
     // Whether workers wait for their slots around a second boundary before their
     // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
-    // The spacing of the slots of the last pass started: the median processor time
-    // a worker spent on its card in the pass before it, shared out over the
-    // processors; zero before any pass.
-    SendSlots::Duration SlotSpacing() const { return m_slotSpacing; }
+    // The slots of the last pass started. Their spacing is the median processor time
+    // a worker spent on its card in the pass before, shared out over the processors
+    // (zero before any pass measured it); the first slot comes after the workers can
+    // all have started, at what starting a worker cost in the pass before.
+    const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);
     // Handles every result waiting, in arrival order.
@@ -96,9 +97,8 @@ public:
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
-    // What starting one worker and opening its port costs, about: the first slot of
-    // a pass comes after all of its workers can have started, so that most of the
-    // cards of a long list are set around the same boundary.
+    // What starting one worker costs, about, until a pass has measured it: the first
+    // slot of a pass comes after all of its workers can have started.
     static constexpr std::chrono::microseconds kStartCostPerCard{60};
 
 private:
@@ -113,6 +113,7 @@ private:
     CpuClock m_cpuTime;
     std::vector<ResultListener> m_listeners;
     bool m_aligned = true;
-    SendSlots::Duration m_slotSpacing{};
+    SendSlots m_slots = SendSlots::Plan({}, 0, {});
+    SendSlots::Duration m_startCost = kStartCostPerCard;
     std::shared_ptr<SendCosts> m_costs;  // of the last pass
 };

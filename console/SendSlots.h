@@ -23,6 +23,7 @@ public:
     static SendSlots Plan(Clock::TimePoint readyBy, std::size_t count, Duration spacing);
 
     Clock::TimePoint Boundary() const { return m_boundary; }
+    Duration Spacing() const { return m_spacing; }
     // The slot of the worker at index, 0 the first of the list.
     Clock::TimePoint At(std::size_t index) const;
     // From the first slot to the last.

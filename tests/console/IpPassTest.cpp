@@ -48,7 +48,8 @@ std::vector<std::uint8_t> Payload(const FakeSocketApi::Sent& sent) {
 
 // Counts the worker threads still running, so that a test can wait for them all.
 std::atomic<int> gWorkersRunning{0};
-std::atomic<int> gRefusals{0};  // thread creations still to refuse
+std::atomic<int> gRefusals{0};             // thread creations still to refuse
+std::chrono::milliseconds gStartPause{0};  // what starting a thread takes
 // The slot of each worker started, in the order of starting.
 std::vector<std::pair<CardId, Clock::TimePoint>> gSlots;
 
@@ -64,6 +65,7 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
         --gRefusals;
         return EAGAIN;
     }
+    std::this_thread::sleep_for(gStartPause);
     const auto* worker = static_cast<const WorkerParam*>(param);
     gSlots.emplace_back(worker->card, worker->slot);
     ++gWorkersRunning;
@@ -129,6 +131,7 @@ protected:
         SetLanguage(Language::English);
         gRefusals = 0;
         gSlots.clear();
+        gStartPause = 0ms;
         sockets.SetResponder(cards.Responder());
     }
     void TearDown() override {
@@ -374,7 +377,7 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
         cards.Answer("10.78.0." + std::to_string(i), kAck);
     }
     RunPass();
-    EXPECT_EQ(pass->SlotSpacing(), SendSlots::Duration::zero());
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration::zero());
     for (const auto& [card, slot] : gSlots) {
         EXPECT_EQ(slot, NextSecond(slot)) << "before any measure, every slot on the boundary";
     }
@@ -385,7 +388,7 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
     RunPass();
     // 7 µs a card, shared out over the processors.
     const SendSlots::Duration spacing = SendSlots::Duration(7us) / UsableProcessors();
-    EXPECT_EQ(pass->SlotSpacing(), spacing);
+    EXPECT_EQ(pass->Slots().Spacing(), spacing);
     const Clock::TimePoint boundary = NextSecond(start);
     ASSERT_EQ(gSlots.size(), static_cast<std::size_t>(kCards));
     for (int i = 0; i < kCards; ++i) {
@@ -393,6 +396,26 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
         EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
     EXPECT_EQ(store->Succeeded().size(), static_cast<std::size_t>(kCards));
+}
+
+// Starting the workers took longer than first thought: the next pass leaves them the
+// time the last one took, so that none of them is started after its slot.
+TEST_F(IpPassTest, TheFirstSlotFollowsTheWorkersStartAsTheLastPassTookIt) {
+    constexpr int kCards = 20;
+    for (int i = 1; i <= kCards; ++i) {
+        AddCard("10.78.0." + std::to_string(i));
+        cards.Answer("10.78.0." + std::to_string(i), kAck);
+    }
+    gStartPause = 5ms;
+    const Clock::TimePoint boundary(std::chrono::seconds(TestClock::kFriday + 1));
+    clock.Set(boundary - 50ms);
+    RunPass();
+    EXPECT_EQ(pass->Slots().Boundary(), boundary) << "at first, 60 us a worker";
+
+    clock.Set(boundary + 1s - 50ms);
+    RunPass();
+    EXPECT_EQ(pass->Slots().Boundary(), boundary + 2s) << "100 ms and more to start them";
+    EXPECT_GE(pass->Slots().At(0), boundary + 1s);
 }
 
 // A pass in which no port could be opened measures nothing: the spacing stays.
@@ -404,7 +427,7 @@ TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     RunPass();
     sockets.FailOpen(false);
     RunPass();
-    EXPECT_EQ(pass->SlotSpacing(), SendSlots::Duration(7us) / UsableProcessors());
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us) / UsableProcessors());
     EXPECT_EQ(store->Succeeded().size(), 1u);
 }
 
