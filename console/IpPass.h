@@ -42,9 +42,11 @@ struct WorkerParam {
 // card's clock over its own unbound UDP port (port 5005, 3 attempts, 500 ms reply
 // wait, acknowledgement 07 00), closes the port and posts the outcome as its last
 // act. A card's clock starts its second when its seconds are written, so an aligned
-// worker sends its first body just as the PC's clock turns a second; retries go out
-// at once, each with the time of its own sending. Exit code 1 when the port could not be opened,
-// else 0; nobody reads it.
+// worker sends its first body at its slot, around the moment the PC's clock turns a
+// second, with that second; a worker ready only after its slot sends at once.
+// Retries go out at once, each with the time of its own sending, never before the
+// boundary's second. Exit code 1 when the port could not be opened, else 0; nobody
+// reads it.
 void* CorrectionWorker(void* param);
 
 // Each worker of a pass holds a socket: lifts the soft limit of open files to the
