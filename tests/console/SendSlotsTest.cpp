@@ -110,10 +110,12 @@ TEST(SendCostsTest, ThreadCpuTimeCountsTheThreadsWorkNotItsSleep) {
     const SendSlots::Duration start = ThreadCpuTime();
     std::this_thread::sleep_for(20ms);
     EXPECT_LT(ThreadCpuTime() - start, SendSlots::Duration(10ms));
-    const auto until = std::chrono::steady_clock::now() + 5ms;
-    while (std::chrono::steady_clock::now() < until) {
+    // Work until the thread has used 1 ms, however much of the processor it gets.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (ThreadCpuTime() - start < SendSlots::Duration(1ms) &&
+           std::chrono::steady_clock::now() < giveUp) {
     }
-    EXPECT_GE(ThreadCpuTime() - start, SendSlots::Duration(1ms));
+    EXPECT_LT(std::chrono::steady_clock::now(), giveUp);
 }
 
 TEST(SendCostsTest, ThisProcessMayRunOnAtLeastOneProcessor) {
