@@ -92,9 +92,8 @@ void IpPass::StartIpPass() {
     }
     const std::size_t count = m_store.Count();
     m_costs = std::make_shared<SendCosts>(count);
-    const auto launchStart = std::chrono::steady_clock::now();
-    m_slots =
-        SendSlots::Plan(m_clock.Now() + m_startCost * static_cast<int>(count), count, spacing);
+    m_slots = SendSlots::Plan(m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count,
+                              spacing);
     for (std::size_t i = 0; i < count; ++i) {
         auto* param = new WorkerParam{
             m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
@@ -106,11 +105,6 @@ void IpPass::StartIpPass() {
             m_queue->Post({param->card, kOutcomeFailed});
             delete param;
         }
-    }
-    if (count > 0) {
-        m_startCost = std::chrono::duration_cast<SendSlots::Duration>(
-                          std::chrono::steady_clock::now() - launchStart) /
-                      static_cast<int>(count);
     }
     pthread_attr_destroy(&attributes);
 }

@@ -85,8 +85,7 @@ public:
     void SetAligned(bool aligned) { m_aligned = aligned; }
     // The slots of the last pass started. Their spacing is the median processor time
     // a worker spent on its card in the pass before, shared out over the processors
-    // (zero before any pass measured it); the first slot comes after the workers can
-    // all have started, at what starting a worker cost in the pass before.
+    // (zero before any pass measured it).
     const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);
@@ -99,8 +98,9 @@ public:
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
-    // What starting one worker costs, about, until a pass has measured it: the first
-    // slot of a pass comes after all of its workers can have started.
+    // What starting one worker and opening its port costs, about: the first slot of
+    // a pass comes after all of its workers can have started, so that most of the
+    // cards of a long list are set around the same boundary.
     static constexpr std::chrono::microseconds kStartCostPerCard{60};
 
 private:
@@ -116,6 +116,5 @@ private:
     std::vector<ResultListener> m_listeners;
     bool m_aligned = true;
     SendSlots m_slots = SendSlots::Plan({}, 0, {});
-    SendSlots::Duration m_startCost = kStartCostPerCard;
     std::shared_ptr<SendCosts> m_costs;  // of the last pass
 };

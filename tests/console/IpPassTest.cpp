@@ -48,8 +48,7 @@ std::vector<std::uint8_t> Payload(const FakeSocketApi::Sent& sent) {
 
 // Counts the worker threads still running, so that a test can wait for them all.
 std::atomic<int> gWorkersRunning{0};
-std::atomic<int> gRefusals{0};             // thread creations still to refuse
-std::chrono::milliseconds gStartPause{0};  // what starting a thread takes
+std::atomic<int> gRefusals{0};  // thread creations still to refuse
 // The slot of each worker started, in the order of starting.
 std::vector<std::pair<CardId, Clock::TimePoint>> gSlots;
 
@@ -65,7 +64,6 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
         --gRefusals;
         return EAGAIN;
     }
-    std::this_thread::sleep_for(gStartPause);
     const auto* worker = static_cast<const WorkerParam*>(param);
     gSlots.emplace_back(worker->card, worker->slot);
     ++gWorkersRunning;
@@ -131,7 +129,6 @@ protected:
         SetLanguage(Language::English);
         gRefusals = 0;
         gSlots.clear();
-        gStartPause = 0ms;
         sockets.SetResponder(cards.Responder());
     }
     void TearDown() override {
@@ -396,26 +393,6 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
         EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
     EXPECT_EQ(store->Succeeded().size(), static_cast<std::size_t>(kCards));
-}
-
-// Starting the workers took longer than first thought: the next pass leaves them the
-// time the last one took, so that none of them is started after its slot.
-TEST_F(IpPassTest, TheFirstSlotFollowsTheWorkersStartAsTheLastPassTookIt) {
-    constexpr int kCards = 20;
-    for (int i = 1; i <= kCards; ++i) {
-        AddCard("10.78.0." + std::to_string(i));
-        cards.Answer("10.78.0." + std::to_string(i), kAck);
-    }
-    gStartPause = 5ms;
-    const Clock::TimePoint boundary(std::chrono::seconds(TestClock::kFriday + 1));
-    clock.Set(boundary - 50ms);
-    RunPass();
-    EXPECT_EQ(pass->Slots().Boundary(), boundary) << "at first, 60 us a worker";
-
-    clock.Set(boundary + 1s - 50ms);
-    RunPass();
-    EXPECT_EQ(pass->Slots().Boundary(), boundary + 2s) << "100 ms and more to start them";
-    EXPECT_GE(pass->Slots().At(0), boundary + 1s);
 }
 
 // A pass in which no port could be opened measures nothing: the spacing stays.
