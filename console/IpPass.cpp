@@ -88,7 +88,7 @@ void IpPass::StartIpPass() {
     SendSlots::Duration spacing = m_slots.Spacing();
     if (const std::optional<SendSlots::Duration> cost =
             m_costs ? m_costs->Median() : std::nullopt) {
-        spacing = *cost / UsableProcessors();
+        spacing = *cost;
     }
     const std::size_t count = m_store.Count();
     m_costs = std::make_shared<SendCosts>(count);

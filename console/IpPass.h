@@ -84,8 +84,8 @@ public:
     // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
     // The slots of the last pass started. Their spacing is the median processor time
-    // a worker spent on its card in the pass before, shared out over the processors
-    // (zero before any pass measured it).
+    // a worker spent on its card in the pass before (zero before any pass measured
+    // it).
     const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);

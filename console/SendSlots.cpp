@@ -1,7 +1,5 @@
 #include "console/SendSlots.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <ctime>
 
@@ -29,15 +27,6 @@ SendSlots::Duration ThreadCpuTime() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
     return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::seconds(used.tv_sec) +
                                                            std::chrono::nanoseconds(used.tv_nsec));
-}
-
-int UsableProcessors() {
-    cpu_set_t processors;
-    CPU_ZERO(&processors);
-    if (sched_getaffinity(0, sizeof processors, &processors) != 0) {
-        return 1;
-    }
-    return std::max(1, CPU_COUNT(&processors));
 }
 
 SendCosts::SendCosts(std::size_t workers) : m_nanoseconds(workers) {

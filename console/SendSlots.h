@@ -40,16 +40,15 @@ private:
 
 // The processor time the calling thread has used so far.
 SendSlots::Duration ThreadCpuTime();
-// How many processors this process may run on.
-int UsableProcessors();
 using CpuClock = SendSlots::Duration (*)();
 
 // The processor time each worker of a pass spent on its card from waking at its slot:
-// making and sending its bodies and taking the answer. Their median, shared out over
-// the processors, is the spacing of the next pass's slots: the workers then keep up
-// with their slots. Processor time, unlike the time on the clock, does not grow while
-// a worker waits for a processor, so a pass whose workers all woke at once measures
-// it as well as one whose workers woke in turn. Each worker
+// making and sending its bodies and taking the answer. Their median is the spacing
+// of the next pass's slots: one processor then keeps up with the workers' own work,
+// and what else a pass costs (waking the workers, handling their results) has the
+// others. Processor time, unlike the time on the clock, does not grow while a worker
+// waits for a processor, so a pass whose workers all woke at once measures it as
+// well as one whose workers woke in turn. Each worker
 // records its own entry; safe to read while workers still record.
 class SendCosts {
 public:

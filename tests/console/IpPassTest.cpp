@@ -383,8 +383,7 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
     const Clock::TimePoint start = NextSecond(clock.Now()) + 300ms;
     clock.Set(start);
     RunPass();
-    // 7 µs a card, shared out over the processors.
-    const SendSlots::Duration spacing = SendSlots::Duration(7us) / UsableProcessors();
+    const SendSlots::Duration spacing = 7us;  // a card
     EXPECT_EQ(pass->Slots().Spacing(), spacing);
     const Clock::TimePoint boundary = NextSecond(start);
     ASSERT_EQ(gSlots.size(), static_cast<std::size_t>(kCards));
@@ -404,7 +403,7 @@ TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     RunPass();
     sockets.FailOpen(false);
     RunPass();
-    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us) / UsableProcessors());
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us));
     EXPECT_EQ(store->Succeeded().size(), 1u);
 }
 

@@ -118,11 +118,6 @@ TEST(SendCostsTest, ThreadCpuTimeCountsTheThreadsWorkNotItsSleep) {
     EXPECT_LT(std::chrono::steady_clock::now(), giveUp);
 }
 
-TEST(SendCostsTest, ThisProcessMayRunOnAtLeastOneProcessor) {
-    EXPECT_GE(UsableProcessors(), 1);
-    EXPECT_LE(UsableProcessors(), static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 TEST(SendCostsTest, WorkersRecordWhileTheCostIsRead) {
     constexpr std::size_t kWorkers = 64;
     SendCosts costs(kWorkers);
