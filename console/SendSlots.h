@@ -48,14 +48,14 @@ using CpuClock = SendSlots::Duration (*)();
 // and what else a pass costs (waking the workers, handling their results) has the
 // others. Processor time, unlike the time on the clock, does not grow while a worker
 // waits for a processor, so a pass whose workers all woke at once measures it as
-// well as one whose workers woke in turn. Each worker
-// records its own entry; safe to read while workers still record.
+// well as one whose workers woke in turn. Each worker records its own entry; safe to
+// read while workers still record.
 class SendCosts {
 public:
     explicit SendCosts(std::size_t workers);
 
     void Record(std::size_t worker, SendSlots::Duration cost);
-    // The median of the costs recorded so far; nothing when no worker sent.
+    // The median of the costs recorded so far; nothing when no worker recorded one.
     std::optional<SendSlots::Duration> Median() const;
 
 private:
