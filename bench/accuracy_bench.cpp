@@ -1,18 +1,26 @@
 // How closely a correction sets the cards' clocks to the PC's. lumochron-sim logs,
 // for every set-time request, the decoded time less the arrival time ("error_ms"):
 // a card starts its second when its seconds are written, so that is how far the
-// card's clock is set from the PC's. Prints the error's mean, median, p99 and worst
-// (|error|) for broadcast corrections and for IP passes over 100, 1,000 and 10,000
-// cards, each second-aligned and unaligned, and the ratio of their p99s; for the
-// aligned IP passes also the pass time from the boundary the workers aim at and from
-// the pass start to the last result. Beside each pass, the wake floor: as many
-// threads as cards, woken at one boundary as the workers are, with nothing sent;
-// how late they wake bounds the aligned error on this machine. Every run is a child
-// process of its own. Runs inside scripts/with-vlan:
+// card's clock is set from the PC's (negative: behind). Prints the error's mean,
+// median, least and greatest (signed), p99 and worst (|error|) for broadcast
+// corrections and for IP passes over 100, 1,000 and 10,000 cards, each second-aligned
+// and unaligned, and the ratio of their p99s. An aligned IP pass follows a first pass
+// over the same cards, which measures what a send costs, as a program's passes
+// follow each other; the bench prints the spacing and the spread of its slots, and
+// the pass time from the boundary the slots are centred on and from the pass start
+// to the last result. Beside each pass two wake floors, with nothing sent: as many
+// threads as cards woken at one boundary, as the workers of a pass with no
+// measured send cost are; and each woken at its own slot of the pass, with the
+// kernel's default timer slack and with the 1 ns the workers ask for. Every run is a
+// child process of its own. Runs inside scripts/with-vlan:
 //
-//   scripts/with-vlan build/bench/accuracy_bench
+//   scripts/with-vlan build/bench/accuracy_bench [RUNS]
+//
+// With RUNS (say 9), the whole is run that many times and ends with the range of
+// each figure over the runs.
 #include <arpa/inet.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -35,6 +44,7 @@
 #include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
+#include "console/SendSlots.h"
 #include "link/LocalIp.h"
 #include "tests/integration/SimProcess.h"
 
@@ -54,22 +64,30 @@ double Seconds(Clock::TimePoint from, Clock::TimePoint to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The error of the first set-time request each card logged.
-std::vector<double> FirstErrors(const SimProcess& sim) {
+// Hands a figure of a child's run to the parent, which gathers it over the runs.
+void Figure(const std::string& name, double value) {
+    std::fprintf(stderr, "figure %s %.6f\n", name.c_str(), value);
+}
+
+// The error of the first set-time request each card logged from since on.
+std::vector<double> FirstErrors(const SimProcess& sim, Clock::TimePoint since = {}) {
+    const double from = std::chrono::duration<double>(since.time_since_epoch()).count();
     std::vector<double> errors;
     std::unordered_set<std::string> seen;
     for (const SimRequest& request : sim.Requests()) {
-        if (request.errorMs && (request.broadcast || seen.insert(request.card).second)) {
+        if (request.time >= from && request.errorMs &&
+            (request.broadcast || seen.insert(request.card).second)) {
             errors.push_back(*request.errorMs);
         }
     }
     return errors;
 }
 
-void PrintErrors(const char* what, int cards, bool aligned, std::vector<double> errors) {
+// Prints the errors' figures and hands the mean and p99 to the parent under name.
+void PrintErrors(const char* what, int cards, const char* how, const std::string& name,
+                 std::vector<double> errors) {
     if (errors.empty()) {
-        std::printf("%-9s %6d cards  %-9s  no set-time request logged\n", what, cards,
-                    aligned ? "aligned" : "unaligned");
+        std::printf("%-9s %6d cards  %-9s  no set-time request logged\n", what, cards, how);
         return;
     }
     std::sort(errors.begin(), errors.end());
@@ -84,13 +102,34 @@ void PrintErrors(const char* what, int cards, bool aligned, std::vector<double> 
     std::sort(magnitudes.begin(), magnitudes.end());
     const auto p99 = magnitudes[std::min(magnitudes.size() - 1,
                                          static_cast<std::size_t>(magnitudes.size() * 0.99))];
+    const double mean = sum / static_cast<double>(errors.size());
     std::printf(
         "%-9s %6d cards  %-9s  samples %6zu  error ms: mean %8.3f  median %8.3f  "
-        "p99 |e| %8.3f  worst |e| %8.3f\n",
-        what, cards, aligned ? "aligned" : "unaligned", errors.size(), sum / errors.size(),
-        errors[errors.size() / 2], p99, magnitudes.back());
-    // The p99 for the parent's ratio line.
-    std::fprintf(stderr, "p99 %.6f\n", p99);
+        "least %8.3f  greatest %8.3f  p99 |e| %8.3f  worst |e| %8.3f\n",
+        what, cards, how, errors.size(), mean, errors[errors.size() / 2], errors.front(),
+        errors.back(), p99, magnitudes.back());
+    Figure(name + " mean", mean);
+    Figure(name + " p99", p99);
+}
+
+const char* How(bool aligned) {
+    return aligned ? "aligned" : "unaligned";
+}
+
+// Waits, at most 10 s, until this process runs no thread but its own.
+bool WaitForThreadsToEnd() {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line) && line.rfind("Threads:", 0) != 0) {
+        }
+        if (std::atoi(line.c_str() + 8) <= 1) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    std::fprintf(stderr, "accuracy_bench: the workers of the first pass did not end\n");
+    return false;
 }
 
 bool StartSim(SimProcess& sim, int cards) {
@@ -147,7 +186,7 @@ int RunBroadcasts(bool aligned) {
         }
     }
     sim.WaitForRequests(kBroadcasts * kBroadcastCards, 5s);
-    PrintErrors("broadcast", kBroadcastCards, aligned, FirstErrors(sim));
+    PrintErrors("broadcast", kBroadcastCards, How(aligned), How(aligned), FirstErrors(sim));
     std::filesystem::remove_all(directory);
     return 0;
 }
@@ -177,31 +216,51 @@ int RunPass(int cards, bool aligned) {
     }
     IpPass pass(store, {});
     pass.SetAligned(aligned);
+    Clock::TimePoint started{};  // when the last worker had been started
+    const auto runPass = [&pass, &started] {
+        pass.StartIpPass();
+        started = Clock::System().Now();
+        while (pass.PassUnderWay()) {
+            if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
+                pass.OnCorrectResult(result->card, result->outcome);
+            } else {
+                std::fprintf(stderr, "accuracy_bench: no result for 10 s\n");
+                return false;
+            }
+        }
+        return true;
+    };
+    // The first pass measures what a send costs; its workers end before the next,
+    // as they do between the passes of a program.
+    if (aligned && (!runPass() || !WaitForThreadsToEnd())) {
+        return 1;
+    }
     std::mt19937 random(static_cast<unsigned>(cards));
     RandomPhase(random);
 
     const Clock& clock = Clock::System();
     const Clock::TimePoint start = clock.Now();
-    const Clock::TimePoint boundary = NextSecond(start + IpPass::kStartCostPerCard * cards);
-    pass.StartIpPass();
-    while (pass.PassUnderWay()) {
-        if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
-            pass.OnCorrectResult(result->card, result->outcome);
-        } else {
-            std::fprintf(stderr, "accuracy_bench: no result for 10 s\n");
-            return 1;
-        }
+    if (!runPass()) {
+        return 1;
     }
     const Clock::TimePoint end = clock.Now();
-    sim.WaitForRequests(static_cast<std::size_t>(cards), 5s);
-    PrintErrors("IP pass", cards, aligned, FirstErrors(sim));
+    sim.WaitForRequests(static_cast<std::size_t>(aligned ? 2 * cards : cards), 5s);
+    PrintErrors("IP pass", cards, How(aligned), How(aligned), FirstErrors(sim, start));
     std::printf(
         "          %6d cards  %-9s  succeeded %5zu  failed %5zu  last result %.3f s "
         "after the pass start",
-        cards, aligned ? "aligned" : "unaligned", store.Succeeded().size(), store.Failed().size(),
-        Seconds(start, end));
+        cards, How(aligned), store.Succeeded().size(), store.Failed().size(), Seconds(start, end));
     if (aligned) {
-        std::printf(", %.3f s after the boundary", Seconds(boundary, end));
+        const SendSlots& slots = pass.Slots();
+        const double spacingUs = std::chrono::duration<double, std::micro>(slots.Spacing()).count();
+        std::printf(", %.3f s after the boundary\n", Seconds(slots.Boundary(), end));
+        std::printf(
+            "          %6d cards  %-9s  slot spacing %.2f us, spread %.3f ms, workers all "
+            "started %.3f ms before the first slot",
+            cards, How(aligned), spacingUs,
+            std::chrono::duration<double, std::milli>(slots.Spread()).count(),
+            std::chrono::duration<double, std::milli>(slots.At(0) - started).count());
+        Figure("spacing", spacingUs);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -210,7 +269,8 @@ int RunPass(int cards, bool aligned) {
 }
 
 struct Sleeper {
-    Clock::TimePoint boundary;
+    Clock::TimePoint wake;
+    unsigned long slackNs = 0;  // 0: the kernel's default
     Clock::TimePoint::duration late{};
 };
 
@@ -218,20 +278,28 @@ struct Sleeper {
 // slows the others' waking.
 void* SleepToBoundary(void* raw) {
     auto* sleeper = static_cast<Sleeper*>(raw);
+    if (sleeper->slackNs != 0) {
+        prctl(PR_SET_TIMERSLACK, sleeper->slackNs);
+    }
     const Clock& clock = Clock::System();
-    clock.WaitUntil(sleeper->boundary);
-    sleeper->late = clock.Now() - sleeper->boundary;
-    clock.WaitUntil(sleeper->boundary + std::chrono::seconds(2));
+    clock.WaitUntil(sleeper->wake);
+    sleeper->late = clock.Now() - sleeper->wake;
+    clock.WaitUntil(sleeper->wake + std::chrono::seconds(2));
     return nullptr;
 }
 
 // Starts as many threads as the pass has workers, with the workers' stack size, lets
-// them all sleep to one boundary, and prints how late they woke.
-int RunWakeFloor(int threads) {
+// each sleep to its slot (spacing 0: all to one boundary), and prints how late they
+// woke.
+int RunWakeFloor(int threads, SendSlots::Duration spacing, unsigned long slackNs, const char* how,
+                 const std::string& name) {
     const Clock& clock = Clock::System();
-    const Clock::TimePoint boundary =
-        NextSecond(clock.Now() + IpPass::kStartCostPerCard * threads * 2);
-    std::vector<Sleeper> sleepers(static_cast<std::size_t>(threads), Sleeper{boundary});
+    const SendSlots slots = SendSlots::Plan(clock.Now() + IpPass::kStartCostPerCard * threads * 2,
+                                            static_cast<std::size_t>(threads), spacing);
+    std::vector<Sleeper> sleepers;
+    for (int i = 0; i < threads; ++i) {
+        sleepers.push_back({slots.At(static_cast<std::size_t>(i)), slackNs});
+    }
     std::vector<pthread_t> started;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -255,16 +323,21 @@ int RunWakeFloor(int threads) {
     for (const Sleeper& sleeper : sleepers) {
         late.push_back(-std::chrono::duration<double, std::milli>(sleeper.late).count());
     }
-    PrintErrors("wake", threads, true, late);
+    PrintErrors("wake", threads, how, name, late);
     return 0;
 }
 
-// Runs one measurement in a child process; its p99 comes back on a pipe.
-double RunChild(const std::function<int()>& run, bool& failed) {
+// The figures of the runs so far, by name, each with its value in every run.
+using Figures = std::map<std::string, std::vector<double>>;
+
+// Runs one measurement in a child process; the figures it hands over come back on a
+// pipe, under prefix.
+void RunChild(const std::function<int()>& run, const std::string& prefix, Figures& figures,
+              bool& failed) {
     int fds[2];
     if (pipe(fds) != 0) {
         failed = true;
-        return 0;
+        return;
     }
     std::fflush(stdout);
     const pid_t child = fork();
@@ -287,44 +360,91 @@ double RunChild(const std::function<int()>& run, bool& failed) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         failed = true;
     }
-    double p99 = 0;
-    const std::size_t at = text.rfind("p99 ");
-    if (at != std::string::npos) {
-        p99 = std::strtod(text.c_str() + at + 4, nullptr);
-        text.erase(at);
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        const std::size_t value = line.rfind(' ');
+        if (line.rfind("figure ", 0) == 0 && value != std::string::npos) {
+            figures[prefix + line.substr(7, value - 7)].push_back(
+                std::strtod(line.c_str() + value + 1, nullptr));
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
-    std::fputs(text.c_str(), stderr);
-    return p99;
+    std::fputs(text.c_str() + at, stderr);
 }
 
-}  // namespace
+// The figure's value in the last run, 0 when it has none.
+double Last(const Figures& figures, const std::string& name) {
+    const auto it = figures.find(name);
+    return it == figures.end() || it->second.empty() ? 0.0 : it->second.back();
+}
 
-int main() {
-    std::string error;
-    if (!InVirtualLan(error)) {
-        std::fprintf(stderr, "accuracy_bench: %s\n", error.c_str());
-        return 1;
-    }
-    bool failed = false;
+void PrintRatio(const char* what, int cards, const char* ratio, double over, double under) {
+    std::printf("%-9s %6d cards  p99 |e| %s: %.1f\n", what, cards, ratio,
+                under > 0 ? over / under : 0.0);
+}
+
+// One run of the whole bench.
+void RunAll(Figures& figures, bool& failed) {
     for (const int cards : {0, 100, 1000, 10000}) {
         const auto run = [cards](bool aligned) {
             return [cards, aligned] {
                 return cards == 0 ? RunBroadcasts(aligned) : RunPass(cards, aligned);
             };
         };
-        const double alignedP99 = RunChild(run(true), failed);
-        const double unalignedP99 = RunChild(run(false), failed);
         const char* what = cards == 0 ? "broadcast" : "IP pass";
-        std::printf("%-9s %6d cards  p99 |e| unaligned / aligned: %.1f\n", what,
-                    cards == 0 ? kBroadcastCards : cards,
-                    alignedP99 > 0 ? unalignedP99 / alignedP99 : 0.0);
+        const int shown = cards == 0 ? kBroadcastCards : cards;
+        const std::string prefix = std::string(what) + " " + std::to_string(shown) + " cards ";
+        RunChild(run(true), prefix, figures, failed);
+        RunChild(run(false), prefix, figures, failed);
+        const double alignedP99 = Last(figures, prefix + "aligned p99");
+        PrintRatio(what, shown, "unaligned / aligned", Last(figures, prefix + "unaligned p99"),
+                   alignedP99);
         if (cards > 0) {
-            const double floorP99 = RunChild([cards] { return RunWakeFloor(cards); }, failed);
-            std::printf("%-9s %6d cards  p99 |e| aligned / wake floor: %.1f\n", what, cards,
-                        floorP99 > 0 ? alignedP99 / floorP99 : 0.0);
+            const auto spacing = std::chrono::duration_cast<SendSlots::Duration>(
+                std::chrono::duration<double, std::micro>(Last(figures, prefix + "spacing")));
+            const auto floor = [cards](SendSlots::Duration spacing, unsigned long slackNs,
+                                       const char* how, const char* name) {
+                return [=] { return RunWakeFloor(cards, spacing, slackNs, how, name); };
+            };
+            RunChild(floor({}, 0, "together", "wake together"), prefix, figures, failed);
+            RunChild(floor(spacing, 0, "slots", "wake in slots"), prefix, figures, failed);
+            RunChild(floor(spacing, 1, "slots 1ns", "wake in slots, 1 ns slack"), prefix, figures,
+                     failed);
+            PrintRatio(what, cards, "aligned / wake floor together", alignedP99,
+                       Last(figures, prefix + "wake together p99"));
+            PrintRatio(what, cards, "aligned / wake floor in slots, 1 ns slack", alignedP99,
+                       Last(figures, prefix + "wake in slots, 1 ns slack p99"));
         }
         std::printf("\n");
         std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!InVirtualLan(error)) {
+        std::fprintf(stderr, "accuracy_bench: %s\n", error.c_str());
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    bool failed = false;
+    Figures figures;
+    for (int run = 1; run <= runs; ++run) {
+        if (runs > 1) {
+            std::printf("run %d of %d\n\n", run, runs);
+        }
+        RunAll(figures, failed);
+    }
+    if (runs > 1) {
+        std::printf("over %d runs, least to greatest (error ms; spacing us):\n", runs);
+        for (const auto& [name, values] : figures) {
+            const auto [least, greatest] = std::minmax_element(values.begin(), values.end());
+            std::printf("  %-58s %10.3f  %10.3f\n", name.c_str(), *least, *greatest);
+        }
     }
     return failed ? 1 : 0;
 }

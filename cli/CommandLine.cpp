@@ -178,7 +178,7 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
 
 void AddNoAlign(CLI::App& verb, CorrectOptions& options) {
     verb.add_flag("--no-align", options.noAlign,
-                  "send at once instead of when the PC's clock turns a second");
+                  "send at once instead of around the moment the PC's clock turns a second");
 }
 
 void AddSerialCorrect(CLI::App& correct, CliContext& context) {

@@ -21,11 +21,16 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
     if (!opened) {
         return kOutcomeFailed;
     }
+    const Clock& clock = *param.clock;
+    Clock::TimePoint notBefore{};
     if (param.aligned) {
-        const Clock& clock = *param.clock;
-        clock.WaitUntil(NextSecond(std::max(clock.Now(), param.notBefore)));
+        clock.WaitUntil(param.slot);
+        notBefore = param.boundary;
     }
-    return CorrectCardTime(port, *param.clock, kAttempts) ? kOutcomeSucceeded : kOutcomeFailed;
+    const SendSlots::Duration used = param.cpuTime();
+    const bool acknowledged = CorrectCardTime(port, clock, kAttempts, notBefore);
+    param.costs->Record(param.index, param.cpuTime() - used);
+    return acknowledged ? kOutcomeSucceeded : kOutcomeFailed;
 }
 
 }  // namespace
@@ -47,12 +52,13 @@ void* CorrectionWorker(void* raw) {
 }
 
 IpPass::IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets,
-               const Clock& clock, ThreadStarter startThread)
+               const Clock& clock, ThreadStarter startThread, CpuClock cpuTime)
     : m_store(store),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
       m_sockets(sockets),
       m_clock(clock),
-      m_startThread(startThread) {}
+      m_startThread(startThread),
+      m_cpuTime(cpuTime) {}
 
 IpPass::~IpPass() {
     m_queue->Close();
@@ -76,12 +82,20 @@ void IpPass::StartIpPass() {
     pthread_attr_setstacksize(&attributes,
                               std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
     int budgetMs = kThreadRetryBudgetMs;
-    const Clock::TimePoint notBefore =
-        m_clock.Now() + kStartCostPerCard * static_cast<int>(m_store.Count());
-    for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        auto* param = new WorkerParam{m_queue,    m_store.IdAt(i), m_store.At(i).IpAddress,
-                                      &m_sockets, &m_clock,        m_aligned,
-                                      notBefore};
+    SendSlots::Duration spacing = m_slots.Spacing();
+    if (const std::optional<SendSlots::Duration> cost =
+            m_costs ? m_costs->Median() : std::nullopt) {
+        spacing = *cost;
+    }
+    const std::size_t count = m_store.Count();
+    m_costs = std::make_shared<SendCosts>(count);
+    m_slots = SendSlots::Plan(m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count,
+                              spacing);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* param = new WorkerParam{
+            m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
+            m_aligned, m_slots.At(i),   m_slots.Boundary(),      m_costs,    i,
+            m_cpuTime};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card that cannot be
             // reached, so the pass still ends.

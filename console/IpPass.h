@@ -11,6 +11,7 @@
 #include "cardlist/CardStore.h"
 #include "console/CorrectionEvents.h"
 #include "console/ResultQueue.h"
+#include "console/SendSlots.h"
 #include "link/Clock.h"
 #include "link/SocketApi.h"
 
@@ -25,19 +26,27 @@ struct WorkerParam {
     std::array<char, 16> ipAddress{};
     SocketApi* sockets = nullptr;
     const Clock* clock = nullptr;
-    // Second-aligned sending: the first attempt waits for the clock to turn the
-    // first second at or after this moment and after the port is open.
+    // Second-aligned sending: the first attempt waits, once the port is open, for
+    // the worker's slot, and every body carries the boundary's second or a later one.
     bool aligned = false;
-    Clock::TimePoint notBefore{};
+    Clock::TimePoint slot{};
+    Clock::TimePoint boundary{};
+    // Where the worker records the processor time its card cost, its entry there,
+    // and the clock of that time.
+    std::shared_ptr<SendCosts> costs;
+    std::size_t index = 0;
+    CpuClock cpuTime = ThreadCpuTime;
 };
 
 // The thread routine of one card. Takes ownership of its WorkerParam, sets the
 // card's clock over its own unbound UDP port (port 5005, 3 attempts, 500 ms reply
 // wait, acknowledgement 07 00), closes the port and posts the outcome as its last
 // act. A card's clock starts its second when its seconds are written, so an aligned
-// worker sends its first body just as the PC's clock turns a second; retries go out
-// at once, each with the time of its own sending. Exit code 1 when the port could not be opened,
-// else 0; nobody reads it.
+// worker sends its first body at its slot, around the moment the PC's clock turns a
+// second, with that second; a worker ready only after its slot sends at once.
+// Retries go out at once, each with the time of its own sending, never before the
+// boundary's second. Exit code 1 when the port could not be opened, else 0; nobody
+// reads it.
 void* CorrectionWorker(void* param);
 
 // Each worker of a pass holds a socket: lifts the soft limit of open files to the
@@ -61,7 +70,8 @@ public:
     // clock until they post, so these must outlive the workers (the system ones live
     // as long as the process).
     IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets = SocketApi::Posix(),
-           const Clock& clock = Clock::System(), ThreadStarter startThread = pthread_create);
+           const Clock& clock = Clock::System(), ThreadStarter startThread = pthread_create,
+           CpuClock cpuTime = ThreadCpuTime);
     // Results of workers still running are dropped from now on.
     ~IpPass();
     IpPass(const IpPass&) = delete;
@@ -69,9 +79,13 @@ public:
 
     // Starts a pass unless one is under way.
     void StartIpPass();
-    // Whether workers wait for a second boundary before their first send (the
-    // default); off only to measure what the alignment gains.
+    // Whether workers wait for their slots around a second boundary before their
+    // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
+    // The slots of the last pass started. Their spacing is the median processor time
+    // a worker spent on its card in the pass before (zero before any pass measured
+    // it).
+    const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(CardId card, CorrectOutcome outcome);
     // Handles every result waiting, in arrival order.
@@ -86,9 +100,9 @@ public:
 
     // How long one pass may spend waiting to retry thread creation, in all.
     static constexpr int kThreadRetryBudgetMs = 2000;
-    // What starting one worker and opening its port costs, about: the workers of a
-    // pass aim at the first second boundary after all of them can have started, so
-    // that most of the cards of a long list are set at the same boundary.
+    // What starting one worker and opening its port costs, about: the first slot of
+    // a pass comes after all of its workers can have started, so that most of the
+    // cards of a long list are set around the same boundary.
     static constexpr std::chrono::microseconds kStartCostPerCard{60};
 
 private:
@@ -99,7 +113,10 @@ private:
     SocketApi& m_sockets;
     const Clock& m_clock;
     ThreadStarter m_startThread;
+    CpuClock m_cpuTime;
     std::vector<ResultListener> m_listeners;
     std::vector<CorrectionEvents*> m_observers;
     bool m_aligned = true;
+    SendSlots m_slots = SendSlots::Plan({}, 0, {});
+    std::shared_ptr<SendCosts> m_costs;  // of the last pass
 };

@@ -4,6 +4,9 @@
 #include "link/PortBase.h"
 
 // Sets one card's clock over an open port: the set-time body, made afresh for each
-// attempt so that it carries the time of its own sending, up to attempts times until
-// the card acknowledges with 07 00. True when it did.
-bool CorrectCardTime(CPortBase& port, const Clock& clock, int attempts = 3);
+// attempt, up to attempts times until the card acknowledges with 07 00. True when it
+// did. Each body carries the time of its own sending, but never a time before
+// notBefore: a body sent just before a second boundary carries the second that the
+// boundary begins.
+bool CorrectCardTime(CPortBase& port, const Clock& clock, int attempts = 3,
+                     Clock::TimePoint notBefore = {});

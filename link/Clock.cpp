@@ -6,14 +6,14 @@ namespace {
 
 class SystemClock : public Clock {
 public:
-    std::tm LocalNow() const override {
-        // From the fine clock: time() reads a coarse one that turns a second up to a
-        // kernel tick late, and a body sent just after a boundary would carry the
-        // second before.
-        const std::time_t now =
-            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(Now()));
+    std::tm LocalAt(TimePoint when) const override {
+        // Now is read from the fine clock: time() reads a coarse one that turns a
+        // second up to a kernel tick late, and a body sent just after a boundary would
+        // carry the second before.
+        const std::time_t seconds =
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
         std::tm local{};
-        localtime_r(&now, &local);
+        localtime_r(&seconds, &local);
         return local;
     }
 

@@ -9,8 +9,10 @@ public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     virtual ~Clock() = default;
-    // The local date and time now, broken down (tm_wday 0 = Sunday).
-    virtual std::tm LocalNow() const = 0;
+    // The local date and time at when, broken down (tm_wday 0 = Sunday).
+    virtual std::tm LocalAt(TimePoint when) const = 0;
+    // The local date and time now.
+    std::tm LocalNow() const { return LocalAt(Now()); }
     // The wall-clock time now, finer than a second.
     virtual TimePoint Now() const = 0;
     // Returns once the wall clock reads when. The wait is the span from now to when:

@@ -49,6 +49,8 @@ std::vector<std::uint8_t> Payload(const FakeSocketApi::Sent& sent) {
 // Counts the worker threads still running, so that a test can wait for them all.
 std::atomic<int> gWorkersRunning{0};
 std::atomic<int> gRefusals{0};  // thread creations still to refuse
+// The slot of each worker started, in the order of starting.
+std::vector<std::pair<CardId, Clock::TimePoint>> gSlots;
 
 void* CountedWorker(void* param) {
     void* exitCode = CorrectionWorker(param);
@@ -62,12 +64,20 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
         --gRefusals;
         return EAGAIN;
     }
+    const auto* worker = static_cast<const WorkerParam*>(param);
+    gSlots.emplace_back(worker->card, worker->slot);
     ++gWorkersRunning;
     const int error = pthread_create(thread, attributes, CountedWorker, param);
     if (error != 0) {
         --gWorkersRunning;
     }
     return error;
+}
+
+// A worker's processor time, 7 µs more at each reading: each card costs 7 µs.
+SendSlots::Duration SevenMicrosecondsAReading() {
+    thread_local SendSlots::Duration used{};
+    return used += 7us;
 }
 
 void WaitForWorkers() {
@@ -118,6 +128,7 @@ protected:
     void SetUp() override {
         SetLanguage(Language::English);
         gRefusals = 0;
+        gSlots.clear();
         sockets.SetResponder(cards.Responder());
     }
     void TearDown() override {
@@ -168,8 +179,8 @@ protected:
     CountsSeen counts;
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>(directory / "Set.ini");
     std::unique_ptr<IpPass> pass = [this] {
-        auto made =
-            std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, CountedStart);
+        auto made = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock,
+                                             CountedStart, SevenMicrosecondsAReading);
         made->AddObserver(counts);
         return made;
     }();
@@ -355,6 +366,131 @@ TEST_F(IpPassTest, FirstSendWaitsForTheSecondBoundaryRetriesDoNot) {
         EXPECT_EQ(Payload(sent[attempt])[7], seconds[attempt]) << "attempt " << attempt;
     }
 }
+
+// The first pass measures what a card costs; the next spaces its workers' slots by
+// that cost, in list order, centred on the boundary it aims at.
+TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
+    constexpr int kCards = 5;
+    for (int i = 1; i <= kCards; ++i) {
+        AddCard("10.78.0." + std::to_string(i));
+        cards.Answer("10.78.0." + std::to_string(i), kAck);
+    }
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration::zero());
+    for (const auto& [card, slot] : gSlots) {
+        EXPECT_EQ(slot, NextSecond(slot)) << "before any measure, every slot on the boundary";
+    }
+
+    gSlots.clear();
+    const Clock::TimePoint start = NextSecond(clock.Now()) + 300ms;
+    clock.Set(start);
+    RunPass();
+    const SendSlots::Duration spacing = 7us;  // a card
+    EXPECT_EQ(pass->Slots().Spacing(), spacing);
+    const Clock::TimePoint boundary = NextSecond(start);
+    ASSERT_EQ(gSlots.size(), static_cast<std::size_t>(kCards));
+    for (int i = 0; i < kCards; ++i) {
+        EXPECT_EQ(gSlots[i].first, store->IdAt(i));
+        EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
+    }
+    EXPECT_EQ(store->Succeeded().size(), static_cast<std::size_t>(kCards));
+}
+
+// A pass in which no port could be opened measures nothing: the spacing stays.
+TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
+    AddCard("10.78.0.1");
+    cards.Answer("10.78.0.1", kAck);
+    RunPass();
+    sockets.FailOpen(true);
+    RunPass();
+    sockets.FailOpen(false);
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us));
+    EXPECT_EQ(store->Succeeded().size(), 1u);
+}
+
+struct SlotCase {
+    const char* name;
+    std::chrono::nanoseconds readyAt;  // from the boundary, as are the others
+    std::chrono::nanoseconds slot;
+    bool answers;  // silent: each attempt waits out its 500 ms
+    std::vector<std::chrono::nanoseconds> sentAt;
+    std::vector<std::uint8_t> seconds;  // of each body, BCD
+};
+
+void PrintTo(const SlotCase& slot, std::ostream* out) {
+    *out << slot.name;
+}
+
+class WorkerSlotTest : public ::testing::TestWithParam<SlotCase> {};
+
+// One worker on the test's thread: when it sends and which second each body carries.
+// The boundary is 13:45:10.
+TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
+    const SlotCase& slot = GetParam();
+    const Clock::TimePoint boundary(std::chrono::seconds(TestClock::kFriday + 1));
+    TestClock clock;
+    clock.Set(boundary + slot.readyAt);
+    FakeSocketApi sockets;
+    std::vector<std::chrono::nanoseconds> sentAt;
+    sockets.SetResponder([&](const FakeSocketApi::Sent& sent) {
+        sentAt.push_back(clock.Now() - boundary);
+        if (!slot.answers) {
+            clock.Advance(500ms);
+            return std::vector<FakeSocketApi::Datagram>{};
+        }
+        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
+    });
+    auto queue = std::make_shared<ResultQueue>(std::function<void()>{});
+    auto costs = std::make_shared<SendCosts>(2);
+    const std::array<char, 16> address{"10.78.0.9"};
+    CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
+                                     boundary + slot.slot, boundary, costs, 1,
+                                     SevenMicrosecondsAReading});
+
+    EXPECT_EQ(sentAt, slot.sentAt);
+    std::vector<std::uint8_t> seconds;
+    for (const auto& sent : sockets.SentDatagrams()) {
+        seconds.push_back(Payload(sent)[7]);
+    }
+    EXPECT_EQ(seconds, slot.seconds);
+    const std::optional<CorrectResult> result = queue->TryTake();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->card, 42u);
+    EXPECT_EQ(result->outcome, slot.answers ? kOutcomeSucceeded : kOutcomeFailed);
+    EXPECT_EQ(costs->Median(), SendSlots::Duration(7us));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IpPass, WorkerSlotTest,
+    ::testing::Values(
+        SlotCase{"slot before the boundary", -400ms, -30us, true, {-30us}, {0x10}},
+        SlotCase{"slot after the boundary", -400ms, 30us, true, {30us}, {0x10}},
+        SlotCase{"ready after its slot, before the boundary", -10us, -30us, true, {-10us}, {0x10}},
+        SlotCase{"ready after its slot and the boundary", 1200ms, -30us, true, {1200ms}, {0x11}},
+        // Retries go out at once, each with the time of its own sending, never before
+        // the boundary's second.
+        SlotCase{"silent, slot on the boundary",
+                 -400ms,
+                 0us,
+                 false,
+                 {0ms, 500ms, 1000ms},
+                 {0x10, 0x10, 0x11}},
+        SlotCase{"silent, slot long before the boundary",
+                 -800ms,
+                 -700ms,
+                 false,
+                 {-700ms, -200ms, 300ms},
+                 {0x10, 0x10, 0x10}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
 
 TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
     AddCard("10.78.0.1");

@@ -21,7 +21,7 @@ const std::uint32_t kCardIp = FakeAddress(10, 77, 0, 2);
 class FixedClock : public Clock {
 public:
     explicit FixedClock(std::tm now) : m_now(now) {}
-    std::tm LocalNow() const override {
+    std::tm LocalAt(TimePoint) const override {
         ++reads;
         return m_now;
     }

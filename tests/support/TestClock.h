@@ -19,9 +19,9 @@ public:
 
     explicit TestClock(std::time_t now = kFriday) { Set(TimePoint(std::chrono::seconds(now))); }
 
-    std::tm LocalNow() const override {
+    std::tm LocalAt(TimePoint when) const override {
         const std::time_t now =
-            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(Now())) +
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when)) +
             m_offset.load();
         std::tm local{};
         gmtime_r(&now, &local);
