@@ -189,3 +189,22 @@ constexpr TextFormat<int> kFmtCardAddressSucceeded{758};
 constexpr TextFormat<int> kFmtCardAddressFailed{759};
 // "%s; nothing is written to it"
 constexpr TextFormat<std::string_view> kFmtNothingWritten{760};
+
+// The card list's menu and boxes; the placeholder of features to come.
+constexpr int kMenuImport = 770;           // "Import…"
+constexpr int kMenuExport = 771;           // "Export…"
+constexpr int kTitleImportCards = 772;     // "Import Cards"
+constexpr int kFilterCardFiles = 773;      // "Card files (*.csv *.json);;All files (*)"
+constexpr int kTitleExportCards = 774;     // "Export Cards"
+constexpr int kFilterExportFormats = 775;  // "CSV (*.csv);;JSON (*.json)"
+// "Cannot write %s"
+constexpr TextFormat<std::string_view> kFmtBoxCannotWrite{776};
+// "Cannot read %s"
+constexpr TextFormat<std::string_view> kFmtBoxCannotRead{777};
+// "Nothing was imported from %s"
+constexpr TextFormat<std::string_view> kFmtNothingImportedFrom{778};
+// "%d cards imported, %d skipped"
+constexpr TextFormat<int, int> kFmtCardsImported{779};
+// "line %d: %s"
+constexpr TextFormat<int, std::string_view> kFmtAtLine{780};
+constexpr int kMsgLaterVersion = 781;  // "This feature comes in a later version."

@@ -152,6 +152,11 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtCardAddressSucceeded),
         Declared(kFmtCardAddressFailed),
         Declared(kFmtNothingWritten),
+        Declared(kFmtBoxCannotWrite),
+        Declared(kFmtBoxCannotRead),
+        Declared(kFmtNothingImportedFrom),
+        Declared(kFmtCardsImported),
+        Declared(kFmtAtLine),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
