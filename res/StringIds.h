@@ -208,3 +208,25 @@ constexpr TextFormat<int, int> kFmtCardsImported{779};
 // "line %d: %s"
 constexpr TextFormat<int, std::string_view> kFmtAtLine{780};
 constexpr int kMsgLaterVersion = 781;  // "This feature comes in a later version."
+
+// What status tells of the PC clock and of run.
+// "run is running: pid %d, %s every %d s%s, settings %s"
+constexpr TextFormat<int, std::string_view, int, std::string_view, std::string_view> kFmtRunRunning{
+    790};
+constexpr int kMsgModeIp = 791;            // "IP mode"
+constexpr int kMsgModeBroadcast = 792;     // "broadcast mode"
+constexpr int kMsgModeNone = 793;          // "no mode"
+constexpr int kMsgOnlySynchronised = 794;  // ", only with a synchronised clock"
+// "last broadcast: %s"
+constexpr TextFormat<std::string_view> kFmtLastBroadcast{795};
+// "last pass: started %s, took %s s, %d cards: %d succeeded, %d failed"
+constexpr TextFormat<std::string_view, std::string_view, int, int, int> kFmtLastPassEnded{796};
+// "last pass: started %s, under way over %d cards"
+constexpr TextFormat<std::string_view, int> kFmtLastPassUnderWay{797};
+// "cannot read %s (the system service's is root's to read)"
+constexpr TextFormat<std::string_view> kFmtStateUnreadable{798};
+constexpr int kMsgRunNotRunning = 799;  // "run is not running"
+// "PC clock: %s, estimated error %s (at most %s)"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtClockState{800};
+constexpr int kMsgSynchronised = 801;     // "synchronised"
+constexpr int kMsgNotSynchronised = 802;  // "not synchronised"

@@ -165,6 +165,23 @@ constexpr Entry kStrings[] = {
     {779, "%d cards imported, %d skipped", "已导入 %d 个控制卡，跳过 %d 个"},
     {780, "line %d: %s", "第 %d 行：%s"},
     {781, "This feature comes in a later version.", "此功能将在以后的版本中提供。"},
+    {790, "run is running: pid %d, %s every %d s%s, settings %s",
+     "run 正在运行：进程 %d，%s，每 %d 秒%s，配置文件 %s"},
+    {791, "IP mode", "IP模式"},
+    {792, "broadcast mode", "广播模式"},
+    {793, "no mode", "无模式"},
+    {794, ", only with a synchronised clock", "，仅在时钟已同步时"},
+    {795, "last broadcast: %s", "上次广播：%s"},
+    {796, "last pass: started %s, took %s s, %d cards: %d succeeded, %d failed",
+     "上一轮：开始于 %s，用时 %s 秒，%d 个控制卡：%d 个成功，%d 个失败"},
+    {797, "last pass: started %s, under way over %d cards",
+     "上一轮：开始于 %s，正在对 %d 个控制卡校时"},
+    {798, "cannot read %s (the system service's is root's to read)",
+     "无法读取 %s（系统服务的状态文件只有 root 可读）"},
+    {799, "run is not running", "run 未在运行"},
+    {800, "PC clock: %s, estimated error %s (at most %s)", "电脑时钟：%s，估计误差 %s（最大 %s）"},
+    {801, "synchronised", "已同步"},
+    {802, "not synchronised", "未同步"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -535,4 +535,11 @@ TEST(StatusTextTest, ClockLine) {
               "PC clock: not synchronised, estimated error 1600.0 ms (at most 16000.0 ms)");
 }
 
+TEST(StatusTextTest, ClockLineInChinese) {
+    SetLanguage(Language::Chinese);
+    EXPECT_EQ(ClockStateText({false, 16000, 500}),
+              "电脑时钟：未同步，估计误差 0.5 ms（最大 16.0 ms）");
+    SetLanguage(Language::English);
+}
+
 }  // namespace

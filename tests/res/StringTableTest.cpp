@@ -157,6 +157,12 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtNothingImportedFrom),
         Declared(kFmtCardsImported),
         Declared(kFmtAtLine),
+        Declared(kFmtRunRunning),
+        Declared(kFmtLastBroadcast),
+        Declared(kFmtLastPassEnded),
+        Declared(kFmtLastPassUnderWay),
+        Declared(kFmtStateUnreadable),
+        Declared(kFmtClockState),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
