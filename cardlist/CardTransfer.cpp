@@ -58,12 +58,12 @@ public:
         const std::optional<int> family =
             fields.model.empty() ? kDefaultFamily : ModelFamily(fields.model);
         if (!family) {
-            refuse("unknown model \"" + fields.model + "\" (LM2100 .. LM3300 or 21 .. 33)");
+            refuse(FormatText(kFmtUnknownModel, fields.model));
             return;
         }
         // The port edit takes digits only.
         if (fields.port.find_first_not_of("0123456789") != std::string::npos) {
-            refuse("the port \"" + fields.port + "\" is not a number");
+            refuse(FormatText(kFmtPortNotNumber, fields.port));
             return;
         }
         const CardEntry entry = CheckCardEntry(fields.ip, fields.port);
@@ -72,7 +72,7 @@ public:
             case CardEntryError::AddressInUse:
                 break;
             case CardEntryError::PortTooLarge:
-                refuse("the port " + fields.port + " is out of range");
+                refuse(FormatText(kFmtPortOutOfRange, fields.port));
                 return;
             case CardEntryError::NoPort:
                 refuse(LoadResString(kMsgInputPort));
@@ -162,26 +162,24 @@ void ReadCsv(std::string_view text, CardChecker& checker, CardImport& result) {
             for (const std::string& name : fields.value_or(std::vector<std::string>{})) {
                 const auto column = known.find(Lower(name));
                 if (column == known.end()) {
-                    result.error = "line " + std::to_string(lineNumber) + ": the header needs " +
-                                   "the columns ip, model and port; \"" + name +
-                                   "\" is none of them";
+                    result.error =
+                        FormatText(kFmtHeaderUnknownColumn, static_cast<int>(lineNumber), name);
                     return;
                 }
                 columns.push_back(column->second);
                 known.erase(column);
             }
             if (std::find(columns.begin(), columns.end(), kIp) == columns.end()) {
-                result.error = "line " + std::to_string(lineNumber) +
-                               ": the header has no column ip (expected ip,model,port)";
+                result.error = FormatText(kFmtHeaderNoIp, static_cast<int>(lineNumber));
                 return;
             }
             continue;
         }
         if (!fields || fields->size() != columns.size()) {
             result.refused.push_back(
-                {lineNumber, fields ? "expected " + std::to_string(columns.size()) +
-                                          " fields, found " + std::to_string(fields->size())
-                                    : std::string("an unclosed quote")});
+                {lineNumber, fields ? FormatText(kFmtFieldCount, static_cast<int>(columns.size()),
+                                                 static_cast<int>(fields->size()))
+                                    : LoadResString(kMsgUnclosedQuote)});
             continue;
         }
         CardFields card{lineNumber, {}, {}, std::to_string(kDefaultPort)};
@@ -194,7 +192,7 @@ void ReadCsv(std::string_view text, CardChecker& checker, CardImport& result) {
         checker.Check(card, result);
     }
     if (columns.empty()) {
-        result.error = "the file is empty (expected the header ip,model,port)";
+        result.error = LoadResString(kMsgCardFileEmpty);
     }
 }
 
@@ -273,16 +271,16 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
     try {
         cards = Json::parse(text);
     } catch (const Json::parse_error& error) {
-        result.error = "line " + std::to_string(LineAt(text, error.byte - 1)) +
-                       ": not valid JSON (" + error.what() + ")";
+        result.error = FormatText(kFmtBadJsonAtLine, static_cast<int>(LineAt(text, error.byte - 1)),
+                                  error.what());
         return;
     } catch (const Json::exception& error) {
         // Well-formed, but a number beyond what a double holds.
-        result.error = std::string("not valid JSON (") + error.what() + ")";
+        result.error = FormatText(kFmtBadJson, error.what());
         return;
     }
     if (!cards.is_array()) {
-        result.error = "expected a JSON array of cards";
+        result.error = LoadResString(kMsgExpectedCardArray);
         return;
     }
     const std::vector<std::size_t> lines = ElementLines(text);
@@ -290,8 +288,7 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
         const Json& card = cards[i];
         const std::size_t line = i < lines.size() ? lines[i] : 0;
         if (!card.is_object()) {
-            result.refused.push_back(
-                {line, "expected a card object {\"ip\", \"model\", \"port\"}"});
+            result.refused.push_back({line, LoadResString(kMsgExpectedCardObject)});
             continue;
         }
         CardFields fields{line, {}, {}, std::to_string(kDefaultPort)};
@@ -303,15 +300,15 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
                                                    : nullptr;
             const std::optional<std::string> valueText = FieldText(value);
             if (target == nullptr) {
-                problem = "unknown field \"" + key + "\"";
+                problem = FormatText(kFmtUnknownField, key);
             } else if (!valueText) {
-                problem = "\"" + key + "\" must be a text or a number";
+                problem = FormatText(kFmtFieldNotText, key);
             } else {
                 *target = *valueText;
             }
         }
         if (problem.empty() && !card.contains("ip")) {
-            problem = "the card has no \"ip\"";
+            problem = LoadResString(kMsgCardHasNoIp);
         }
         if (!problem.empty()) {
             result.refused.push_back({line, problem});

@@ -44,7 +44,7 @@ int WriteFailed(CliContext& context, const FileOutcome& outcome) {
 // reports why it was refused.
 int TakeEntry(CliContext& context, const CardEntry& entry, int family, ScreenInfo& record) {
     if (entry.error == CardEntryError::PortTooLarge) {
-        return UsageError(context, "--port takes a number up to 2147483647");
+        return UsageError(context, LoadResString(kMsgPortTooLarge));
     }
     if (!entry.Accepted()) {
         return Refuse(context, CardEntryMessage(entry.error));
@@ -96,8 +96,10 @@ bool LoadWithCard(CliContext& context, CardStore& store, std::size_t index) {
         return false;
     }
     if (index >= store.Count()) {
-        context.err << "lumochron-cli: no card with index " << index << " (the list has "
-                    << store.Count() << ")\n";
+        context.err << "lumochron-cli: "
+                    << FormatText(kFmtNoCardAtIndex, static_cast<int>(index),
+                                  static_cast<int>(store.Count()))
+                    << "\n";
         return false;
     }
     return true;
@@ -175,11 +177,11 @@ FileOutcome ReadInput(const std::string& file, const std::string& name, std::str
 // replacement of the settings file. A refused card keeps the file as it is, unless
 // --skip-bad takes the others.
 int ImportCardFile(CliContext& context, const CardOptions& options) {
-    const std::string name = options.file == "-" ? "standard input" : options.file;
+    const std::string name = options.file == "-" ? LoadResString(kMsgStandardInput) : options.file;
     // The input may take long to come; the list is read once it is there.
     std::string text;
     if (const FileOutcome input = ReadInput(options.file, name, text); !input) {
-        context.err << "lumochron-cli: cannot read " << input.Message() << "\n";
+        context.err << "lumochron-cli: " << FormatText(kFmtCannotRead, input.Message()) << "\n";
         return kExitFailure;
     }
     CardStore store(context.settingsPath);
@@ -189,8 +191,8 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
     }
     const CardImport read = ReadCardFile(text, store);
     if (read.error) {
-        context.err << "lumochron-cli: " << name << ": " << *read.error
-                    << "\nNothing was imported.\n";
+        context.err << "lumochron-cli: " << name << ": " << *read.error << "\n"
+                    << LoadResString(kMsgNothingImported) << "\n";
         return kExitFailure;
     }
     std::vector<ImportNote> notes = read.refused;
@@ -198,22 +200,22 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
     std::stable_sort(notes.begin(), notes.end(),
                      [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
     for (const ImportNote& note : notes) {
-        context.err << name << ": line " << note.line << ": " << note.message << "\n";
+        context.err << FormatText(kFmtLineProblem, name, static_cast<int>(note.line), note.message)
+                    << "\n";
     }
     if (!read.refused.empty() && !options.skipBad) {
-        context.err << "Nothing was imported: " << read.refused.size()
-                    << " refused (--skip-bad imports the other cards).\n";
+        context.err << FormatText(kFmtImportRefused, static_cast<int>(read.refused.size())) << "\n";
         return kExitFailure;
     }
     if (const FileOutcome written = store.AppendCards(read.cards); !written) {
         return WriteFailed(context, written);
     }
-    context.out << "added " << read.cards.size() << ", skipped " << read.duplicates.size()
-                << " duplicates";
-    if (!read.refused.empty()) {
-        context.out << " and " << read.refused.size() << " refused";
-    }
-    context.out << "\n";
+    const int added = static_cast<int>(read.cards.size());
+    const int duplicates = static_cast<int>(read.duplicates.size());
+    context.out << (read.refused.empty() ? FormatText(kFmtImported, added, duplicates)
+                                         : FormatText(kFmtImportedRefused, added, duplicates,
+                                                      static_cast<int>(read.refused.size())))
+                << "\n";
     return load == CardsLoad::Whole ? kExitOk : kExitFailure;
 }
 

@@ -24,6 +24,7 @@
 #include "console/LanCorrections.h"
 #include "link/Clock.h"
 #include "link/FileDescriptor.h"
+#include "res/StringIds.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options) {
     const bool sent = options.noAlign ? SendBroadcastTime() : SendBroadcastAtNextSecond();
     if (!sent) {
-        context.err << "lumochron-cli: " << kBroadcastNotSent << "\n";
+        context.err << "lumochron-cli: " << LoadResString(kMsgBroadcastNotSent) << "\n";
     }
     return sent ? kExitOk : kExitFailure;
 }
@@ -67,11 +68,13 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         pass.OnCorrectResult(result->card, result->outcome);
         const bool succeeded = result->outcome == kOutcomeSucceeded;
         const StatusEntry& entry = succeeded ? store.Succeeded().back() : store.Failed().back();
-        context.out << entry.ipAddress << (succeeded ? " succeeded" : " failed") << std::endl;
+        context.out << FormatText(succeeded ? kFmtCardSucceeded : kFmtCardFailed, entry.ipAddress)
+                    << std::endl;
     }
     const PassCounts& last = counts.last;
-    context.out << last.succeeded + last.failed << " cards: " << last.succeeded << " succeeded, "
-                << last.failed << " failed" << std::endl;
+    context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),
+                              static_cast<int>(last.succeeded), static_cast<int>(last.failed))
+                << std::endl;
     if (options.verbose) {
         reach.PrintCards(context.out);
     }
@@ -89,7 +92,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
     const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (signalFd.Get() < 0 || resultFd.Get() < 0) {
-        context.err << "lumochron-cli: cannot set up the service loop" << std::endl;
+        context.err << "lumochron-cli: " << LoadResString(kMsgNoServiceLoop) << std::endl;
         return kExitFailure;
     }
     RaiseOpenFileLimit();

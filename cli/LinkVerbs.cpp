@@ -14,6 +14,7 @@
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -39,7 +40,8 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
     for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
         const AddOutcome result = AddFoundCard(store, outcome.cards[i]);
         if (result.status == AddOutcome::Status::WriteFailed) {
-            context.err << "lumochron-cli: cannot write " << result.written.Message() << "\n";
+            context.err << "lumochron-cli: "
+                        << FormatText(kFmtCannotWrite, result.written.Message()) << "\n";
             return kExitFailure;
         }
         added[i] = result.status == AddOutcome::Status::Added;
@@ -52,8 +54,7 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
 int RunFind(CliContext& context, const FindOptions& options) {
     const SearchOutcome outcome = SearchCards();
     if (outcome.status == SearchStatus::OpenFailed) {
-        context.err << "lumochron-cli: cannot open the broadcast socket on UDP port "
-                    << kCardUdpPort << "\n";
+        context.err << "lumochron-cli: " << FormatText(kFmtNoBroadcastSocket, kCardUdpPort) << "\n";
         return kExitFailure;
     }
     // Why the search ended early goes with the cards, or with the lack of them.
@@ -80,8 +81,9 @@ int RunFind(CliContext& context, const FindOptions& options) {
         for (std::size_t i = 0; i < added.size(); ++i) {
             if (added[i]) {
                 const FoundCard& card = outcome.cards[i];
-                context.out << "added to the card list: " << card.IpText() << " "
-                            << ModelName(GetCardFamily(card.typeCode)) << "\n";
+                context.out << FormatText(kFmtAddedFound, card.IpText(),
+                                          ModelName(GetCardFamily(card.typeCode)))
+                            << "\n";
             }
         }
     }

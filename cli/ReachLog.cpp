@@ -24,8 +24,8 @@ void ReachLog::OnResult(CardId card, CorrectOutcome outcome) {
     m_reach.Record(key, succeeded, m_clock.LocalNow());
     const CardReach& reach = *m_reach.Find(key);
     if (m_changed && reach.Changed()) {
-        m_changed(address + (succeeded ? " succeeded" : " failed") + ", last eight passes " +
-                  ReachBits(&reach));
+        m_changed(FormatText(succeeded ? kFmtReachSucceeded : kFmtReachFailed, address,
+                             ReachBits(&reach)));
     }
 }
 

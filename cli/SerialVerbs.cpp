@@ -17,20 +17,19 @@ int DeviceProblem(CliContext& context, const std::string& device, Failure failur
     context.err << "lumochron-cli: ";
     switch (failure) {
         case Failure::NoPermission:
-            context.err << "no permission to open " << device
-                        << " (members of its group, usually dialout, may)\n";
+            context.err << FormatText(kFmtSerialNoPermission, device) << "\n";
             return kExitNoPermission;
         case Failure::InUse:
-            context.err << device << " is in use by another program\n";
+            context.err << FormatText(kFmtSerialInUse, device) << "\n";
             return kExitDeviceInUse;
         case Failure::NotSerial:
-            context.err << device << " is not a serial device\n";
+            context.err << FormatText(kFmtNotSerial, device) << "\n";
             return kExitNoDevice;
         case Failure::LineSetup:
-            context.err << "cannot set up the line on " << device << "\n";
+            context.err << FormatText(kFmtLineNotSetUp, device) << "\n";
             return kExitFailure;
         default:
-            context.err << "no serial device " << device << "\n";
+            context.err << FormatText(kFmtNoSerialDevice, device) << "\n";
             return kExitNoDevice;
     }
 }
@@ -47,7 +46,8 @@ int RunSerialCorrect(CliContext& context, const SerialCorrectOptions& options) {
         }
         const bool succeeded = CorrectCardTime(port, Clock::System());
         anyFailed = anyFailed || !succeeded;
-        context.out << "card address " << address << (succeeded ? " succeeded" : " failed")
+        context.out << FormatText(succeeded ? kFmtCardAddressSucceeded : kFmtCardAddressFailed,
+                                  address)
                     << std::endl;
     }
     return anyFailed ? kExitCardsFailed : kExitOk;

@@ -152,7 +152,7 @@ void Service::OnWake(SteadyTime now) {
 void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool synchronised) {
     if (synchronised != m_synchronised) {
         m_synchronised = synchronised;
-        m_log.Line(synchronised ? "PC clock synchronised" : LoadResString(kMsgClockUnsynchronised));
+        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised));
     }
 }
 
@@ -197,11 +197,14 @@ void Service::OnTimeChange(ClockChangeWatch::Change change) {
     m_scheduler.OnTimeJump(change);
 }
 
+void Service::BroadcastNotSent() {
+    m_log.Line(LoadResString(kMsgBroadcastNotSent));
+}
+
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
-    const std::string why = change == ClockChangeWatch::Change::ClockSet
-                                ? "the PC clock was set"
-                                : "the local UTC offset changed";
-    m_log.Line(why + (corrected ? ": corrected at once" : ": a correction is under way"));
+    const std::string why = LoadResString(
+        change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
+    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why));
     if (corrected) {
         UpdateMetrics([change](ServiceMetrics& metrics) {
             metrics.Recorrected(change == ClockChangeWatch::Change::ClockSet
@@ -214,7 +217,7 @@ void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
 void Service::RequestReload() {
     m_reloadWanted = true;
     if (m_sender.PassUnderWay()) {
-        m_log.Line("reload of " + m_store.Path() + " waits for the pass under way");
+        m_log.Line(FormatText(kFmtReloadWaits, m_store.Path()));
         return;
     }
     ReloadWhenIdle();
@@ -231,8 +234,8 @@ void Service::ReloadWhenIdle() {
 void Service::Reload() {
     CardStore fresh(m_store.Path());
     if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
-        m_log.Line(failure->Reason() + ": " + m_store.Path() + " not reloaded, still correcting " +
-                   std::to_string(m_store.Count()) + " cards");
+        m_log.Line(FormatText(kFmtNotReloaded, failure->Reason(), m_store.Path(),
+                              static_cast<int>(m_store.Count())));
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(false); });
         return;
     }
@@ -241,7 +244,7 @@ void Service::Reload() {
     fresh.Succeeded() = std::move(m_store.Succeeded());
     fresh.Failed() = std::move(m_store.Failed());
     m_store = std::move(fresh);
-    m_log.Line("reloaded " + m_store.Path() + ": " + std::to_string(m_store.Count()) + " cards");
+    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())));
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
 
     const StartupSettings settings = LoadStartupSettings(m_store.Path());
@@ -251,7 +254,7 @@ void Service::Reload() {
     const StartupSettings old = m_settings;
     m_scheduler.OnAutoCorrect("", -1);  // stops
     if (const std::optional<std::string> warning = Start(settings)) {
-        m_log.Line(*warning + ": keeping the interval of before");
+        m_log.Line(FormatText(kFmtIntervalKept, *warning));
         Start(old);
     }
 }
@@ -317,14 +320,13 @@ void Service::WriteState() {
         !written) {
         if (!m_stateFailing) {
             m_stateFailing = true;
-            m_log.Line("cannot write " + written.Message() +
-                       "; status will not see this run until it can be written again");
+            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()));
         }
         return;
     }
     if (m_stateFailing) {
         m_stateFailing = false;
-        m_log.Line("wrote " + m_statePath + " again");
+        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath));
     }
     m_stateWritten = true;
 }

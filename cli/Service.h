@@ -37,10 +37,6 @@ std::string DefaultStatePath();
 // that pid.
 std::optional<std::uint64_t> ProcessStartTicks(long pid);
 
-// What the command line and the service say when a broadcast could not leave.
-inline constexpr char kBroadcastNotSent[] =
-    "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast";
-
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
 // lines, a correction at once when the PC's time jumps, the settings file read again
@@ -94,7 +90,7 @@ public:
     void IntervalRefused() override { m_refused = true; }
     void CorrectionSent(CorrectionMode mode) override;
     void Skipped(SkipReason reason) override;
-    void BroadcastNotSent() override { m_log.Line(kBroadcastNotSent); }
+    void BroadcastNotSent() override;
     void ClockStepped(ClockChangeWatch::Change change, bool corrected) override;
     void PassCounted(const PassCounts& counts) override;
 

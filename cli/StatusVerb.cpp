@@ -9,6 +9,8 @@
 #include "cli/CliContext.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 namespace {
 
@@ -51,28 +53,32 @@ std::optional<std::string> StateText(const nlohmann::json& state, const ProcessC
     }
     const std::string mode = state.value("mode", "");
     std::string text =
-        "run is running: pid " + std::to_string(state["pid"].get<long>()) + ", " +
-        (mode == "ip"          ? "IP mode"
-         : mode == "broadcast" ? "broadcast mode"
-                               : "no mode") +
-        " every " + std::to_string(state.value("intervalSeconds", 0L)) + " s" +
-        (state.value("requireSync", false) ? ", only with a synchronised clock" : "") +
-        ", settings " + state.value("settings", "") + "\n";
+        FormatText(kFmtRunRunning, static_cast<int>(state["pid"].get<long>()),
+                   LoadResString(mode == "ip"          ? kMsgModeIp
+                                 : mode == "broadcast" ? kMsgModeBroadcast
+                                                       : kMsgModeNone),
+                   static_cast<int>(state.value("intervalSeconds", 0L)),
+                   state.value("requireSync", false) ? LoadResString(kMsgOnlySynchronised) : "",
+                   state.value("settings", "")) +
+        "\n";
     if (state.contains("lastBroadcast") && state["lastBroadcast"].is_number()) {
-        text += "last broadcast: " + LocalTime(state["lastBroadcast"].get<double>()) + "\n";
+        text +=
+            FormatText(kFmtLastBroadcast, LocalTime(state["lastBroadcast"].get<double>())) + "\n";
     }
     const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
     if (pass.contains("started") && pass["started"].is_number()) {
-        text += "last pass: started " + LocalTime(pass["started"].get<double>()) + ", ";
+        const std::string started = LocalTime(pass["started"].get<double>());
+        const int cards = static_cast<int>(pass.value("cards", 0L));
         if (pass.contains("ended") && pass["ended"].is_number()) {
             char took[32];
             std::snprintf(took, sizeof took, "%.1f",
                           pass["ended"].get<double>() - pass["started"].get<double>());
-            text += "took " + std::string(took) + " s, " + std::to_string(pass.value("cards", 0L)) +
-                    " cards: " + std::to_string(pass.value("succeeded", 0L)) + " succeeded, " +
-                    std::to_string(pass.value("failed", 0L)) + " failed\n";
+            text += FormatText(kFmtLastPassEnded, started, took, cards,
+                               static_cast<int>(pass.value("succeeded", 0L)),
+                               static_cast<int>(pass.value("failed", 0L))) +
+                    "\n";
         } else {
-            text += "under way over " + std::to_string(pass.value("cards", 0L)) + " cards\n";
+            text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
         }
     }
     return text;
@@ -90,12 +96,12 @@ int RunStatus(CliContext& context, const StatusOptions& options) {
     }
     context.out << ClockStateText(ClockSync::System().Read()) << "\n";
     if (!text) {
-        context.out << "cannot read " << path << " (the system service's is root's to read)\n";
+        context.out << FormatText(kFmtStateUnreadable, path) << "\n";
         return kExitFailure;
     }
     const std::optional<std::string> run = RunStateText(*text, ProcessRuns);
     if (!run) {
-        context.out << "run is not running\n";
+        context.out << LoadResString(kMsgRunNotRunning) << "\n";
         return kExitFailure;
     }
     context.out << *run;
@@ -103,9 +109,9 @@ int RunStatus(CliContext& context, const StatusOptions& options) {
 }
 
 std::string ClockStateText(const ClockSyncState& state) {
-    return std::string("PC clock: ") + (state.synchronised ? "synchronised" : "not synchronised") +
-           ", estimated error " + Milliseconds(state.estimatedErrorUs) + " (at most " +
-           Milliseconds(state.maxErrorUs) + ")";
+    return FormatText(kFmtClockState,
+                      LoadResString(state.synchronised ? kMsgSynchronised : kMsgNotSynchronised),
+                      Milliseconds(state.estimatedErrorUs), Milliseconds(state.maxErrorUs));
 }
 
 std::optional<std::string> RunStateText(const std::string& stateText,

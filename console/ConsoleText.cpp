@@ -20,7 +20,7 @@ std::string TimeText(const std::tm& time, const char* format) {
 
 std::string LoadFailureMessage(const CardStore& store, const LoadFailure& failure) {
     if (failure.unreadable) {
-        return *failure.unreadable + "; nothing is written to it";
+        return FormatText(kFmtNothingWritten, *failure.unreadable);
     }
     struct stat kept {};
     const std::string backup = store.BackupPath();

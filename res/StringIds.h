@@ -92,3 +92,141 @@ constexpr int kMsgSkippedUnsynchronised = 581;  // "PC clock not synchronised: c
 constexpr int kMsgCorrectStopped = 569;         // "Status:Correct Stopping"
 constexpr int kMsgBroadcastWaiting = 571;       // "Radio Model：Wait Send"
 constexpr int kMsgAutostartFailed = 573;        // "System parameter error, can not start ..."
+
+// The command line's and the service's own texts.
+constexpr int kMsgClockSynchronised = 700;  // "PC clock synchronised"
+constexpr int kMsgClockWasSet = 701;        // "the PC clock was set"
+constexpr int kMsgUtcOffsetChanged = 702;   // "the local UTC offset changed"
+// "%s: corrected at once"
+constexpr TextFormat<std::string_view> kFmtCorrectedAtOnce{703};
+// "%s: a correction is under way"
+constexpr TextFormat<std::string_view> kFmtCorrectionUnderWay{704};
+// "reload of %s waits for the pass under way"
+constexpr TextFormat<std::string_view> kFmtReloadWaits{705};
+// "%s: %s not reloaded, still correcting %d cards"
+constexpr TextFormat<std::string_view, std::string_view, int> kFmtNotReloaded{706};
+// "reloaded %s: %d cards"
+constexpr TextFormat<std::string_view, int> kFmtReloaded{707};
+// "%s: keeping the interval of before"
+constexpr TextFormat<std::string_view> kFmtIntervalKept{708};
+// "cannot write %s; status will not see this run until it can be written again"
+constexpr TextFormat<std::string_view> kFmtStateNotWritten{709};
+// "wrote %s again"
+constexpr TextFormat<std::string_view> kFmtStateWrittenAgain{710};
+// "%s succeeded, last eight passes %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtReachSucceeded{711};
+// "%s failed, last eight passes %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtReachFailed{712};
+// "%s succeeded"
+constexpr TextFormat<std::string_view> kFmtCardSucceeded{713};
+// "%s failed"
+constexpr TextFormat<std::string_view> kFmtCardFailed{714};
+// "%d cards: %d succeeded, %d failed"
+constexpr TextFormat<int, int, int> kFmtIpPassTotals{715};
+constexpr int kMsgBroadcastNotSent =
+    716;  // "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast"
+constexpr int kMsgNoServiceLoop = 717;  // "cannot set up the service loop"
+// "unknown model \"%s\" (LM2100 .. LM3300 or 21 .. 33)"
+constexpr TextFormat<std::string_view> kFmtUnknownModel{720};
+// "the port \"%s\" is not a number"
+constexpr TextFormat<std::string_view> kFmtPortNotNumber{721};
+// "the port %s is out of range"
+constexpr TextFormat<std::string_view> kFmtPortOutOfRange{722};
+// "line %d: the header needs the columns ip, model and port; \"%s\" is none of them"
+constexpr TextFormat<int, std::string_view> kFmtHeaderUnknownColumn{723};
+// "line %d: the header has no column ip (expected ip,model,port)"
+constexpr TextFormat<int> kFmtHeaderNoIp{724};
+// "expected %d fields, found %d"
+constexpr TextFormat<int, int> kFmtFieldCount{725};
+constexpr int kMsgUnclosedQuote = 726;  // "an unclosed quote"
+constexpr int kMsgCardFileEmpty = 727;  // "the file is empty (expected the header ip,model,port)"
+// "line %d: not valid JSON (%s)"
+constexpr TextFormat<int, std::string_view> kFmtBadJsonAtLine{728};
+// "not valid JSON (%s)"
+constexpr TextFormat<std::string_view> kFmtBadJson{729};
+constexpr int kMsgExpectedCardArray = 730;  // "expected a JSON array of cards"
+constexpr int kMsgExpectedCardObject =
+    731;  // "expected a card object {\"ip\", \"model\", \"port\"}"
+// "unknown field \"%s\""
+constexpr TextFormat<std::string_view> kFmtUnknownField{732};
+// "\"%s\" must be a text or a number"
+constexpr TextFormat<std::string_view> kFmtFieldNotText{733};
+constexpr int kMsgCardHasNoIp = 734;   // "the card has no \"ip\""
+constexpr int kMsgPortTooLarge = 740;  // "--port takes a number up to 2147483647"
+// "no card with index %d (the list has %d)"
+constexpr TextFormat<int, int> kFmtNoCardAtIndex{741};
+constexpr int kMsgStandardInput = 742;  // "standard input"
+// "cannot read %s"
+constexpr TextFormat<std::string_view> kFmtCannotRead{743};
+constexpr int kMsgNothingImported = 744;  // "Nothing was imported."
+// "%s: line %d: %s"
+constexpr TextFormat<std::string_view, int, std::string_view> kFmtLineProblem{745};
+// "Nothing was imported: %d refused (--skip-bad imports the other cards)."
+constexpr TextFormat<int> kFmtImportRefused{746};
+// "added %d, skipped %d duplicates"
+constexpr TextFormat<int, int> kFmtImported{747};
+// "added %d, skipped %d duplicates and %d refused"
+constexpr TextFormat<int, int, int> kFmtImportedRefused{748};
+// "cannot write %s"
+constexpr TextFormat<std::string_view> kFmtCannotWrite{750};
+// "cannot open the broadcast socket on UDP port %d"
+constexpr TextFormat<int> kFmtNoBroadcastSocket{751};
+// "added to the card list: %s %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtAddedFound{752};
+// "no permission to open %s (members of its group, usually dialout, may)"
+constexpr TextFormat<std::string_view> kFmtSerialNoPermission{753};
+// "%s is in use by another program"
+constexpr TextFormat<std::string_view> kFmtSerialInUse{754};
+// "%s is not a serial device"
+constexpr TextFormat<std::string_view> kFmtNotSerial{755};
+// "cannot set up the line on %s"
+constexpr TextFormat<std::string_view> kFmtLineNotSetUp{756};
+// "no serial device %s"
+constexpr TextFormat<std::string_view> kFmtNoSerialDevice{757};
+// "card address %d succeeded"
+constexpr TextFormat<int> kFmtCardAddressSucceeded{758};
+// "card address %d failed"
+constexpr TextFormat<int> kFmtCardAddressFailed{759};
+// "%s; nothing is written to it"
+constexpr TextFormat<std::string_view> kFmtNothingWritten{760};
+
+// The card list's menu and boxes; the placeholder of features to come.
+constexpr int kMenuImport = 770;           // "Import…"
+constexpr int kMenuExport = 771;           // "Export…"
+constexpr int kTitleImportCards = 772;     // "Import Cards"
+constexpr int kFilterCardFiles = 773;      // "Card files (*.csv *.json);;All files (*)"
+constexpr int kTitleExportCards = 774;     // "Export Cards"
+constexpr int kFilterExportFormats = 775;  // "CSV (*.csv);;JSON (*.json)"
+// "Cannot write %s"
+constexpr TextFormat<std::string_view> kFmtBoxCannotWrite{776};
+// "Cannot read %s"
+constexpr TextFormat<std::string_view> kFmtBoxCannotRead{777};
+// "Nothing was imported from %s"
+constexpr TextFormat<std::string_view> kFmtNothingImportedFrom{778};
+// "%d cards imported, %d skipped"
+constexpr TextFormat<int, int> kFmtCardsImported{779};
+// "line %d: %s"
+constexpr TextFormat<int, std::string_view> kFmtAtLine{780};
+constexpr int kMsgLaterVersion = 781;  // "This feature comes in a later version."
+
+// What status tells of the PC clock and of run.
+// "run is running: pid %d, %s every %d s%s, settings %s"
+constexpr TextFormat<int, std::string_view, int, std::string_view, std::string_view> kFmtRunRunning{
+    790};
+constexpr int kMsgModeIp = 791;            // "IP mode"
+constexpr int kMsgModeBroadcast = 792;     // "broadcast mode"
+constexpr int kMsgModeNone = 793;          // "no mode"
+constexpr int kMsgOnlySynchronised = 794;  // ", only with a synchronised clock"
+// "last broadcast: %s"
+constexpr TextFormat<std::string_view> kFmtLastBroadcast{795};
+// "last pass: started %s, took %s s, %d cards: %d succeeded, %d failed"
+constexpr TextFormat<std::string_view, std::string_view, int, int, int> kFmtLastPassEnded{796};
+// "last pass: started %s, under way over %d cards"
+constexpr TextFormat<std::string_view, int> kFmtLastPassUnderWay{797};
+// "cannot read %s (the system service's is root's to read)"
+constexpr TextFormat<std::string_view> kFmtStateUnreadable{798};
+constexpr int kMsgRunNotRunning = 799;  // "run is not running"
+// "PC clock: %s, estimated error %s (at most %s)"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtClockState{800};
+constexpr int kMsgSynchronised = 801;     // "synchronised"
+constexpr int kMsgNotSynchronised = 802;  // "not synchronised"

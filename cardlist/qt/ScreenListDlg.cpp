@@ -137,23 +137,21 @@ CScreenListDlg::CScreenListDlg(const std::string& settingsPath, MessageBoxes& bo
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("cardListMenu"));
-    QAction* import = m_menu->addAction(LanguageText("Import…", "导入…"));
+    QAction* import = m_menu->addAction(ResText(kMenuImport));
     import->setObjectName(QStringLiteral("importCards"));
-    QAction* exportCards = m_menu->addAction(LanguageText("Export…", "导出…"));
+    QAction* exportCards = m_menu->addAction(ResText(kMenuExport));
     exportCards->setObjectName(QStringLiteral("exportCards"));
     connect(import, &QAction::triggered, this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(this, LanguageText("Import Cards", "导入控制卡"), {},
-                                         LanguageText("Card files (*.csv *.json);;All files (*)",
-                                                      "控制卡文件 (*.csv *.json);;所有文件 (*)"));
+        const QString path = QFileDialog::getOpenFileName(this, ResText(kTitleImportCards), {},
+                                                          ResText(kFilterCardFiles));
         if (!path.isEmpty()) {
             OnImport(path);
         }
     });
     connect(exportCards, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, LanguageText("Export Cards", "导出控制卡"), QStringLiteral("cards.csv"),
-            LanguageText("CSV (*.csv);;JSON (*.json)", "CSV (*.csv);;JSON (*.json)"));
+        const QString path = QFileDialog::getSaveFileName(this, ResText(kTitleExportCards),
+                                                          QStringLiteral("cards.csv"),
+                                                          ResText(kFilterExportFormats));
         if (!path.isEmpty()) {
             OnExport(path);
         }
@@ -334,10 +332,9 @@ void CScreenListDlg::Saved(const FileOutcome& written) {
         FillRows();
     }
     if (!written) {
-        ShowList(
-            kCaptionError,
-            LanguageText("Cannot write ", "无法写入 ") + QString::fromStdString(m_store.Path()),
-            {written.Message()});
+        ShowList(kCaptionError,
+                 QString::fromStdString(FormatText(kFmtBoxCannotWrite, m_store.Path())),
+                 {written.Message()});
     }
 }
 
@@ -354,7 +351,8 @@ void CScreenListDlg::ShowList(int captionId, const QString& heading,
 void CScreenListDlg::OnImport(const QString& path) {
     std::string text;
     if (const FileOutcome input = ReadFile(path.toStdString(), text, kCardFileLimit); !input) {
-        ShowList(kCaptionError, LanguageText("Cannot read ", "无法读取 ") + path,
+        ShowList(kCaptionError,
+                 QString::fromStdString(FormatText(kFmtBoxCannotRead, path.toStdString())),
                  {input.Message()});
         return;
     }
@@ -365,10 +363,11 @@ void CScreenListDlg::OnImport(const QString& path) {
             lines.push_back(*read.error);
         }
         for (const ImportNote& note : read.refused) {
-            lines.push_back("line " + std::to_string(note.line) + ": " + note.message);
+            lines.push_back(FormatText(kFmtAtLine, static_cast<int>(note.line), note.message));
         }
         ShowList(kCaptionError,
-                 LanguageText("Nothing was imported from ", "未导入任何控制卡：") + path, lines);
+                 QString::fromStdString(FormatText(kFmtNothingImportedFrom, path.toStdString())),
+                 lines);
         return;
     }
     const FileOutcome written = m_store.AppendCards(read.cards);
@@ -383,13 +382,13 @@ void CScreenListDlg::OnImport(const QString& path) {
     }
     std::vector<std::string> lines;
     for (const ImportNote& note : read.duplicates) {
-        lines.push_back("line " + std::to_string(note.line) + ": " + note.message);
+        lines.push_back(FormatText(kFmtAtLine, static_cast<int>(note.line), note.message));
     }
-    ShowList(kCaptionTip,
-             LanguageText("%1 cards imported, %2 skipped", "已导入 %1 个控制卡，跳过 %2 个")
-                 .arg(read.cards.size())
-                 .arg(read.duplicates.size()),
-             lines);
+    ShowList(
+        kCaptionTip,
+        QString::fromStdString(FormatText(kFmtCardsImported, static_cast<int>(read.cards.size()),
+                                          static_cast<int>(read.duplicates.size()))),
+        lines);
 }
 
 void CScreenListDlg::OnExport(const QString& path) {
@@ -400,7 +399,8 @@ void CScreenListDlg::OnExport(const QString& path) {
     const FileOutcome written =
         ReplaceFile(path.toStdString(), [&text] { return std::optional<std::string>(text); });
     if (!written) {
-        ShowList(kCaptionError, LanguageText("Cannot write ", "无法写入 ") + path,
+        ShowList(kCaptionError,
+                 QString::fromStdString(FormatText(kFmtBoxCannotWrite, path.toStdString())),
                  {written.Message()});
     }
 }

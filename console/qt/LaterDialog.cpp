@@ -4,14 +4,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "res/StringIds.h"
 #include "res/qt/ResText.h"
 
 LaterDialog::LaterDialog(const QString& title, QWidget* parent) : QDialog(parent) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(
-        LanguageText("This feature comes in a later version.", "此功能将在以后的版本中提供。"),
-        this);
+    auto* text = new QLabel(ResText(kMsgLaterVersion), this);
     text->setObjectName(QStringLiteral("laterText"));
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

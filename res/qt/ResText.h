@@ -5,7 +5,7 @@
 // The string-table entry of that number as a QString, in the language in use.
 QString ResText(int id);
 
-// The text of a dialog template or menu in the language in use.
+// The text of a dialog template in the language in use.
 QString LanguageText(const char* english, const char* chinese);
 
 // The program's name, the executable's file name without its extension: the caption

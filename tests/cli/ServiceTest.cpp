@@ -274,7 +274,8 @@ TEST_F(ServiceTest, EventsBecomeJournalLines) {
         {"skipped_unsynchronised", [](Service& s) { s.Skipped(SkipReason::ClockUnsynchronised); },
          LoadResString(581)},
         {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, ""},
-        {"broadcast_not_sent", [](Service& s) { s.BroadcastNotSent(); }, kBroadcastNotSent},
+        {"broadcast_not_sent", [](Service& s) { s.BroadcastNotSent(); },
+         "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast"},
         {"offset_changed", [](Service& s) { s.ClockStepped(Change::OffsetChanged, false); },
          "the local UTC offset changed: a correction is under way"},
         {"pass_under_way",
@@ -532,6 +533,13 @@ TEST(StatusTextTest, ClockLine) {
               "PC clock: synchronised, estimated error 0.5 ms (at most 16.0 ms)");
     EXPECT_EQ(ClockStateText({false, 16000000, 1600000}),
               "PC clock: not synchronised, estimated error 1600.0 ms (at most 16000.0 ms)");
+}
+
+TEST(StatusTextTest, ClockLineInChinese) {
+    SetLanguage(Language::Chinese);
+    EXPECT_EQ(ClockStateText({false, 16000, 500}),
+              "电脑时钟：未同步，估计误差 0.5 ms（最大 16.0 ms）");
+    SetLanguage(Language::English);
 }
 
 }  // namespace

@@ -113,4 +113,53 @@ TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
     EXPECT_EQ(FindLine(lines, R"(10\.78\.0\.1 )", answering + 1), lines.size()) << result.out;
 }
 
+// What is left of a line once the words that stay as they are in every language are
+// taken out: the time stamp, file paths, the program's name, option names, model
+// names and the abbreviations the string table's Chinese uses.
+std::string LanguageNeutralRemoved(const std::string& line) {
+    static const std::regex kept(
+        std::string("^") + kTime +
+        "|[\\w.-]*/[\\w./-]+|lumochron-cli:|--[a-z-]+|\\b(IP|CRC|UTC|LM\\d+)"
+        "\\b");
+    return std::regex_replace(line, kept, "");
+}
+
+// With --lang zh the lines of correct ip, of run's journal and of an import with bad
+// lines hold no English word.
+TEST_F(CardReachTest, ChineseOutputHoldsNoEnglish) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.1.1,mode=silent", "--card", "10.78.0.1"}));
+    const std::string settings =
+        Settings({"10.78.1.1", "10.78.0.1"}, "nSel=0\nTimer=10\nCorrectMode=1\n");
+    WriteBytes(dir.File("cards.csv"), "ip,model,port\n10.78.0.2,LM9999,5005\n10.78.0.1,21,5005\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        std::size_t leastLines;
+    };
+    const Case cases[] = {
+        {"correct ip",
+         {CliProgram(), "--local-ip", "10.77.0.1", "--lang", "zh", "--config", settings, "correct",
+          "ip", "--verbose"},
+         6},
+        {"run",
+         {"timeout", "--preserve-status", "-s", "TERM", "13", CliProgram(), "--local-ip",
+          "10.77.0.1", "--lang", "zh", "--config", settings, "run"},
+         4},
+        {"cards import",
+         {CliProgram(), "--lang", "zh", "--config", settings, "cards", "import",
+          dir.File("cards.csv")},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult result = RunCommand(c.command, 30s);
+        const std::vector<std::string> lines = Lines(result.out + result.err);
+        EXPECT_GE(lines.size(), c.leastLines) << result.out << result.err;
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(std::regex_search(LanguageNeutralRemoved(line), std::regex("[A-Za-z]")))
+                << line;
+        }
+    }
+}
+
 }  // namespace

@@ -781,6 +781,31 @@ private slots:
         QCOMPARE(out.readAll(), QByteArray("ip,model,port\n10.0.0.1,LM2100,5001\n"
                                            "10.0.0.5,LM3300,5005\n"));
     }
+
+    // In Chinese the menu and the refusals of an import are Chinese throughout.
+    void importInChinese() {
+        SetLanguage(Language::Chinese);
+        WriteCards({21});
+        auto dialog = Open();
+        QStringList actions;
+        for (QAction* action : Control<QMenu>(*dialog, "cardListMenu")->actions()) {
+            actions << action->text();
+        }
+        QCOMPARE(actions, (QStringList{"导入…", "导出…"}));
+
+        const QString bad = m_dir->filePath(QStringLiteral("bad.csv"));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write("ip,model,port\n10.0.0.5,LM9999,5005\n10.0.0.300,LM2100,5005\n");
+        badFile.close();
+        dialog->OnImport(bad);
+        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QCOMPARE(m_boxes.shown[0].text,
+                 QStringLiteral("未导入任何控制卡：%1\n"
+                                "第 2 行：未知的型号“LM9999”（应为 LM2100 .. LM3300 或 21 .. 33）\n"
+                                "第 3 行：IP地址错误: \"10.0.0.300\"")
+                     .arg(bad));
+    }
 };
 
 QTEST_MAIN(CardListDialogsTest)
