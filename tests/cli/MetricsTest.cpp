@@ -230,7 +230,7 @@ TEST_F(ServiceMetricsTest, ReachRatioOfTheLastEightPasses) {
         for (const bool outcome : c.outcomes) {
             figures.CardResult(cards.IdAt(0), outcome);
         }
-        const CardFigures& card = figures.Snapshot().cards.at(0);
+        const CardFigures card = figures.Snapshot().cards.at(0);
         EXPECT_DOUBLE_EQ(card.reachRatio, c.ratio) << c.outcomes.size();
         EXPECT_EQ(card.reachPasses, c.passes) << c.outcomes.size();
     }
