@@ -14,6 +14,9 @@
 #include "cardlist/CardStore.h"
 #include "tests/cardlist/TempDir.h"
 
+// lumochron-cli of this build (made by the build).
+extern const char kCliProgram[];
+
 namespace {
 
 // A settings file that lists cards of these addresses.
@@ -72,7 +75,7 @@ protected:
                   const char* lang = "en", bool asNobody = false) {
         const std::string number = std::to_string(++m_started);
         Running running{-1, dir.File("out" + number + ".txt"), dir.File("err" + number + ".txt")};
-        args.insert(args.begin(), {LUMOCHRON_CLI, "--lang", lang, "--config", path});
+        args.insert(args.begin(), {kCliProgram, "--lang", lang, "--config", path});
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
@@ -88,7 +91,7 @@ protected:
         if (running.pid == 0) {
             const bool dropped = !asNobody || (setgid(65534) == 0 && setuid(65534) == 0);
             if (dropped && dup2(in, 0) == 0 && dup2(out, 1) == 1 && dup2(err, 2) == 2) {
-                execve(LUMOCHRON_CLI, argv.data(), environ);
+                execve(kCliProgram, argv.data(), environ);
             }
             _exit(127);
         }

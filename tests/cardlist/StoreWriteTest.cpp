@@ -18,6 +18,9 @@
 #include "cardlist/StartupSettings.h"
 #include "tests/cardlist/TempDir.h"
 
+// The store writer of this build (made by the build).
+extern const char kStoreWriterProgram[];
+
 namespace {
 
 // Starts the writer on path and waits until it says it is at work, so that a kill after
@@ -32,10 +35,10 @@ pid_t StartWriter(const std::string& path) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
-    char* const argv[] = {const_cast<char*>(STORE_WRITER_PATH), const_cast<char*>(path.c_str()),
+    char* const argv[] = {const_cast<char*>(kStoreWriterProgram), const_cast<char*>(path.c_str()),
                           nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, STORE_WRITER_PATH, &actions, nullptr, argv, environ) != 0) {
+    if (posix_spawn(&pid, kStoreWriterProgram, &actions, nullptr, argv, environ) != 0) {
         pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <thread>
 
+// The simulator and the command line of this build (made by the build).
+extern const char kSimProgram[];
+extern const char kCliProgram[];
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -285,8 +289,8 @@ CommandResult RunCli(const std::vector<std::string>& arguments, std::chrono::mil
 }
 
 std::string SimProgram() {
-    return LUMO_SIM_PROGRAM;
+    return kSimProgram;
 }
 std::string CliProgram() {
-    return LUMO_CLI_PROGRAM;
+    return kCliProgram;
 }
