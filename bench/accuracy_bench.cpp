@@ -222,7 +222,7 @@ int RunPass(int cards, bool aligned) {
         started = Clock::System().Now();
         while (pass.PassUnderWay()) {
             if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
-                pass.OnCorrectResult(result->card, result->outcome);
+                pass.OnCorrectResult(*result);
             } else {
                 std::fprintf(stderr, "accuracy_bench: no result for 10 s\n");
                 return false;

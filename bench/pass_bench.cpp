@@ -87,7 +87,7 @@ int RunOnce(int cards, int silent) {
     while (pass.PassUnderWay()) {
         if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
             const auto handled = std::chrono::steady_clock::now();
-            pass.OnCorrectResult(result->card, result->outcome);
+            pass.OnCorrectResult(*result);
             handling +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - handled).count();
         } else {

@@ -9,6 +9,7 @@
 
 #include "cardlist/FileIo.h"
 #include "cardlist/ScreenInfo.h"
+#include "link/LinkFailure.h"
 
 class IniFile;
 
@@ -22,6 +23,7 @@ using CardId = std::uint64_t;
 struct StatusEntry {
     CardId id = 0;
     std::string ipAddress;  // the address when the pass started; rows are coloured by it
+    LinkFailure failure = LinkFailure::None;  // on the failed list: why the card failed
 };
 
 // Why the card list did not load.

@@ -60,10 +60,11 @@ void RaiseOpenFileLimit();
 class IpPass {
 public:
     // Told on the owner's thread once a pass has put every card on the correcting
-    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card;
+    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card,
+    // with the result and, for a failed card, why;
     // each time before the observers hear the counts, so that what a listener logs
     // of the last card comes before the counts of the finished pass.
-    using ResultListener = std::function<void(CardId card, CorrectOutcome outcome)>;
+    using ResultListener = std::function<void(const CorrectResult& result)>;
 
     // notify: called on a worker's thread after each result it posts; the owner's
     // event loop then calls HandleResults on its own thread. Workers use sockets and
@@ -87,7 +88,7 @@ public:
     // it).
     const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
-    void OnCorrectResult(CardId card, CorrectOutcome outcome);
+    void OnCorrectResult(const CorrectResult& result);
     // Handles every result waiting, in arrival order.
     void HandleResults();
     bool PassUnderWay() const { return !m_store.Correcting().empty(); }

@@ -288,8 +288,9 @@ void CScreenListDlg::OnPassStart() {
     m_list->viewport()->update();
 }
 
-void CScreenListDlg::OnCardResult(CardId card, bool succeeded) {
-    m_reach.Record(card, succeeded, m_clock.LocalNow());
+void CScreenListDlg::OnCardResult(CardId card, LinkFailure failure) {
+    m_reach.Record(card, failure, m_clock.LocalNow());
+    const bool succeeded = failure == LinkFailure::None;
     const std::vector<StatusEntry>& list = succeeded ? m_store.Succeeded() : m_store.Failed();
     if (!list.empty() && list.back().id == card) {
         RepaintAddress(list.back().ipAddress);

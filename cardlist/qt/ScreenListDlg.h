@@ -37,9 +37,9 @@ public:
     void OnDoubleClick(int row);
     // A pass put every card on the correcting list: every row is painted again.
     void OnPassStart();
-    // A card's result moved it to the succeeded or failed list: noted in its reach,
-    // and the rows of its address are painted again at once.
-    void OnCardResult(CardId card, bool succeeded);
+    // A card's result moved it to the succeeded list (failure None) or the failed
+    // list: noted in its reach, and the rows of its address are painted again at once.
+    void OnCardResult(CardId card, LinkFailure failure);
     // Reads a card file and appends its cards, or shows why nothing was added.
     void OnImport(const QString& path);
     // Writes the card list to a file, JSON for a name ending in .json, else CSV.
@@ -47,7 +47,7 @@ public:
 
     CardStore& Store() { return m_store; }
     const ReachRegister& Reach() const { return m_reach; }
-    // A row's tooltip: its card's reach.
+    // A row's tooltip: its card's reach, with why it last failed.
     QString RowToolTip(int row) const;
 
 protected:

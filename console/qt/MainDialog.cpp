@@ -124,11 +124,11 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
             QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
         },
         SocketApi::Posix(), *m_setup.clock);
-    m_pass->AddResultListener([this](CardId card, CorrectOutcome outcome) {
-        if (outcome == kOutcomeCountsOnly) {
+    m_pass->AddResultListener([this](const CorrectResult& result) {
+        if (result.outcome == kOutcomeCountsOnly) {
             m_cardList->OnPassStart();
         } else {
-            m_cardList->OnCardResult(card, outcome == kOutcomeSucceeded);
+            m_cardList->OnCardResult(result.card, result.failure);
         }
     });
     m_pass->AddObserver(m_events);

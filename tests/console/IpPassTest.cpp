@@ -90,9 +90,13 @@ void WaitForWorkers() {
 // How the cards of a test answer, by address; a card not listed stays silent.
 class Cards {
 public:
-    void Answer(const std::string& address, std::vector<std::uint8_t> payload) {
+    void Answer(const std::string& address, const std::vector<std::uint8_t>& payload) {
+        AnswerFrame(address, ReplyFrame(payload));
+    }
+    // Answers with these bytes as they are, framed or not.
+    void AnswerFrame(const std::string& address, std::vector<std::uint8_t> bytes) {
         std::lock_guard lock(m_mutex);
-        m_answers[Address(address)] = std::move(payload);
+        m_answers[Address(address)] = std::move(bytes);
     }
     // Holds every answer back until Release.
     void Hold() { m_held = true; }
@@ -107,7 +111,7 @@ public:
             std::vector<FakeSocketApi::Datagram> replies;
             auto it = m_answers.find(sent.address);
             if (it != m_answers.end()) {
-                replies.push_back({ReplyFrame(it->second), sent.address});
+                replies.push_back({it->second, sent.address});
             }
             return replies;
         };
@@ -151,7 +155,7 @@ protected:
         while (pass->PassUnderWay()) {
             const std::optional<CorrectResult> result = pass->Results().WaitTake(10s);
             ASSERT_TRUE(result) << "a card was lost";
-            pass->OnCorrectResult(result->card, result->outcome);
+            pass->OnCorrectResult(*result);
         }
     }
 
@@ -208,9 +212,10 @@ TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
     std::vector<std::string> heard;
     std::vector<std::size_t> correcting;
     std::vector<std::size_t> linesShown;
-    pass->AddResultListener([&](CardId card, CorrectOutcome outcome) {
-        const std::optional<std::size_t> index = store->IndexOf(card);
-        heard.push_back((index ? store->At(*index).Ip() : "-") + " " + std::to_string(outcome));
+    pass->AddResultListener([&](const CorrectResult& result) {
+        const std::optional<std::size_t> index = store->IndexOf(result.card);
+        heard.push_back((index ? store->At(*index).Ip() : "-") + " " +
+                        std::to_string(result.outcome));
         correcting.push_back(store->Correcting().size());
         linesShown.push_back(counts.seen.size());
     });
@@ -230,7 +235,8 @@ struct CardCase {
     const char* name;
     std::vector<std::uint8_t> answer;  // empty: silent
     int sends;
-    bool succeeded;
+    LinkFailure failure;  // None: the card took the time
+    bool badCrc = false;  // the answer's frame carries a wrong CRC
 };
 
 void PrintTo(const CardCase& card, std::ostream* out) {
@@ -239,25 +245,42 @@ void PrintTo(const CardCase& card, std::ostream* out) {
 
 class CardAnswerTest : public IpPassTest, public ::testing::WithParamInterface<CardCase> {};
 
-TEST_P(CardAnswerTest, OutcomeAndNumberOfSends) {
+// The result the listeners hear and the card's entry tell why a card failed.
+TEST_P(CardAnswerTest, OutcomeReasonAndNumberOfSends) {
     AddCard("10.78.0.9");
     if (!GetParam().answer.empty()) {
-        cards.Answer("10.78.0.9", GetParam().answer);
+        std::vector<std::uint8_t> frame = ReplyFrame(GetParam().answer);
+        if (GetParam().badCrc) {
+            frame[frame.size() - 2] ^= 0xFF;  // the CRC's low byte
+        }
+        cards.AnswerFrame("10.78.0.9", frame);
     }
+    std::vector<CorrectResult> heard;
+    pass->AddResultListener([&heard](const CorrectResult& result) { heard.push_back(result); });
     RunPass();
 
+    const bool succeeded = GetParam().failure == LinkFailure::None;
     EXPECT_EQ(static_cast<int>(SentTo("10.78.0.9").size()), GetParam().sends);
-    EXPECT_EQ(store->Succeeded().size(), GetParam().succeeded ? 1u : 0u);
-    EXPECT_EQ(store->Failed().size(), GetParam().succeeded ? 0u : 1u);
+    EXPECT_EQ(store->Succeeded().size(), succeeded ? 1u : 0u);
+    ASSERT_EQ(store->Failed().size(), succeeded ? 0u : 1u);
+    if (!succeeded) {
+        EXPECT_EQ(store->Failed()[0].failure, GetParam().failure);
+    }
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].outcome, succeeded ? kOutcomeSucceeded : kOutcomeFailed);
+    EXPECT_EQ(heard[1].failure, GetParam().failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     IpPass, CardAnswerTest,
-    ::testing::Values(CardCase{"acknowledges", {0x07, 0x00}, 1, true},
-                      CardCase{"silent", {}, 3, false}, CardCase{"refuses", {0x07, 0x01}, 1, false},
-                      CardCase{"answers another command", {0x03, 0x00}, 1, false},
-                      CardCase{"answers one byte", {0x07}, 1, false},
-                      CardCase{"answers too long", {0x07, 0x00, 0x00}, 3, false}),
+    ::testing::Values(
+        CardCase{"acknowledges", {0x07, 0x00}, 1, LinkFailure::None},
+        CardCase{"silent", {}, 3, LinkFailure::NoReply},
+        CardCase{"answers with a bad CRC", {0x07, 0x00}, 3, LinkFailure::BadCrc, true},
+        CardCase{"refuses", {0x07, 0x01}, 1, LinkFailure::Refused},
+        CardCase{"answers another command", {0x03, 0x00}, 1, LinkFailure::WrongAnswer},
+        CardCase{"answers one byte", {0x07}, 1, LinkFailure::WrongAnswer},
+        CardCase{"answers too long", {0x07, 0x00, 0x00}, 3, LinkFailure::WrongAnswer}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -269,13 +292,15 @@ TEST_F(IpPassTest, AnUnopenablePortOrFailingSendsFailTheCard) {
     cards.Answer("10.78.0.9", kAck);
     sockets.FailOpen(true);
     RunPass();
-    EXPECT_EQ(store->Failed().size(), 1u);
+    ASSERT_EQ(store->Failed().size(), 1u);
+    EXPECT_EQ(store->Failed()[0].failure, LinkFailure::SocketError);
     EXPECT_TRUE(sockets.SentDatagrams().empty());
 
     sockets.FailOpen(false);
     sockets.FailSends(-1);
     RunPass();
-    EXPECT_EQ(store->Failed().size(), 1u);
+    ASSERT_EQ(store->Failed().size(), 1u);
+    EXPECT_EQ(store->Failed()[0].failure, LinkFailure::SocketError);
     EXPECT_TRUE(store->Succeeded().empty());
 }
 

@@ -96,7 +96,7 @@ std::chrono::milliseconds RunPass(CardStore& store) {
             ADD_FAILURE() << "a card was lost";
             break;
         }
-        pass.OnCorrectResult(result->card, result->outcome);
+        pass.OnCorrectResult(*result);
     }
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);

@@ -709,7 +709,8 @@ private slots:
             (succeeded ? store.Succeeded() : store.Failed()).push_back(*entry);
             correcting.erase(entry);
             watch.painted = {};
-            dialog->OnCardResult(store.IdAt(card), succeeded);
+            dialog->OnCardResult(store.IdAt(card),
+                                 succeeded ? LinkFailure::None : LinkFailure::Refused);
         };
         const QRect row0 = List(*dialog)->visualRect(List(*dialog)->model()->index(0, 1));
         result(3, false);
@@ -730,6 +731,11 @@ private slots:
                                 "Last eight passes: .......+"));
         QCOMPARE(dialog->RowToolTip(2), QStringLiteral("Last success: never\nLast failure: never\n"
                                                        "Last eight passes: ........"));
+        // A failed card's tooltip says why it failed.
+        QCOMPARE(dialog->RowToolTip(1),
+                 QStringLiteral("Last success: never\n"
+                                "Last failure: 2024-05-17 13:45:09 (the card refused the request)\n"
+                                "Last eight passes: .......-"));
     }
 
     void importAndExportFromTheContextMenu() {
