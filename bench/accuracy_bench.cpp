@@ -249,7 +249,8 @@ int RunPass(int cards, bool aligned) {
     std::printf(
         "          %6d cards  %-9s  succeeded %5zu  failed %5zu  last result %.3f s "
         "after the pass start",
-        cards, How(aligned), store.Succeeded().size(), store.Failed().size(), Seconds(start, end));
+        cards, How(aligned), pass.Status().Succeeded().size(), pass.Status().Failed().size(),
+        Seconds(start, end));
     if (aligned) {
         const SendSlots& slots = pass.Slots();
         const double spacingUs = std::chrono::duration<double, std::micro>(slots.Spacing()).count();

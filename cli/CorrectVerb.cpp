@@ -77,7 +77,8 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         }
         pass.OnCorrectResult(*result);
         const bool succeeded = result->outcome == kOutcomeSucceeded;
-        const StatusEntry& entry = succeeded ? store.Succeeded().back() : store.Failed().back();
+        const StatusEntry& entry =
+            succeeded ? pass.Status().Succeeded().back() : pass.Status().Failed().back();
         context.out << CardLine(entry, succeeded, options.verbose) << std::endl;
     }
     const PassCounts& last = counts.last;
@@ -87,7 +88,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     if (options.verbose) {
         reach.PrintCards(context.out);
     }
-    return store.Failed().empty() ? kExitOk : kExitCardsFailed;
+    return pass.Status().Failed().empty() ? kExitOk : kExitCardsFailed;
 }
 
 int RunService(CliContext& context, const CorrectOptions& options) {
@@ -130,13 +131,11 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
     });
     LanCorrections sender(pass);
-    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath());
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+                    options.metricsFile.empty() ? nullptr : &metrics);
     pass.AddObserver(running);
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
-    if (!options.metricsFile.empty()) {
-        running.ExportMetrics(metrics);
-    }
     if (const std::optional<std::string> warning =
             running.Start(LoadStartupSettings(context.settingsPath))) {
         context.err << *warning << std::endl;

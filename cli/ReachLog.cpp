@@ -5,7 +5,7 @@
 #include "res/StringIds.h"
 
 ReachLog::ReachLog(IpPass& pass, const CardStore& store, ChangeLine changed, const Clock& clock)
-    : m_store(store), m_changed(std::move(changed)), m_clock(clock) {
+    : m_store(store), m_status(pass.Status()), m_changed(std::move(changed)), m_clock(clock) {
     pass.AddResultListener([this](const CorrectResult& result) { OnResult(result); });
 }
 
@@ -16,7 +16,7 @@ void ReachLog::OnResult(const CorrectResult& result) {
     const CardId card = result.card;
     const bool succeeded = result.outcome == kOutcomeSucceeded;
     // The result has just moved the card's entry to the end of its list.
-    const std::vector<StatusEntry>& list = succeeded ? m_store.Succeeded() : m_store.Failed();
+    const std::vector<StatusEntry>& list = succeeded ? m_status.Succeeded() : m_status.Failed();
     if (list.empty() || list.back().id != card) {
         return;
     }

@@ -33,6 +33,7 @@ private:
     void OnResult(const CorrectResult& result);
 
     const CardStore& m_store;
+    const StatusLists& m_status;
     ChangeLine m_changed;
     const Clock& m_clock;
     // Kept by address, not by the store's identities: run's reload numbers the cards

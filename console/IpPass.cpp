@@ -51,7 +51,7 @@ void* CorrectionWorker(void* raw) {
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(opened ? 0 : 1));
 }
 
-IpPass::IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets,
+IpPass::IpPass(const CardStore& store, std::function<void()> notify, SocketApi& sockets,
                const Clock& clock, ThreadStarter startThread, CpuClock cpuTime)
     : m_store(store),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
@@ -68,12 +68,12 @@ void IpPass::StartIpPass() {
     if (PassUnderWay()) {
         return;
     }
-    m_store.Correcting().clear();
-    m_store.Succeeded().clear();
-    m_store.Failed().clear();
+    std::vector<StatusEntry> entries;
+    entries.reserve(m_store.Count());
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        m_store.Correcting().push_back({m_store.IdAt(i), m_store.At(i).Ip()});
+        entries.push_back({m_store.IdAt(i), m_store.At(i).Ip()});
     }
+    m_status.Begin(std::move(entries));
     OnCorrectResult({});
 
     pthread_attr_t attributes;
@@ -126,32 +126,16 @@ bool IpPass::Launch(WorkerParam* param, const pthread_attr_t& attributes, int& b
 }
 
 void IpPass::OnCorrectResult(const CorrectResult& result) {
-    const CardId card = result.card;
-    const CorrectOutcome outcome = result.outcome;
-    std::vector<StatusEntry>& correcting = m_store.Correcting();
-    if (outcome != kOutcomeCountsOnly) {
-        StatusEntry entry{card, {}};
-        auto it = std::find_if(correcting.begin(), correcting.end(),
-                               [card](const StatusEntry& e) { return e.id == card; });
-        if (it != correcting.end()) {
-            // A card is on the list once per pass and the list is read as a set, so
-            // the last entry may take its place: no shifting of thousands of entries
-            // for each result.
-            entry = std::move(*it);
-            *it = std::move(correcting.back());
-            correcting.pop_back();
-        }
-        if (outcome == kOutcomeSucceeded) {
-            m_store.Succeeded().push_back(std::move(entry));
-        } else if (outcome == kOutcomeFailed) {
-            entry.failure = result.failure;
-            m_store.Failed().push_back(std::move(entry));
-        }
+    if (result.outcome == kOutcomeSucceeded) {
+        m_status.RecordSuccess(result.card);
+    } else if (result.outcome == kOutcomeFailed) {
+        m_status.RecordFailure(result.card, result.failure);
     }
     for (const ResultListener& listener : m_listeners) {
         listener(result);
     }
-    const PassCounts counts{correcting.size(), m_store.Succeeded().size(), m_store.Failed().size()};
+    const PassCounts counts{m_status.Correcting().size(), m_status.Succeeded().size(),
+                            m_status.Failed().size()};
     for (CorrectionEvents* observer : m_observers) {
         observer->PassCounted(counts);
     }

@@ -15,6 +15,12 @@
 
 namespace {
 
+// Starts no worker: the test hands the pass its results.
+int NoWorker(pthread_t*, const pthread_attr_t*, void* (*)(void*), void* param) {
+    delete static_cast<WorkerParam*>(param);
+    return 0;
+}
+
 class ReachLogTest : public testing::Test {
 protected:
     void SetUp() override { SetLanguage(Language::English); }
@@ -35,12 +41,7 @@ protected:
     // a reply ('-'), a minute after the pass before.
     void Pass(const std::string& outcomes) {
         clock.Advance(60);
-        store.Succeeded().clear();
-        store.Failed().clear();
-        for (std::size_t i = 0; i < store.Count(); ++i) {
-            store.Correcting().push_back({store.IdAt(i), store.At(i).Ip()});
-        }
-        pass.OnCorrectResult({});
+        pass.StartIpPass();
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             pass.OnCorrectResult(CorrectResult::Of(
                 store.IdAt(i), outcomes[i] == '+' ? LinkFailure::None : LinkFailure::NoReply));
@@ -52,7 +53,7 @@ protected:
     FakeSocketApi sockets;
     CardStore store = Loaded({"10.0.0.1", "10.0.0.2"});
     std::vector<std::string> lines;
-    IpPass pass{store, {}, sockets, clock};
+    IpPass pass{store, {}, sockets, clock, NoWorker};
     ReachLog reach{pass, store, [this](const std::string& line) { lines.push_back(line); }, clock};
 };
 

@@ -199,8 +199,8 @@ TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
 
     EXPECT_EQ(counts.seen, (std::vector<PassCounts>{Counts(3, 0, 0), Counts(2, 1, 0),
                                                     Counts(1, 2, 0), Counts(0, 3, 0)}));
-    EXPECT_EQ(store->Succeeded().size(), 3u);
-    EXPECT_TRUE(store->Failed().empty());
+    EXPECT_EQ(pass->Status().Succeeded().size(), 3u);
+    EXPECT_TRUE(pass->Status().Failed().empty());
     EXPECT_EQ(sockets.OpenSocketCount(), 0);
 }
 
@@ -216,7 +216,7 @@ TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
         const std::optional<std::size_t> index = store->IndexOf(result.card);
         heard.push_back((index ? store->At(*index).Ip() : "-") + " " +
                         std::to_string(result.outcome));
-        correcting.push_back(store->Correcting().size());
+        correcting.push_back(pass->Status().Correcting().size());
         linesShown.push_back(counts.seen.size());
     });
     RunPass();
@@ -261,10 +261,10 @@ TEST_P(CardAnswerTest, OutcomeReasonAndNumberOfSends) {
 
     const bool succeeded = GetParam().failure == LinkFailure::None;
     EXPECT_EQ(static_cast<int>(SentTo("10.78.0.9").size()), GetParam().sends);
-    EXPECT_EQ(store->Succeeded().size(), succeeded ? 1u : 0u);
-    ASSERT_EQ(store->Failed().size(), succeeded ? 0u : 1u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), succeeded ? 1u : 0u);
+    ASSERT_EQ(pass->Status().Failed().size(), succeeded ? 0u : 1u);
     if (!succeeded) {
-        EXPECT_EQ(store->Failed()[0].failure, GetParam().failure);
+        EXPECT_EQ(pass->Status().Failed()[0].failure, GetParam().failure);
     }
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[1].outcome, succeeded ? kOutcomeSucceeded : kOutcomeFailed);
@@ -292,16 +292,16 @@ TEST_F(IpPassTest, AnUnopenablePortOrFailingSendsFailTheCard) {
     cards.Answer("10.78.0.9", kAck);
     sockets.FailOpen(true);
     RunPass();
-    ASSERT_EQ(store->Failed().size(), 1u);
-    EXPECT_EQ(store->Failed()[0].failure, LinkFailure::SocketError);
+    ASSERT_EQ(pass->Status().Failed().size(), 1u);
+    EXPECT_EQ(pass->Status().Failed()[0].failure, LinkFailure::SocketError);
     EXPECT_TRUE(sockets.SentDatagrams().empty());
 
     sockets.FailOpen(false);
     sockets.FailSends(-1);
     RunPass();
-    ASSERT_EQ(store->Failed().size(), 1u);
-    EXPECT_EQ(store->Failed()[0].failure, LinkFailure::SocketError);
-    EXPECT_TRUE(store->Succeeded().empty());
+    ASSERT_EQ(pass->Status().Failed().size(), 1u);
+    EXPECT_EQ(pass->Status().Failed()[0].failure, LinkFailure::SocketError);
+    EXPECT_TRUE(pass->Status().Succeeded().empty());
 }
 
 TEST_F(IpPassTest, SendsToPort5005FromAnUnboundSocketWhateverTheNetPort) {
@@ -327,9 +327,9 @@ TEST_F(IpPassTest, TwoRecordsWithOneAddressGiveTwoResults) {
     cards.Answer("10.78.0.5", kAck);
     RunPass();
 
-    ASSERT_EQ(store->Succeeded().size(), 2u);
-    EXPECT_NE(store->Succeeded()[0].id, store->Succeeded()[1].id);
-    for (const StatusEntry& entry : store->Succeeded()) {
+    ASSERT_EQ(pass->Status().Succeeded().size(), 2u);
+    EXPECT_NE(pass->Status().Succeeded()[0].id, pass->Status().Succeeded()[1].id);
+    for (const StatusEntry& entry : pass->Status().Succeeded()) {
         EXPECT_TRUE(entry.id == store->IdAt(0) || entry.id == store->IdAt(1));
         EXPECT_EQ(entry.ipAddress, "10.78.0.5");
     }
@@ -345,8 +345,8 @@ TEST_F(IpPassTest, LeadingZerosAddressTheCardTheCheckPassed) {
 
     EXPECT_EQ(SentTo("10.78.0.10").size(), 1u);
     EXPECT_TRUE(SentTo("10.78.0.8").empty());
-    ASSERT_EQ(store->Succeeded().size(), 1u);
-    EXPECT_EQ(store->Succeeded()[0].ipAddress, "10.78.0.010");
+    ASSERT_EQ(pass->Status().Succeeded().size(), 1u);
+    EXPECT_EQ(pass->Status().Succeeded()[0].ipAddress, "10.78.0.010");
 }
 
 // A retry goes out half a second or more after the first attempt: each attempt
@@ -418,7 +418,7 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
         EXPECT_EQ(gSlots[i].first, store->IdAt(i));
         EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
-    EXPECT_EQ(store->Succeeded().size(), static_cast<std::size_t>(kCards));
+    EXPECT_EQ(pass->Status().Succeeded().size(), static_cast<std::size_t>(kCards));
 }
 
 // A pass in which no port could be opened measures nothing: the spacing stays.
@@ -431,7 +431,7 @@ TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     sockets.FailOpen(false);
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us));
-    EXPECT_EQ(store->Succeeded().size(), 1u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), 1u);
 }
 
 struct SlotCase {
@@ -585,8 +585,8 @@ TEST_F(IpPassTest, RemovingACardDuringThePassKeepsItsResult) {
     pass->HandleResults();
 
     EXPECT_FALSE(pass->PassUnderWay());
-    ASSERT_EQ(store->Succeeded().size(), 3u);
-    const auto& succeeded = store->Succeeded();
+    ASSERT_EQ(pass->Status().Succeeded().size(), 3u);
+    const auto& succeeded = pass->Status().Succeeded();
     auto it = std::find_if(succeeded.begin(), succeeded.end(),
                            [removed](const StatusEntry& e) { return e.id == removed; });
     ASSERT_NE(it, succeeded.end());
@@ -651,7 +651,7 @@ TEST_F(IpPassTest, RefusedThreadsAreRetriedSoNoCardIsLost) {
     }
     gRefusals = 5;
     RunPass();
-    EXPECT_EQ(store->Succeeded().size(), 3u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), 3u);
 }
 
 TEST_F(IpPassTest, CardsWithoutAThreadCountAsFailedAndThePassEnds) {
