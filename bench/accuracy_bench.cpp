@@ -222,7 +222,7 @@ int RunPass(int cards, bool aligned) {
         started = Clock::System().Now();
         while (pass.PassUnderWay()) {
             if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
-                pass.OnCorrectResult(result->card, result->outcome);
+                pass.OnCorrectResult(*result);
             } else {
                 std::fprintf(stderr, "accuracy_bench: no result for 10 s\n");
                 return false;
@@ -249,7 +249,8 @@ int RunPass(int cards, bool aligned) {
     std::printf(
         "          %6d cards  %-9s  succeeded %5zu  failed %5zu  last result %.3f s "
         "after the pass start",
-        cards, How(aligned), store.Succeeded().size(), store.Failed().size(), Seconds(start, end));
+        cards, How(aligned), pass.Status().Succeeded().size(), pass.Status().Failed().size(),
+        Seconds(start, end));
     if (aligned) {
         const SendSlots& slots = pass.Slots();
         const double spacingUs = std::chrono::duration<double, std::micro>(slots.Spacing()).count();

@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
     metrics.Schedule(CorrectionMode::Ip, std::chrono::seconds(600));
     const auto passStart = std::chrono::steady_clock::now();
     metrics.PassStarted();
+    PassCounts counts;
     for (std::size_t i = 0; i < store.Count(); ++i) {
         const bool succeeded = i % 10 != 0;
-        (succeeded ? store.Succeeded() : store.Failed())
-            .push_back({store.IdAt(i), store.At(i).Ip()});
+        ++(succeeded ? counts.succeeded : counts.failed);
         metrics.CardResult(store.IdAt(i), succeeded);
     }
-    metrics.PassEnded();
+    metrics.PassEnded(counts);
     const double recordMs = Milliseconds(std::chrono::steady_clock::now() - passStart);
 
     std::vector<double> texts;

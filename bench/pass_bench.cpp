@@ -87,7 +87,7 @@ int RunOnce(int cards, int silent) {
     while (pass.PassUnderWay()) {
         if (const std::optional<CorrectResult> result = pass.Results().WaitTake(10s)) {
             const auto handled = std::chrono::steady_clock::now();
-            pass.OnCorrectResult(result->card, result->outcome);
+            pass.OnCorrectResult(*result);
             handling +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - handled).count();
         } else {
@@ -101,8 +101,8 @@ int RunOnce(int cards, int silent) {
     getrusage(RUSAGE_SELF, &usage);
 
     std::printf("%6d cards %5d silent  pass %.3f s  succeeded %5zu  failed %5zu  peak RSS %6.1f MB",
-                cards, silent, seconds, store.Succeeded().size(), store.Failed().size(),
-                usage.ru_maxrss / 1024.0);
+                cards, silent, seconds, pass.Status().Succeeded().size(),
+                pass.Status().Failed().size(), usage.ru_maxrss / 1024.0);
     if (silent > 0) {
         std::printf("  ratio to %.1f s floor %.3f", kSilentFloorSeconds,
                     seconds / kSilentFloorSeconds);

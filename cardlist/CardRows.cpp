@@ -14,14 +14,14 @@ bool Holds(const std::vector<StatusEntry>& list, std::string_view ipAddress) {
 
 }  // namespace
 
-RowStatus StatusOf(const CardStore& store, std::string_view ipAddress) {
-    if (Holds(store.Succeeded(), ipAddress)) {
+RowStatus StatusOf(const StatusLists& status, std::string_view ipAddress) {
+    if (Holds(status.Succeeded(), ipAddress)) {
         return RowStatus::Succeeded;
     }
-    if (Holds(store.Failed(), ipAddress)) {
+    if (Holds(status.Failed(), ipAddress)) {
         return RowStatus::Failed;
     }
-    if (Holds(store.Correcting(), ipAddress)) {
+    if (Holds(status.Correcting(), ipAddress)) {
         return RowStatus::Correcting;
     }
     return RowStatus::None;

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "cardlist/CardStore.h"
+#include "cardlist/StatusLists.h"
 
 // Where a card's address stands in the correction status lists.
 enum class RowStatus { None, Succeeded, Failed, Correcting };
 
 // The status of a row by its address text: the succeeded list, then the failed list,
 // then the correcting list, the first that holds an entry of that exact address.
-RowStatus StatusOf(const CardStore& store, std::string_view ipAddress);
+RowStatus StatusOf(const StatusLists& status, std::string_view ipAddress);
 
 struct RowColour {
     int red;

@@ -90,7 +90,7 @@ std::string LoadFailure::Reason() const {
 CardStore::CardStore(std::string settingsPath) : m_path(std::move(settingsPath)) {}
 
 std::optional<LoadFailure> CardStore::LoadCardList() {
-    m_records.clear();
+    SetRecords({});
     m_loadFoundBadCard = false;
     IniFile file;
     if (FileOutcome read = IniFile::Read(m_path, file); !read) {
@@ -243,7 +243,16 @@ void CardStore::TakeCards(const std::vector<ScreenInfo>& cards) {
         // What is held in memory only stays with the record.
         records.push_back({old.id, Content(old.info) == Content(card) ? old.info : card, card});
     }
+    SetRecords(std::move(records));
+}
+
+void CardStore::SetRecords(std::vector<Record> records) {
     m_records = std::move(records);
+    m_indexOf.clear();
+    m_indexOf.reserve(m_records.size());
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        m_indexOf.emplace(m_records[i].id, i);
+    }
 }
 
 std::string CardStore::NoLongerListed(const ScreenInfo& card) const {
@@ -252,10 +261,9 @@ std::string CardStore::NoLongerListed(const ScreenInfo& card) const {
 }
 
 std::optional<std::size_t> CardStore::IndexOf(CardId id) const {
-    auto it = std::find_if(m_records.begin(), m_records.end(),
-                           [id](const Record& record) { return record.id == id; });
-    if (it == m_records.end()) {
+    const auto it = m_indexOf.find(id);
+    if (it == m_indexOf.end()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(it - m_records.begin());
+    return it->second;
 }

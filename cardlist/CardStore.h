@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cardlist/FileIo.h"
@@ -19,11 +20,6 @@ class IniFile;
 // moved or deleted record.
 using CardId = std::uint64_t;
 
-struct StatusEntry {
-    CardId id = 0;
-    std::string ipAddress;  // the address when the pass started; rows are coloured by it
-};
-
 // Why the card list did not load.
 struct LoadFailure {
     // The file exists but cannot be read, or holds text in a form that is not read
@@ -36,7 +32,7 @@ struct LoadFailure {
     std::string Reason() const;
 };
 
-// The card list of Set.ini with the three correction status lists.
+// The card list of Set.ini.
 //
 // Other programs may change the file at any time (the desktop program, the command
 // line, an import, the service). Every write therefore starts from the file as it is
@@ -75,15 +71,9 @@ public:
     ScreenInfo& At(std::size_t index) { return m_records[index].info; }
     const ScreenInfo& At(std::size_t index) const { return m_records[index].info; }
     CardId IdAt(std::size_t index) const { return m_records[index].id; }
-    // Index of the record with that identity, if it is still in the store.
+    // Index of the record with that identity, if it is still in the store; in
+    // constant time.
     std::optional<std::size_t> IndexOf(CardId id) const;
-
-    std::vector<StatusEntry>& Correcting() { return m_correcting; }
-    std::vector<StatusEntry>& Succeeded() { return m_succeeded; }
-    std::vector<StatusEntry>& Failed() { return m_failed; }
-    const std::vector<StatusEntry>& Correcting() const { return m_correcting; }
-    const std::vector<StatusEntry>& Succeeded() const { return m_succeeded; }
-    const std::vector<StatusEntry>& Failed() const { return m_failed; }
 
     const std::string& Path() const { return m_path; }
     // Where a settings file that failed to load is kept: beside it, with ".bak".
@@ -106,6 +96,7 @@ private:
     // Takes the cards as the records, each keeping the identity of a record of the
     // same content.
     void TakeCards(const std::vector<ScreenInfo>& cards);
+    void SetRecords(std::vector<Record> records);
     std::string NoLongerListed(const ScreenInfo& card) const;
 
     std::string m_path;
@@ -113,8 +104,6 @@ private:
     // The load found a bad card: the file's cards count as none until it is rewritten.
     bool m_loadFoundBadCard = false;
     std::vector<Record> m_records;
+    std::unordered_map<CardId, std::size_t> m_indexOf;  // of each record's identity
     CardId m_nextId = 1;
-    std::vector<StatusEntry> m_correcting;
-    std::vector<StatusEntry> m_succeeded;
-    std::vector<StatusEntry> m_failed;
 };

@@ -1,16 +1,25 @@
 #include "cardlist/ReachRegister.h"
 
+#include "cardlist/LinkFailureText.h"
+#include "res/StringIds.h"
+
 bool CardReach::Changed() const {
     return passes == 1 || ((bits ^ (bits >> 1)) & 1) != 0;
 }
 
-void ReachRegister::Record(CardId card, bool succeeded, const std::tm& when) {
+void ReachRegister::Record(CardId card, LinkFailure failure, const std::tm& when) {
+    const bool succeeded = failure == LinkFailure::None;
     CardReach& reach = m_cards[card];
     reach.bits = static_cast<std::uint8_t>((reach.bits << 1) | (succeeded ? 1 : 0));
     if (reach.passes < CardReach::kPasses) {
         ++reach.passes;
     }
-    (succeeded ? reach.lastSuccess : reach.lastFailure) = when;
+    if (succeeded) {
+        reach.lastSuccess = when;
+    } else {
+        reach.lastFailure = when;
+        reach.lastReason = failure;
+    }
 }
 
 const CardReach* ReachRegister::Find(CardId card) const {
@@ -46,8 +55,10 @@ std::string ReachTime(const std::optional<std::tm>& time, Language language) {
 std::string ReachText(const CardReach* reach, Language language) {
     const std::array<std::string, 3> titles = ReachTitles(language);
     const std::string colon = language == Language::Chinese ? "：" : ": ";
+    std::string failure = ReachTime(reach ? reach->lastFailure : std::nullopt, language);
+    if (reach && reach->lastFailure && reach->lastReason != LinkFailure::None) {
+        failure = FormatText(kFmtFailureWhy, failure, LinkFailureText(reach->lastReason));
+    }
     return titles[0] + colon + ReachTime(reach ? reach->lastSuccess : std::nullopt, language) +
-           "\n" + titles[1] + colon +
-           ReachTime(reach ? reach->lastFailure : std::nullopt, language) + "\n" + titles[2] +
-           colon + ReachBits(reach);
+           "\n" + titles[1] + colon + failure + "\n" + titles[2] + colon + ReachBits(reach);
 }

@@ -9,15 +9,17 @@
 #include <unordered_map>
 
 #include "cardlist/CardStore.h"
+#include "link/LinkFailure.h"
 #include "res/StringTable.h"
 
 // What the correction passes told about one card: when it last took the time, when it
-// last failed, and the outcomes of its last eight passes.
+// last failed and why, and the outcomes of its last eight passes.
 struct CardReach {
     std::optional<std::tm> lastSuccess;
     std::optional<std::tm> lastFailure;
-    std::uint8_t bits = 0;   // bit 0 the newest outcome, 1 for success
-    std::size_t passes = 0;  // outcomes recorded, counted up to 8
+    LinkFailure lastReason = LinkFailure::None;  // why it failed at lastFailure
+    std::uint8_t bits = 0;                       // bit 0 the newest outcome, 1 for success
+    std::size_t passes = 0;                      // outcomes recorded, counted up to 8
 
     static constexpr std::size_t kPasses = 8;
 
@@ -30,7 +32,8 @@ struct CardReach {
 // kept by card identity, so that editing the card list does not mix cards up.
 class ReachRegister {
 public:
-    void Record(CardId card, bool succeeded, const std::tm& when);
+    // A card's outcome: it took the time (failure None), or why not.
+    void Record(CardId card, LinkFailure failure, const std::tm& when);
     // Nothing for a card without any outcome yet.
     const CardReach* Find(CardId card) const;
 
@@ -49,5 +52,5 @@ std::array<std::string, 3> ReachTitles(Language language);
 // The time of a last success or failure, "never" when there is none.
 std::string ReachTime(const std::optional<std::tm>& time, Language language);
 
-// Three lines: last success, last failure, the eight outcomes.
+// Three lines: last success, last failure with why, the eight outcomes.
 std::string ReachText(const CardReach* reach, Language language);

@@ -231,8 +231,9 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
                                 "(exit 5: some cards failed)");
     AddNoAlign(*ip, *ipOptions);
     ip->add_flag("--verbose", ipOptions->verbose,
-                 "then one line per card: last success, last failure, the outcomes of\n"
-                 "its last eight passes (+ success, - failure, newest on the right)");
+                 "a failed card's line says why; then one line per card: last success,\n"
+                 "last failure, the outcomes of its last eight passes (+ success,\n"
+                 "- failure, newest on the right)");
     ip->callback([&context, ipOptions] { context.exitCode = RunCorrectIp(context, *ipOptions); });
 
     AddSerialCorrect(*correct, context);

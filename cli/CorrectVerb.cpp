@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cardlist/CardStore.h"
+#include "cardlist/LinkFailureText.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
@@ -39,6 +40,15 @@ public:
     PassCounts last;
 };
 
+// The line of one card's result; with verbose, a failure says why.
+std::string CardLine(const StatusEntry& entry, bool succeeded, bool verbose) {
+    if (succeeded) {
+        return FormatText(kFmtCardSucceeded, entry.ipAddress);
+    }
+    return verbose ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
+                   : FormatText(kFmtCardFailed, entry.ipAddress);
+}
+
 }  // namespace
 
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options) {
@@ -65,11 +75,11 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         if (!result) {
             continue;
         }
-        pass.OnCorrectResult(result->card, result->outcome);
+        pass.OnCorrectResult(*result);
         const bool succeeded = result->outcome == kOutcomeSucceeded;
-        const StatusEntry& entry = succeeded ? store.Succeeded().back() : store.Failed().back();
-        context.out << FormatText(succeeded ? kFmtCardSucceeded : kFmtCardFailed, entry.ipAddress)
-                    << std::endl;
+        const StatusEntry& entry =
+            succeeded ? pass.Status().Succeeded().back() : pass.Status().Failed().back();
+        context.out << CardLine(entry, succeeded, options.verbose) << std::endl;
     }
     const PassCounts& last = counts.last;
     context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),
@@ -78,7 +88,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     if (options.verbose) {
         reach.PrintCards(context.out);
     }
-    return store.Failed().empty() ? kExitOk : kExitCardsFailed;
+    return pass.Status().Failed().empty() ? kExitOk : kExitCardsFailed;
 }
 
 int RunService(CliContext& context, const CorrectOptions& options) {
@@ -115,19 +125,17 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     });
     pass.SetAligned(!options.noAlign);
     const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
-    pass.AddResultListener([&metrics](CardId card, CorrectOutcome outcome) {
-        if (outcome != kOutcomeCountsOnly) {
-            metrics.CardResult(card, outcome == kOutcomeSucceeded);
+    pass.AddResultListener([&metrics](const CorrectResult& result) {
+        if (result.outcome != kOutcomeCountsOnly) {
+            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
         }
     });
     LanCorrections sender(pass);
-    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath());
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+                    options.metricsFile.empty() ? nullptr : &metrics);
     pass.AddObserver(running);
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
-    if (!options.metricsFile.empty()) {
-        running.ExportMetrics(metrics);
-    }
     if (const std::optional<std::string> warning =
             running.Start(LoadStartupSettings(context.settingsPath))) {
         context.err << *warning << std::endl;
@@ -169,7 +177,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     const SteadyTime giveUp = std::chrono::steady_clock::now() + 5s;
     while (pass.PassUnderWay() && std::chrono::steady_clock::now() < giveUp) {
         if (const std::optional<CorrectResult> result = pass.Results().WaitTake(100ms)) {
-            pass.OnCorrectResult(result->card, result->outcome);
+            pass.OnCorrectResult(*result);
         }
     }
     return kExitOk;

@@ -236,10 +236,10 @@ void ServiceMetrics::PassStarted() {
     ++m_pass.passes;
 }
 
-void ServiceMetrics::PassEnded() {
+void ServiceMetrics::PassEnded(const PassCounts& counts) {
     m_pass.lastDuration = Now() - m_pass.lastStart;
-    m_pass.succeeded = m_store.Succeeded().size();
-    m_pass.failed = m_store.Failed().size();
+    m_pass.succeeded = counts.succeeded;
+    m_pass.failed = counts.failed;
 }
 
 void ServiceMetrics::CardResult(CardId card, bool succeeded) {

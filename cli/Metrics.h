@@ -81,8 +81,8 @@ public:
 
     void Schedule(CorrectionMode mode, std::chrono::seconds interval);
     void PassStarted();
-    // The store's succeeded and failed lists hold the pass's outcome.
-    void PassEnded();
+    // The pass ended with these counts.
+    void PassEnded(const PassCounts& counts);
     // A result of the pass for a card of the store.
     void CardResult(CardId card, bool succeeded);
     void Broadcast(bool sent);

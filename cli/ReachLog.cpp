@@ -1,32 +1,35 @@
 #include "cli/ReachLog.h"
 
+#include "cardlist/LinkFailureText.h"
 #include "cli/TextTable.h"
 #include "res/StringIds.h"
 
 ReachLog::ReachLog(IpPass& pass, const CardStore& store, ChangeLine changed, const Clock& clock)
-    : m_store(store), m_changed(std::move(changed)), m_clock(clock) {
-    pass.AddResultListener(
-        [this](CardId card, CorrectOutcome outcome) { OnResult(card, outcome); });
+    : m_store(store), m_status(pass.Status()), m_changed(std::move(changed)), m_clock(clock) {
+    pass.AddResultListener([this](const CorrectResult& result) { OnResult(result); });
 }
 
-void ReachLog::OnResult(CardId card, CorrectOutcome outcome) {
-    if (outcome == kOutcomeCountsOnly) {
+void ReachLog::OnResult(const CorrectResult& result) {
+    if (result.outcome == kOutcomeCountsOnly) {
         return;
     }
-    const bool succeeded = outcome == kOutcomeSucceeded;
+    const CardId card = result.card;
+    const bool succeeded = result.outcome == kOutcomeSucceeded;
     // The result has just moved the card's entry to the end of its list.
-    const std::vector<StatusEntry>& list = succeeded ? m_store.Succeeded() : m_store.Failed();
+    const std::vector<StatusEntry>& list = succeeded ? m_status.Succeeded() : m_status.Failed();
     if (list.empty() || list.back().id != card) {
         return;
     }
     const std::string& address = list.back().ipAddress;
     const CardId key = m_keys.try_emplace(address, m_keys.size() + 1).first->second;
-    m_reach.Record(key, succeeded, m_clock.LocalNow());
+    m_reach.Record(key, list.back().failure, m_clock.LocalNow());
     const CardReach& reach = *m_reach.Find(key);
-    if (m_changed && reach.Changed()) {
-        m_changed(FormatText(succeeded ? kFmtReachSucceeded : kFmtReachFailed, address,
-                             ReachBits(&reach)));
+    if (!m_changed || !reach.Changed()) {
+        return;
     }
+    m_changed(succeeded ? FormatText(kFmtReachSucceeded, address, ReachBits(&reach))
+                        : FormatText(kFmtReachFailed, address, LinkFailureText(list.back().failure),
+                                     ReachBits(&reach)));
 }
 
 void ReachLog::PrintCards(std::ostream& out) const {

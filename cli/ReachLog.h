@@ -14,7 +14,8 @@
 class ReachLog {
 public:
     // Told of each result that differs from the card's result before it, and of a
-    // card's first: a line naming the card, the result and the eight outcomes.
+    // card's first: a line naming the card, the result (a failure with why) and the
+    // eight outcomes.
     using ChangeLine = std::function<void(const std::string& line)>;
 
     // Records every result of the pass from now on, at the clock's local time. The
@@ -29,9 +30,10 @@ public:
     void PrintCards(std::ostream& out) const;
 
 private:
-    void OnResult(CardId card, CorrectOutcome outcome);
+    void OnResult(const CorrectResult& result);
 
     const CardStore& m_store;
+    const StatusLists& m_status;
     ChangeLine m_changed;
     const Clock& m_clock;
     // Kept by address, not by the store's identities: run's reload numbers the cards

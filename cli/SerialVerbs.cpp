@@ -44,7 +44,7 @@ int RunSerialCorrect(CliContext& context, const SerialCorrectOptions& options) {
         if (!port.Open(options.device, options.baud, address)) {
             return DeviceProblem(context, options.device, port.LastOpenFailure());
         }
-        const bool succeeded = CorrectCardTime(port, Clock::System());
+        const bool succeeded = CorrectCardTime(port, Clock::System()) == LinkFailure::None;
         anyFailed = anyFailed || !succeeded;
         context.out << FormatText(succeeded ? kFmtCardAddressSucceeded : kFmtCardAddressFailed,
                                   address)

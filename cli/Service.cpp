@@ -78,7 +78,7 @@ std::optional<std::uint64_t> ProcessStartTicks(long pid) {
 }
 
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
-                 const ClockSync& sync, std::string statePath)
+                 const ClockSync& sync, std::string statePath, ServiceMetrics* metrics)
     : m_store(store),
       m_sender(sender),
       m_log(log),
@@ -87,7 +87,8 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_processStart(ProcessStartTicks(getpid()).value_or(0)),
       m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
-      m_nextTick(std::chrono::steady_clock::now() + 1s) {}
+      m_nextTick(std::chrono::steady_clock::now() + 1s),
+      m_metrics(metrics) {}
 
 Service::~Service() {
     if (m_stateWritten) {
@@ -240,9 +241,7 @@ void Service::Reload() {
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The
-    // outcome of the last pass stays.
-    fresh.Succeeded() = std::move(m_store.Succeeded());
-    fresh.Failed() = std::move(m_store.Failed());
+    // outcome of the last pass stays with the pass.
     m_store = std::move(fresh);
     m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())));
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
@@ -260,6 +259,7 @@ void Service::Reload() {
 }
 
 void Service::PassCounted(const PassCounts& counts) {
+    m_passCounts = counts;
     if (counts.correcting > 0) {
         return;
     }
@@ -267,7 +267,7 @@ void Service::PassCounted(const PassCounts& counts) {
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
     WriteState();
-    UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassEnded(); });
+    UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
 }
 
 bool Service::SendBroadcastTime() {
@@ -302,11 +302,11 @@ void Service::WriteState() {
         state["lastBroadcast"] = UnixSeconds(*m_lastBroadcast);
     }
     if (m_passStart) {
-        nlohmann::json pass = {{"started", UnixSeconds(*m_passStart)},
-                               {"cards", m_store.Correcting().size() + m_store.Succeeded().size() +
-                                             m_store.Failed().size()},
-                               {"succeeded", m_store.Succeeded().size()},
-                               {"failed", m_store.Failed().size()}};
+        nlohmann::json pass = {
+            {"started", UnixSeconds(*m_passStart)},
+            {"cards", m_passCounts.correcting + m_passCounts.succeeded + m_passCounts.failed},
+            {"succeeded", m_passCounts.succeeded},
+            {"failed", m_passCounts.failed}};
         if (m_passEnd) {
             pass["ended"] = UnixSeconds(*m_passEnd);
         }

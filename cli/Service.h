@@ -48,9 +48,11 @@ public:
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     // sender makes the corrections over the cards of store (the store the sender's
-    // IP pass works on). Nothing happens before Start.
+    // IP pass works on). With metrics, tells them of every event and has them written
+    // after each; a failed write is logged once, and once more when it works again.
+    // Nothing happens before Start.
     Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
-            const ClockSync& sync, std::string statePath);
+            const ClockSync& sync, std::string statePath, ServiceMetrics* metrics = nullptr);
     // Removes the state file it wrote: this run is over.
     ~Service() override;
     Service(const Service&) = delete;
@@ -94,10 +96,6 @@ public:
     void ClockStepped(ClockChangeWatch::Change change, bool corrected) override;
     void PassCounted(const PassCounts& counts) override;
 
-    // Tells metrics of every event from now on and has them written after each; a
-    // failed write is logged once, and once more when it works again.
-    void ExportMetrics(ServiceMetrics& metrics) { m_metrics = &metrics; }
-
 private:
     // SchedulerTimers: deadlines of the loop.
     void ArmIntervalTimer(std::chrono::milliseconds period) override;
@@ -137,5 +135,6 @@ private:
     std::optional<Clock::TimePoint> m_lastBroadcast;
     std::optional<Clock::TimePoint> m_passStart;
     std::optional<Clock::TimePoint> m_passEnd;
-    ServiceMetrics* m_metrics = nullptr;
+    PassCounts m_passCounts;  // of the last pass, as far as it has come
+    ServiceMetrics* const m_metrics;
 };

@@ -15,11 +15,11 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr std::size_t kWorkerStackSize = 64 * 1024;
 
-CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
+LinkFailure CorrectCard(const WorkerParam& param, bool& opened) {
     CPortUDP port(*param.sockets);
     opened = port.Open(param.ipAddress.data(), kCardUdpPort, false);
     if (!opened) {
-        return kOutcomeFailed;
+        return LinkFailure::SocketError;
     }
     const Clock& clock = *param.clock;
     Clock::TimePoint notBefore{};
@@ -28,9 +28,9 @@ CorrectOutcome CorrectCard(const WorkerParam& param, bool& opened) {
         notBefore = param.boundary;
     }
     const SendSlots::Duration used = param.cpuTime();
-    const bool acknowledged = CorrectCardTime(port, clock, kAttempts, notBefore);
+    const LinkFailure failure = CorrectCardTime(port, clock, kAttempts, notBefore);
     param.costs->Record(param.index, param.cpuTime() - used);
-    return acknowledged ? kOutcomeSucceeded : kOutcomeFailed;
+    return failure;
 }
 
 }  // namespace
@@ -46,12 +46,12 @@ void RaiseOpenFileLimit() {
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));
     bool opened = false;
-    const CorrectOutcome outcome = CorrectCard(*param, opened);
-    param->queue->Post({param->card, outcome});
+    const LinkFailure failure = CorrectCard(*param, opened);
+    param->queue->Post(CorrectResult::Of(param->card, failure));
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(opened ? 0 : 1));
 }
 
-IpPass::IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets,
+IpPass::IpPass(const CardStore& store, std::function<void()> notify, SocketApi& sockets,
                const Clock& clock, ThreadStarter startThread, CpuClock cpuTime)
     : m_store(store),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
@@ -68,13 +68,13 @@ void IpPass::StartIpPass() {
     if (PassUnderWay()) {
         return;
     }
-    m_store.Correcting().clear();
-    m_store.Succeeded().clear();
-    m_store.Failed().clear();
+    std::vector<StatusEntry> entries;
+    entries.reserve(m_store.Count());
     for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        m_store.Correcting().push_back({m_store.IdAt(i), m_store.At(i).Ip()});
+        entries.push_back({m_store.IdAt(i), m_store.At(i).Ip()});
     }
-    OnCorrectResult(0, kOutcomeCountsOnly);
+    m_status.Begin(std::move(entries));
+    OnCorrectResult({});
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -97,9 +97,9 @@ void IpPass::StartIpPass() {
             m_aligned, m_slots.At(i),   m_slots.Boundary(),      m_costs,    i,
             m_cpuTime};
         if (!Launch(param, attributes, budgetMs)) {
-            // The card is not lost: it counts as failed, like a card that cannot be
-            // reached, so the pass still ends.
-            m_queue->Post({param->card, kOutcomeFailed});
+            // The card is not lost: it counts as failed, like a card whose port cannot
+            // be opened, so the pass still ends.
+            m_queue->Post(CorrectResult::Of(param->card, LinkFailure::SocketError));
             delete param;
         }
     }
@@ -125,30 +125,17 @@ bool IpPass::Launch(WorkerParam* param, const pthread_attr_t& attributes, int& b
     }
 }
 
-void IpPass::OnCorrectResult(CardId card, CorrectOutcome outcome) {
-    std::vector<StatusEntry>& correcting = m_store.Correcting();
-    if (outcome != kOutcomeCountsOnly) {
-        StatusEntry entry{card, {}};
-        auto it = std::find_if(correcting.begin(), correcting.end(),
-                               [card](const StatusEntry& e) { return e.id == card; });
-        if (it != correcting.end()) {
-            // A card is on the list once per pass and the list is read as a set, so
-            // the last entry may take its place: no shifting of thousands of entries
-            // for each result.
-            entry = std::move(*it);
-            *it = std::move(correcting.back());
-            correcting.pop_back();
-        }
-        if (outcome == kOutcomeSucceeded) {
-            m_store.Succeeded().push_back(std::move(entry));
-        } else if (outcome == kOutcomeFailed) {
-            m_store.Failed().push_back(std::move(entry));
-        }
+void IpPass::OnCorrectResult(const CorrectResult& result) {
+    if (result.outcome == kOutcomeSucceeded) {
+        m_status.RecordSuccess(result.card);
+    } else if (result.outcome == kOutcomeFailed) {
+        m_status.RecordFailure(result.card, result.failure);
     }
     for (const ResultListener& listener : m_listeners) {
-        listener(card, outcome);
+        listener(result);
     }
-    const PassCounts counts{correcting.size(), m_store.Succeeded().size(), m_store.Failed().size()};
+    const PassCounts counts{m_status.Correcting().size(), m_status.Succeeded().size(),
+                            m_status.Failed().size()};
     for (CorrectionEvents* observer : m_observers) {
         observer->PassCounted(counts);
     }
@@ -164,6 +151,6 @@ void IpPass::AddResultListener(ResultListener listener) {
 
 void IpPass::HandleResults() {
     while (const std::optional<CorrectResult> result = m_queue->TryTake()) {
-        OnCorrectResult(result->card, result->outcome);
+        OnCorrectResult(*result);
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
+#include "cardlist/StatusLists.h"
 #include "console/CorrectionEvents.h"
 #include "console/ResultQueue.h"
 #include "console/SendSlots.h"
@@ -56,22 +57,24 @@ void RaiseOpenFileLimit();
 
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three
-// counts told to its observers.
+// counts told to its observers. It owns the status lists and is the only one that
+// changes them.
 class IpPass {
 public:
     // Told on the owner's thread once a pass has put every card on the correcting
-    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card;
+    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card,
+    // with the result and, for a failed card, why;
     // each time before the observers hear the counts, so that what a listener logs
     // of the last card comes before the counts of the finished pass.
-    using ResultListener = std::function<void(CardId card, CorrectOutcome outcome)>;
+    using ResultListener = std::function<void(const CorrectResult& result)>;
 
     // notify: called on a worker's thread after each result it posts; the owner's
     // event loop then calls HandleResults on its own thread. Workers use sockets and
     // clock until they post, so these must outlive the workers (the system ones live
     // as long as the process).
-    IpPass(CardStore& store, std::function<void()> notify, SocketApi& sockets = SocketApi::Posix(),
-           const Clock& clock = Clock::System(), ThreadStarter startThread = pthread_create,
-           CpuClock cpuTime = ThreadCpuTime);
+    IpPass(const CardStore& store, std::function<void()> notify,
+           SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
+           ThreadStarter startThread = pthread_create, CpuClock cpuTime = ThreadCpuTime);
     // Results of workers still running are dropped from now on.
     ~IpPass();
     IpPass(const IpPass&) = delete;
@@ -87,10 +90,12 @@ public:
     // it).
     const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
-    void OnCorrectResult(CardId card, CorrectOutcome outcome);
+    void OnCorrectResult(const CorrectResult& result);
     // Handles every result waiting, in arrival order.
     void HandleResults();
-    bool PassUnderWay() const { return !m_store.Correcting().empty(); }
+    bool PassUnderWay() const { return !m_status.Correcting().empty(); }
+    // The outcome of the last pass, or of the pass under way, so far.
+    const StatusLists& Status() const { return m_status; }
     // For an owner that waits on the queue itself (ResultQueue::WaitTake).
     ResultQueue& Results() { return *m_queue; }
     void AddResultListener(ResultListener listener);
@@ -108,7 +113,8 @@ public:
 private:
     bool Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs);
 
-    CardStore& m_store;
+    const CardStore& m_store;
+    StatusLists m_status;
     std::shared_ptr<ResultQueue> m_queue;
     SocketApi& m_sockets;
     const Clock& m_clock;

@@ -1,5 +1,9 @@
 #include "console/ResultQueue.h"
 
+CorrectResult CorrectResult::Of(CardId card, LinkFailure failure) {
+    return {card, failure == LinkFailure::None ? kOutcomeSucceeded : kOutcomeFailed, failure};
+}
+
 ResultQueue::ResultQueue(std::function<void()> notify) : m_notify(std::move(notify)) {}
 
 void ResultQueue::Post(CorrectResult result) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cardlist/CardStore.h"
+#include "link/LinkFailure.h"
 
 // The outcome a correction worker reports for its card.
 enum CorrectOutcome : int {
@@ -19,6 +20,10 @@ enum CorrectOutcome : int {
 struct CorrectResult {
     CardId card = 0;
     CorrectOutcome outcome = kOutcomeCountsOnly;
+    LinkFailure failure = LinkFailure::None;  // why the card failed
+
+    // The result of a card whose correction ended with failure (None: acknowledged).
+    static CorrectResult Of(CardId card, LinkFailure failure);
 };
 
 // Carries the results of the correction workers to the thread that owns the card

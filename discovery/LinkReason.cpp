@@ -1,36 +1,14 @@
 #include "discovery/LinkReason.h"
 
+#include "cardlist/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
-namespace {
-
-int ReasonId(LinkFailure failure) {
-    switch (failure) {
-        case LinkFailure::None:
-            return 0;
-        case LinkFailure::NoReply:
-            return kMsgNoReply;
-        case LinkFailure::BadCrc:
-            return kMsgBadCrc;
-        case LinkFailure::WrongAnswer:
-            return kMsgWrongAnswer;
-        case LinkFailure::Refused:
-            return kMsgRefused;
-        case LinkFailure::SocketError:
-            return kMsgSocketError;
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::string ConnectionFailedText(LinkFailure failure) {
-    const int reason = ReasonId(failure);
-    if (reason == 0) {
+    if (failure == LinkFailure::None) {
         return LoadResString(kMsgConnectionFailed);
     }
-    return FormatText(kFmtConnectionFailed, LoadResString(reason));
+    return FormatText(kFmtConnectionFailed, LinkFailureText(failure));
 }
 
 int SetNetMessage(SetNetOutcome outcome) {

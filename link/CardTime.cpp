@@ -6,8 +6,8 @@
 #include "link/LinkCodes.h"
 #include "link/Protocol.h"
 
-bool CorrectCardTime(CPortBase& port, const Clock& clock, int attempts,
-                     Clock::TimePoint notBefore) {
+LinkFailure CorrectCardTime(CPortBase& port, const Clock& clock, int attempts,
+                            Clock::TimePoint notBefore) {
     std::uint8_t reply[2] = {};
     int result = kTransactNoAttempt;
     for (int attempt = 0; attempt < attempts && result < 0; ++attempt) {
@@ -17,5 +17,5 @@ bool CorrectCardTime(CPortBase& port, const Clock& clock, int attempts,
                      ? port.Read(reply, sizeof reply)
                      : kTransactSendFailed;
     }
-    return result == 2 && reply[0] == CMD_SET_TIME && reply[1] == 0x00;
+    return ReplyFailure(reply, result, CMD_SET_TIME);
 }

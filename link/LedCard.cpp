@@ -16,27 +16,6 @@ bool IsReply(const std::uint8_t* reply, int length, std::uint8_t command) {
     return length >= 2 && reply[0] == command && reply[1] == 0x00;
 }
 
-LinkFailure FailureOfCode(int code) {
-    switch (code) {
-        case kSerialNoFrameStart:
-        case kReadNoDatagram:
-            return LinkFailure::NoReply;
-        case kSerialBadCrc:
-        case kReadBadCrc:
-            return LinkFailure::BadCrc;
-        case kSerialLineError:
-        case kSerialShortHeader:
-        case kSerialBadLength:
-        case kSerialShortFrame:
-        case kSerialNotForUs:
-        case kReadNoStartMarker:
-        case kReadBadLength:
-            return LinkFailure::WrongAnswer;
-        default:
-            return LinkFailure::SocketError;
-    }
-}
-
 CardNetInfo RecordOf(const std::uint8_t* reply, int length) {
     CardNetInfo info;
     std::copy(reply + 2, reply + length, info.bytes.begin());
@@ -127,15 +106,7 @@ int CLedCard::Transact(const std::uint8_t* request, int length, std::uint8_t* re
 }
 
 bool CLedCard::Accepted(const std::uint8_t* reply, int length, std::uint8_t command) {
-    if (length < 0) {
-        m_failure = FailureOfCode(length);
-    } else if (length >= 2 && reply[0] == command && reply[1] != 0x00) {
-        m_failure = LinkFailure::Refused;
-    } else if (!IsReply(reply, length, command)) {
-        m_failure = LinkFailure::WrongAnswer;
-    } else {
-        m_failure = LinkFailure::None;
-    }
+    m_failure = ReplyFailure(reply, length, command);
     return m_failure == LinkFailure::None;
 }
 

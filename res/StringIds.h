@@ -48,6 +48,10 @@ constexpr int kMsgBadCrc = 642;       // "the reply failed its CRC check"
 constexpr int kMsgWrongAnswer = 643;  // "the reply did not answer the request"
 constexpr int kMsgRefused = 644;      // "the card refused the request"
 constexpr int kMsgSocketError = 645;  // "the network port could not be opened ..."
+// "%s failed: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtCardFailedWhy{646};
+// "%s (%s)": a last failure's time and why
+constexpr TextFormat<std::string_view, std::string_view> kFmtFailureWhy{648};
 
 // Column titles of the discovery list and the card list.
 constexpr int kTitleType = 389;         // "Type"
@@ -115,8 +119,8 @@ constexpr TextFormat<std::string_view> kFmtStateNotWritten{709};
 constexpr TextFormat<std::string_view> kFmtStateWrittenAgain{710};
 // "%s succeeded, last eight passes %s"
 constexpr TextFormat<std::string_view, std::string_view> kFmtReachSucceeded{711};
-// "%s failed, last eight passes %s"
-constexpr TextFormat<std::string_view, std::string_view> kFmtReachFailed{712};
+// "%s failed: %s, last eight passes %s"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtReachFailed{712};
 // "%s succeeded"
 constexpr TextFormat<std::string_view> kFmtCardSucceeded{713};
 // "%s failed"

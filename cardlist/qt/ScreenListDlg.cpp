@@ -77,8 +77,8 @@ const DialogTemplate& ListTemplate() {
 // painted; the selection shows only while the list has the focus.
 class StatusDelegate : public QStyledItemDelegate {
 public:
-    StatusDelegate(const CScreenListDlg& dialog, const CardStore& store, QTableWidget& list)
-        : QStyledItemDelegate(&list), m_dialog(dialog), m_store(store), m_list(list) {}
+    StatusDelegate(const CScreenListDlg& dialog, const StatusLists& status, QTableWidget& list)
+        : QStyledItemDelegate(&list), m_dialog(dialog), m_status(status), m_list(list) {}
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
@@ -97,7 +97,7 @@ protected:
         }
         const std::string address =
             index.siblingAtColumn(kAddressColumn).data().toString().toStdString();
-        const std::optional<RowColour> colour = RowBackground(StatusOf(m_store, address));
+        const std::optional<RowColour> colour = RowBackground(StatusOf(m_status, address));
         if (colour) {
             option->backgroundBrush = QColor(colour->red, colour->green, colour->blue);
             option->palette.setColor(QPalette::Text, Qt::black);
@@ -106,17 +106,19 @@ protected:
 
 private:
     const CScreenListDlg& m_dialog;
-    const CardStore& m_store;
+    const StatusLists& m_status;
     QTableWidget& m_list;
 };
 
 }  // namespace
 
-CScreenListDlg::CScreenListDlg(const std::string& settingsPath, MessageBoxes& boxes,
-                               const Clock& clock, QWidget* parent)
+CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const StatusLists& status,
+                               MessageBoxes& boxes, const Clock& clock, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_store(settingsPath),
+      m_store(store),
+      m_reach(reach),
+      m_status(status),
       m_boxes(boxes),
       m_clock(clock) {
     m_widgets = BuildDialog(*this, ListTemplate());
@@ -126,7 +128,7 @@ CScreenListDlg::CScreenListDlg(const std::string& settingsPath, MessageBoxes& bo
                              {ResText(kTitleType), 150},
                              {ResText(kTitleIpAddress), 100},
                              {ResText(kTitlePort), 55}});
-    m_list->setItemDelegate(new StatusDelegate(*this, m_store, *m_list));
+    m_list->setItemDelegate(new StatusDelegate(*this, m_status, *m_list));
     // The selection is drawn only with the focus; a change of focus shows or hides it.
     m_focusWatch =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -288,9 +290,10 @@ void CScreenListDlg::OnPassStart() {
     m_list->viewport()->update();
 }
 
-void CScreenListDlg::OnCardResult(CardId card, bool succeeded) {
-    m_reach.Record(card, succeeded, m_clock.LocalNow());
-    const std::vector<StatusEntry>& list = succeeded ? m_store.Succeeded() : m_store.Failed();
+void CScreenListDlg::OnCardResult(CardId card, LinkFailure failure) {
+    m_reach.Record(card, failure, m_clock.LocalNow());
+    const bool succeeded = failure == LinkFailure::None;
+    const std::vector<StatusEntry>& list = succeeded ? m_status.Succeeded() : m_status.Failed();
     if (!list.empty() && list.back().id == card) {
         RepaintAddress(list.back().ipAddress);
     }

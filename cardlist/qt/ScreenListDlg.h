@@ -6,6 +6,7 @@
 
 #include "cardlist/CardStore.h"
 #include "cardlist/ReachRegister.h"
+#include "cardlist/StatusLists.h"
 #include "res/qt/DialogTemplate.h"
 
 class Clock;
@@ -14,15 +15,16 @@ class QMenu;
 class QTableWidget;
 
 // Dialog 404, the card list: made once with the main window and kept for its life,
-// it owns the card store and the reach of every card. Each run fills the list afresh;
-// every change goes to the settings file at once. Rows are coloured by the status
-// lists of the correction passes and repainted as their results come in.
+// it edits the card store and notes the reach of every card, both lent to it by the
+// application. Each run fills the list afresh; every change goes to the settings
+// file at once. Rows are coloured by the status lists of the correction passes and
+// repainted as their results come in.
 class CScreenListDlg : public QDialog {
     Q_OBJECT
 public:
-    // The card store is made empty; its owner loads it (CardStore::LoadCardList).
-    CScreenListDlg(const std::string& settingsPath, MessageBoxes& boxes, const Clock& clock,
-                   QWidget* parent);
+    // The store, the reach register and the pass's status lists must outlive the dialog.
+    CScreenListDlg(CardStore& store, ReachRegister& reach, const StatusLists& status,
+                   MessageBoxes& boxes, const Clock& clock, QWidget* parent);
     ~CScreenListDlg() override;
 
     // Fills the list and runs the dialog modally.
@@ -37,17 +39,16 @@ public:
     void OnDoubleClick(int row);
     // A pass put every card on the correcting list: every row is painted again.
     void OnPassStart();
-    // A card's result moved it to the succeeded or failed list: noted in its reach,
-    // and the rows of its address are painted again at once.
-    void OnCardResult(CardId card, bool succeeded);
+    // A card's result moved it to the succeeded list (failure None) or the failed
+    // list: noted in its reach, and the rows of its address are painted again at once.
+    void OnCardResult(CardId card, LinkFailure failure);
     // Reads a card file and appends its cards, or shows why nothing was added.
     void OnImport(const QString& path);
     // Writes the card list to a file, JSON for a name ending in .json, else CSV.
     void OnExport(const QString& path);
 
     CardStore& Store() { return m_store; }
-    const ReachRegister& Reach() const { return m_reach; }
-    // A row's tooltip: its card's reach.
+    // A row's tooltip: its card's reach, with why it last failed.
     QString RowToolTip(int row) const;
 
 protected:
@@ -67,8 +68,9 @@ private:
     void FillRows();
     void ShowList(int captionId, const QString& heading, const std::vector<std::string>& lines);
 
-    CardStore m_store;
-    ReachRegister m_reach;
+    CardStore& m_store;
+    ReachRegister& m_reach;
+    const StatusLists& m_status;
     MessageBoxes& m_boxes;
     const Clock& m_clock;
     DialogWidgets m_widgets;

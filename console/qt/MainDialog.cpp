@@ -103,32 +103,33 @@ const DialogTemplate& MainTemplate() {
 
 }  // namespace
 
-CMainDialog::CMainDialog(MainDialogSetup setup)
+CMainDialog::CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister& reach)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       m_setup(std::move(setup)),
       m_boxes(*m_setup.boxes),
-      m_cardList(new CScreenListDlg(m_setup.settingsPath, m_boxes, *m_setup.clock, this)),
+      m_store(store),
+      m_pass(std::make_unique<IpPass>(
+          store,
+          [this] {
+              // A worker's thread: the results are handled on the window's own.
+              QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
+          },
+          SocketApi::Posix(), *m_setup.clock)),
+      m_cardList(new CScreenListDlg(store, reach, m_pass->Status(), m_boxes, *m_setup.clock, this)),
       m_clockChanges(*m_setup.clock) {
     // The card list loads before anything else is read, and a bad card address is
     // said before any window exists.
-    if (const std::optional<LoadFailure> failure = Store().LoadCardList()) {
+    if (const std::optional<LoadFailure> failure = m_store.LoadCardList()) {
         m_boxes.Show(PlainBox(nullptr, BoxIcon::Warning, 119,
-                              QString::fromStdString(LoadFailureMessage(Store(), *failure))));
+                              QString::fromStdString(LoadFailureMessage(m_store, *failure))));
     }
-    m_pass = std::make_unique<IpPass>(
-        m_cardList->Store(),
-        [this] {
-            // A worker's thread: the results are handled on the window's own.
-            QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
-        },
-        SocketApi::Posix(), *m_setup.clock);
-    m_pass->AddResultListener([this](CardId card, CorrectOutcome outcome) {
-        if (outcome == kOutcomeCountsOnly) {
+    m_pass->AddResultListener([this](const CorrectResult& result) {
+        if (result.outcome == kOutcomeCountsOnly) {
             m_cardList->OnPassStart();
         } else {
-            m_cardList->OnCardResult(card, outcome == kOutcomeSucceeded);
+            m_cardList->OnCardResult(result.card, result.failure);
         }
     });
     m_pass->AddObserver(m_events);
@@ -143,7 +144,7 @@ CMainDialog::CMainDialog(MainDialogSetup setup)
 CMainDialog::~CMainDialog() = default;
 
 void CMainDialog::LoadSettings() {
-    const StartupSettings settings = LoadStartupSettings(m_setup.settingsPath);
+    const StartupSettings settings = LoadStartupSettings(m_store.Path());
     bStart = settings.bStart;
     m_scheduler->nSel = settings.nSel;
     m_scheduler->Timer = settings.Timer;
@@ -308,7 +309,7 @@ void CMainDialog::SaveSettings() {
     m_scheduler->Timer = static_cast<int>(std::atol(timerText.c_str()));
     const StartupSettings settings{bStart, m_scheduler->nSel, m_scheduler->Timer,
                                    ModeIndex(m_scheduler->CorrectMode)};
-    if (const FileOutcome written = SaveStartupSettings(m_setup.settingsPath, settings, timerText);
+    if (const FileOutcome written = SaveStartupSettings(m_store.Path(), settings, timerText);
         !written) {
         ShowWriteFailure(written);
     }
@@ -379,8 +380,7 @@ void CMainDialog::BringToFront() {
 }
 
 void CMainDialog::OnLanguage(LanguageChoice choice) {
-    if (const FileOutcome written =
-            SaveLanguageChoice(LanguageFilePath(m_setup.settingsPath), choice);
+    if (const FileOutcome written = SaveLanguageChoice(LanguageFilePath(m_store.Path()), choice);
         !written) {
         ShowWriteFailure(written);
         return;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cardlist/CardStore.h"
+#include "cardlist/ReachRegister.h"
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/ClockChangeWatch.h"
 #include "console/ClockSync.h"
@@ -34,7 +35,6 @@ using CorrectionSenderFactory = std::function<std::unique_ptr<CorrectionSender>(
 
 // What the main window is built with: the program passes the real ones, tests fakes.
 struct MainDialogSetup {
-    std::string settingsPath;
     MessageBoxes* boxes = nullptr;
     // The time of the time line and of the corrections; lives as long as the program.
     const Clock* clock = nullptr;
@@ -56,9 +56,10 @@ class CMainDialog : public QDialog, public SchedulerTimers {
     Q_OBJECT
 public:
     // Loads the card store (a bad card address shows message 574 before any window
-    // exists), reads [INIT] and builds the window. The start-up commands run from the
-    // event loop.
-    explicit CMainDialog(MainDialogSetup setup);
+    // exists), reads [INIT] of its settings file and builds the window. The start-up
+    // commands run from the event loop. The store and the reach register are the
+    // application's and must outlive the window.
+    CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister& reach);
     ~CMainDialog() override;
 
     // SchedulerTimers
@@ -100,7 +101,7 @@ public:
 
     CorrectionScheduler& Scheduler() { return *m_scheduler; }
     CTrayIcon& Tray() { return m_tray; }
-    CardStore& Store() { return m_cardList->Store(); }
+    CardStore& Store() { return m_store; }
     CScreenListDlg& CardList() { return *m_cardList; }
     IpPass& Pass() { return *m_pass; }
     QMenu& LanguageMenu() { return *m_languageMenu; }
@@ -120,9 +121,10 @@ private:
 
     MainDialogSetup m_setup;
     MessageBoxes& m_boxes;
-    CScreenListDlg* m_cardList;  // owns the card store
+    CardStore& m_store;
     MainWindowEvents m_events{*this};
     std::unique_ptr<IpPass> m_pass;
+    CScreenListDlg* m_cardList;  // a child of the window
     std::unique_ptr<CorrectionSender> m_sender;
     std::unique_ptr<CorrectionScheduler> m_scheduler;
     int bStart = 0;

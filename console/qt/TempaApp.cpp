@@ -20,7 +20,7 @@
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
 
-CTempaApp::CTempaApp(int& argc, char** argv) : QApplication(argc, argv) {
+CTempaApp::CTempaApp(int& argc, char** argv) : QApplication(argc, argv), m_store(SettingsPath()) {
     // The program ends with its main window, not with the last window closed: a
     // message box before the main window, or the window hidden in the tray, is no end.
     setQuitOnLastWindowClosed(false);
@@ -38,8 +38,7 @@ std::string CTempaApp::SettingsPath() {
 bool CTempaApp::InitInstance(SingleInstance& instance) {
     instance.Listen();
     RaiseOpenFileLimit();
-    const std::string settingsPath = SettingsPath();
-    SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(settingsPath))));
+    SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(m_store.Path()))));
     // Qt's own texts (the OK of a message box) in the same language as ours.
     QTranslator qtTexts;
     if (CurrentLanguage() == Language::Chinese &&
@@ -50,7 +49,6 @@ bool CTempaApp::InitInstance(SingleInstance& instance) {
     setWindowIcon(ProgramIcon());
 
     MainDialogSetup setup;
-    setup.settingsPath = settingsPath;
     setup.boxes = &MessageBoxes::Screen();
     setup.clock = &Clock::System();
     setup.sync = &ClockSync::System();
@@ -61,7 +59,7 @@ bool CTempaApp::InitInstance(SingleInstance& instance) {
         QProcess::startDetached(applicationFilePath(), {});
     };
 
-    CMainDialog dialog(std::move(setup));
+    CMainDialog dialog(std::move(setup), m_store, m_reach);
     QObject::connect(&instance, &SingleInstance::activationRequested, &dialog,
                      &CMainDialog::BringToFront);
     RunMainWindow(dialog);

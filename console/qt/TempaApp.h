@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <string>
 
+#include "cardlist/CardStore.h"
+#include "cardlist/ReachRegister.h"
+
 class CMainDialog;
 class SingleInstance;
 
-// The desktop program's application object. The settings file is the one
-// LUMOCHRON_CONFIG names when that variable is set, else DefaultSettingsPath().
+// The desktop program's application object. It owns the card store of the settings
+// file and the reach register, and lends them to the main window and its dialogs. The
+// settings file is the one LUMOCHRON_CONFIG names when that variable is set, else
+// DefaultSettingsPath().
 class CTempaApp : public QApplication {
     Q_OBJECT
 public:
@@ -19,6 +24,10 @@ public:
     bool InitInstance(SingleInstance& instance);
 
     static std::string SettingsPath();
+
+private:
+    CardStore m_store;
+    ReachRegister m_reach;
 };
 
 // Shows the main window and runs the event loop until the window has closed. Not

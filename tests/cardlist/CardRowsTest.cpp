@@ -18,18 +18,25 @@ struct StatusCase {
 
 class RowStatusTest : public testing::TestWithParam<StatusCase> {};
 
+// The cards of a pass, in the order succeeded, failed, correcting: all begin on the
+// correcting list, and the first two kinds have their results.
 TEST_P(RowStatusTest, TheFirstListHoldingTheAddressTextWins) {
-    CardStore store("/nonexistent/Set.ini");
-    CardId id = 1;
-    auto fill = [&id](std::vector<StatusEntry>& list, const std::vector<std::string>& ips) {
-        for (const std::string& ip : ips) {
-            list.push_back({id++, ip});
+    std::vector<StatusEntry> entries;
+    for (const auto* ips : {&GetParam().succeeded, &GetParam().failed, &GetParam().correcting}) {
+        for (const std::string& ip : *ips) {
+            entries.push_back({entries.size() + 1, ip});
         }
-    };
-    fill(store.Succeeded(), GetParam().succeeded);
-    fill(store.Failed(), GetParam().failed);
-    fill(store.Correcting(), GetParam().correcting);
-    EXPECT_EQ(StatusOf(store, GetParam().address), GetParam().status);
+    }
+    StatusLists status;
+    status.Begin(entries);
+    CardId id = 1;
+    for (std::size_t i = 0; i < GetParam().succeeded.size(); ++i) {
+        status.RecordSuccess(id++);
+    }
+    for (std::size_t i = 0; i < GetParam().failed.size(); ++i) {
+        status.RecordFailure(id++, LinkFailure::NoReply);
+    }
+    EXPECT_EQ(StatusOf(status, GetParam().address), GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(

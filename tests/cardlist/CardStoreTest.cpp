@@ -11,6 +11,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/IniFile.h"
 #include "cardlist/StartupSettings.h"
+#include "cardlist/StatusLists.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
@@ -223,14 +224,15 @@ TEST_F(CardStoreTest, IdentitiesFollowTheRecordsAndAreNeverReused) {
 
 TEST_F(CardStoreTest, StatusListsAreLeftAloneByStoreChanges) {
     ASSERT_EQ(Load(kThreeCards), "ok");
-    store.Correcting().push_back({store.IdAt(1), store.At(1).Ip()});
-    store.Succeeded().push_back({store.IdAt(0), store.At(0).Ip()});
+    StatusLists status;
+    status.Begin({{store.IdAt(0), store.At(0).Ip()}, {store.IdAt(1), store.At(1).Ip()}});
+    status.RecordSuccess(store.IdAt(0));
     ASSERT_TRUE(store.RemoveCard(1));
     ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.9")));
-    ASSERT_EQ(store.Correcting().size(), 1u);
-    EXPECT_EQ(store.Correcting()[0].ipAddress, "10.0.0.2");
-    EXPECT_EQ(store.IndexOf(store.Correcting()[0].id), std::nullopt);
-    EXPECT_EQ(store.Succeeded().size(), 1u);
+    ASSERT_EQ(status.Correcting().size(), 1u);
+    EXPECT_EQ(status.Correcting()[0].ipAddress, "10.0.0.2");
+    EXPECT_EQ(store.IndexOf(status.Correcting()[0].id), std::nullopt);
+    EXPECT_EQ(status.Succeeded().size(), 1u);
 }
 
 // A Set.ini in the Windows private-profile format as Windows tools leave it: CRLF, a

@@ -17,11 +17,13 @@ std::tm At(int hour, int minute, int second) {
     return time;
 }
 
-// Records the outcomes of a text of '+' and '-' for one card, a minute apart.
+// Records the outcomes of a text of '+' and '-' (no reply) for one card, a minute
+// apart.
 void Feed(ReachRegister& reach, CardId card, const std::string& outcomes) {
     int minute = 0;
     for (const char outcome : outcomes) {
-        reach.Record(card, outcome == '+', At(2, minute++, 0));
+        reach.Record(card, outcome == '+' ? LinkFailure::None : LinkFailure::NoReply,
+                     At(2, minute++, 0));
     }
 }
 
@@ -53,24 +55,32 @@ TEST(ReachRegisterTest, ChangedWhenTheNewestDiffersOrIsTheFirst) {
     }
 }
 
+// The last failure says why, in the language of the texts; a success after it leaves
+// it as it was.
 TEST(ReachRegisterTest, CardsAreKeptApartAndTimesFollowTheirOutcomes) {
+    SetLanguage(Language::English);
     ReachRegister reach;
     EXPECT_EQ(reach.Find(1), nullptr);
-    reach.Record(1, true, At(2, 0, 5));
-    reach.Record(2, false, At(2, 0, 6));
-    reach.Record(1, false, At(2, 1, 5));
-    reach.Record(1, true, At(2, 2, 5));
+    reach.Record(1, LinkFailure::None, At(2, 0, 5));
+    reach.Record(2, LinkFailure::BadCrc, At(2, 0, 6));
+    reach.Record(1, LinkFailure::Refused, At(2, 1, 5));
+    reach.Record(1, LinkFailure::None, At(2, 2, 5));
 
     EXPECT_EQ(ReachText(reach.Find(1), Language::English),
               "Last success: 2026-12-16 02:02:05\n"
-              "Last failure: 2026-12-16 02:01:05\n"
+              "Last failure: 2026-12-16 02:01:05 (the card refused the request)\n"
               "Last eight passes: .....+-+");
     EXPECT_EQ(ReachText(reach.Find(2), Language::English),
               "Last success: never\n"
-              "Last failure: 2026-12-16 02:00:06\n"
+              "Last failure: 2026-12-16 02:00:06 (the reply failed its CRC check)\n"
               "Last eight passes: .......-");
     EXPECT_EQ(ReachText(reach.Find(3), Language::Chinese),
               "上次成功：无\n上次失败：无\n最近八次：........");
+    SetLanguage(Language::Chinese);
+    EXPECT_EQ(
+        ReachText(reach.Find(2), Language::Chinese),
+        "上次成功：无\n上次失败：2026-12-16 02:00:06（应答的CRC校验错误）\n最近八次：.......-");
+    SetLanguage(Language::English);
 }
 
 }  // namespace

@@ -179,15 +179,13 @@ protected:
     // after the one before.
     void Pass(const std::vector<bool>& outcomes) {
         metrics.PassStarted();
-        store.Succeeded().clear();
-        store.Failed().clear();
+        PassCounts counts;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             clock.Advance(std::chrono::milliseconds(100));
-            (outcomes[i] ? store.Succeeded() : store.Failed())
-                .push_back({store.IdAt(i), store.At(i).Ip()});
+            ++(outcomes[i] ? counts.succeeded : counts.failed);
             metrics.CardResult(store.IdAt(i), outcomes[i]);
         }
-        metrics.PassEnded();
+        metrics.PassEnded(counts);
     }
     const CardFigures* Card(const MetricsSnapshot& snapshot, const std::string& address) {
         for (const CardFigures& card : snapshot.cards) {

@@ -15,6 +15,12 @@
 
 namespace {
 
+// Starts no worker: the test hands the pass its results.
+int NoWorker(pthread_t*, const pthread_attr_t*, void* (*)(void*), void* param) {
+    delete static_cast<WorkerParam*>(param);
+    return 0;
+}
+
 class ReachLogTest : public testing::Test {
 protected:
     void SetUp() override { SetLanguage(Language::English); }
@@ -31,19 +37,14 @@ protected:
         return loaded;
     }
 
-    // One pass in which the cards of the list, in order, succeed ('+') or fail ('-'),
-    // a minute after the pass before.
+    // One pass in which the cards of the list, in order, succeed ('+') or fail without
+    // a reply ('-'), a minute after the pass before.
     void Pass(const std::string& outcomes) {
         clock.Advance(60);
-        store.Succeeded().clear();
-        store.Failed().clear();
-        for (std::size_t i = 0; i < store.Count(); ++i) {
-            store.Correcting().push_back({store.IdAt(i), store.At(i).Ip()});
-        }
-        pass.OnCorrectResult(0, kOutcomeCountsOnly);
+        pass.StartIpPass();
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            pass.OnCorrectResult(store.IdAt(i),
-                                 outcomes[i] == '+' ? kOutcomeSucceeded : kOutcomeFailed);
+            pass.OnCorrectResult(CorrectResult::Of(
+                store.IdAt(i), outcomes[i] == '+' ? LinkFailure::None : LinkFailure::NoReply));
         }
     }
 
@@ -52,7 +53,7 @@ protected:
     FakeSocketApi sockets;
     CardStore store = Loaded({"10.0.0.1", "10.0.0.2"});
     std::vector<std::string> lines;
-    IpPass pass{store, {}, sockets, clock};
+    IpPass pass{store, {}, sockets, clock, NoWorker};
     ReachLog reach{pass, store, [this](const std::string& line) { lines.push_back(line); }, clock};
 };
 
@@ -63,16 +64,19 @@ TEST_F(ReachLogTest, LinesForFirstAndChangedResultsByAddress) {
     Pass("+-");
     Pass("+-");
     Pass("++");
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "10.0.0.1 succeeded, last eight passes .......+",
-                         "10.0.0.2 failed, last eight passes .......-",
-                         "10.0.0.2 succeeded, last eight passes .....--+",
-                     }));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "10.0.0.1 succeeded, last eight passes .......+",
+                  "10.0.0.2 failed: no reply within the attempts, last eight passes .......-",
+                  "10.0.0.2 succeeded, last eight passes .....--+",
+              }));
 
     lines.clear();
     store = Loaded({"10.0.0.2", "10.0.0.3"});
     Pass("+-");
-    EXPECT_EQ(lines, (std::vector<std::string>{"10.0.0.3 failed, last eight passes .......-"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "10.0.0.3 failed: no reply within the attempts, last eight passes .......-"}));
 
     std::ostringstream out;
     reach.PrintCards(out);

@@ -77,7 +77,8 @@ protected:
     JournalLog journal{log, clock};
     CardStore store{settingsPath};
     CountingSender sender;
-    Service service{store, sender, journal, clock, sync, statePath};
+    ServiceMetrics metrics{dir.File("lumochron.prom"), store, clock, "1.2.3"};
+    Service service{store, sender, journal, clock, sync, statePath, &metrics};
     Service::SteadyTime steadyNow = std::chrono::steady_clock::now();
 };
 
@@ -340,8 +341,6 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
             0u);
         EXPECT_FALSE(RunStateText(started, [](long, std::uint64_t) { return false; }));
 
-        cards.Succeeded().push_back({1, "10.78.0.1"});
-        cards.Failed().push_back({2, "10.78.0.2"});
         clock.Advance(600);
         running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
         clock.Advance(std::chrono::milliseconds(1500));
@@ -394,8 +393,6 @@ TEST_F(ServiceTest, StateFileWrittenAgainOnceItCanBe) {
 // The metrics file follows each event of the service: a sample's value after it.
 TEST_F(ServiceTest, MetricsFileWrittenAfterEachEvent) {
     const std::string path = dir.File("lumochron.prom");
-    ServiceMetrics metrics(path, store, clock, "1.2.3");
-    service.ExportMetrics(metrics);
     service.Scheduler().requireSync = true;
     const auto sample = [&path](const std::string& series) -> std::string {
         const std::string text = ReadBytes(path);
@@ -413,7 +410,6 @@ TEST_F(ServiceTest, MetricsFileWrittenAfterEachEvent) {
     service.OnTimeChange(ClockChangeWatch::Change::ClockSet);
     EXPECT_EQ(sample("lumochron_passes_total"), "1");
     EXPECT_EQ(sample("lumochron_time_jump_corrections_total{trigger=\"clock_step\"}"), "1");
-    store.Succeeded().push_back({store.IdAt(0), "10.78.0.1"});
     clock.Advance(std::chrono::milliseconds(2500));
     service.PassCounted({0, 1, 0});
     EXPECT_EQ(sample("lumochron_pass_last_duration_seconds"), "2.5");

@@ -90,9 +90,13 @@ void WaitForWorkers() {
 // How the cards of a test answer, by address; a card not listed stays silent.
 class Cards {
 public:
-    void Answer(const std::string& address, std::vector<std::uint8_t> payload) {
+    void Answer(const std::string& address, const std::vector<std::uint8_t>& payload) {
+        AnswerFrame(address, ReplyFrame(payload));
+    }
+    // Answers with these bytes as they are, framed or not.
+    void AnswerFrame(const std::string& address, std::vector<std::uint8_t> bytes) {
         std::lock_guard lock(m_mutex);
-        m_answers[Address(address)] = std::move(payload);
+        m_answers[Address(address)] = std::move(bytes);
     }
     // Holds every answer back until Release.
     void Hold() { m_held = true; }
@@ -107,7 +111,7 @@ public:
             std::vector<FakeSocketApi::Datagram> replies;
             auto it = m_answers.find(sent.address);
             if (it != m_answers.end()) {
-                replies.push_back({ReplyFrame(it->second), sent.address});
+                replies.push_back({it->second, sent.address});
             }
             return replies;
         };
@@ -151,7 +155,7 @@ protected:
         while (pass->PassUnderWay()) {
             const std::optional<CorrectResult> result = pass->Results().WaitTake(10s);
             ASSERT_TRUE(result) << "a card was lost";
-            pass->OnCorrectResult(result->card, result->outcome);
+            pass->OnCorrectResult(*result);
         }
     }
 
@@ -195,8 +199,8 @@ TEST_F(IpPassTest, ThreeAcknowledgingCardsCountDownOneStepPerResult) {
 
     EXPECT_EQ(counts.seen, (std::vector<PassCounts>{Counts(3, 0, 0), Counts(2, 1, 0),
                                                     Counts(1, 2, 0), Counts(0, 3, 0)}));
-    EXPECT_EQ(store->Succeeded().size(), 3u);
-    EXPECT_TRUE(store->Failed().empty());
+    EXPECT_EQ(pass->Status().Succeeded().size(), 3u);
+    EXPECT_TRUE(pass->Status().Failed().empty());
     EXPECT_EQ(sockets.OpenSocketCount(), 0);
 }
 
@@ -208,10 +212,11 @@ TEST_F(IpPassTest, ListenersHearThePassStartThenEachResultAfterItsCardMoved) {
     std::vector<std::string> heard;
     std::vector<std::size_t> correcting;
     std::vector<std::size_t> linesShown;
-    pass->AddResultListener([&](CardId card, CorrectOutcome outcome) {
-        const std::optional<std::size_t> index = store->IndexOf(card);
-        heard.push_back((index ? store->At(*index).Ip() : "-") + " " + std::to_string(outcome));
-        correcting.push_back(store->Correcting().size());
+    pass->AddResultListener([&](const CorrectResult& result) {
+        const std::optional<std::size_t> index = store->IndexOf(result.card);
+        heard.push_back((index ? store->At(*index).Ip() : "-") + " " +
+                        std::to_string(result.outcome));
+        correcting.push_back(pass->Status().Correcting().size());
         linesShown.push_back(counts.seen.size());
     });
     RunPass();
@@ -230,7 +235,8 @@ struct CardCase {
     const char* name;
     std::vector<std::uint8_t> answer;  // empty: silent
     int sends;
-    bool succeeded;
+    LinkFailure failure;  // None: the card took the time
+    bool badCrc = false;  // the answer's frame carries a wrong CRC
 };
 
 void PrintTo(const CardCase& card, std::ostream* out) {
@@ -239,25 +245,42 @@ void PrintTo(const CardCase& card, std::ostream* out) {
 
 class CardAnswerTest : public IpPassTest, public ::testing::WithParamInterface<CardCase> {};
 
-TEST_P(CardAnswerTest, OutcomeAndNumberOfSends) {
+// The result the listeners hear and the card's entry tell why a card failed.
+TEST_P(CardAnswerTest, OutcomeReasonAndNumberOfSends) {
     AddCard("10.78.0.9");
     if (!GetParam().answer.empty()) {
-        cards.Answer("10.78.0.9", GetParam().answer);
+        std::vector<std::uint8_t> frame = ReplyFrame(GetParam().answer);
+        if (GetParam().badCrc) {
+            frame[frame.size() - 2] ^= 0xFF;  // the CRC's low byte
+        }
+        cards.AnswerFrame("10.78.0.9", frame);
     }
+    std::vector<CorrectResult> heard;
+    pass->AddResultListener([&heard](const CorrectResult& result) { heard.push_back(result); });
     RunPass();
 
+    const bool succeeded = GetParam().failure == LinkFailure::None;
     EXPECT_EQ(static_cast<int>(SentTo("10.78.0.9").size()), GetParam().sends);
-    EXPECT_EQ(store->Succeeded().size(), GetParam().succeeded ? 1u : 0u);
-    EXPECT_EQ(store->Failed().size(), GetParam().succeeded ? 0u : 1u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), succeeded ? 1u : 0u);
+    ASSERT_EQ(pass->Status().Failed().size(), succeeded ? 0u : 1u);
+    if (!succeeded) {
+        EXPECT_EQ(pass->Status().Failed()[0].failure, GetParam().failure);
+    }
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].outcome, succeeded ? kOutcomeSucceeded : kOutcomeFailed);
+    EXPECT_EQ(heard[1].failure, GetParam().failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     IpPass, CardAnswerTest,
-    ::testing::Values(CardCase{"acknowledges", {0x07, 0x00}, 1, true},
-                      CardCase{"silent", {}, 3, false}, CardCase{"refuses", {0x07, 0x01}, 1, false},
-                      CardCase{"answers another command", {0x03, 0x00}, 1, false},
-                      CardCase{"answers one byte", {0x07}, 1, false},
-                      CardCase{"answers too long", {0x07, 0x00, 0x00}, 3, false}),
+    ::testing::Values(
+        CardCase{"acknowledges", {0x07, 0x00}, 1, LinkFailure::None},
+        CardCase{"silent", {}, 3, LinkFailure::NoReply},
+        CardCase{"answers with a bad CRC", {0x07, 0x00}, 3, LinkFailure::BadCrc, true},
+        CardCase{"refuses", {0x07, 0x01}, 1, LinkFailure::Refused},
+        CardCase{"answers another command", {0x03, 0x00}, 1, LinkFailure::WrongAnswer},
+        CardCase{"answers one byte", {0x07}, 1, LinkFailure::WrongAnswer},
+        CardCase{"answers too long", {0x07, 0x00, 0x00}, 3, LinkFailure::WrongAnswer}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -269,14 +292,16 @@ TEST_F(IpPassTest, AnUnopenablePortOrFailingSendsFailTheCard) {
     cards.Answer("10.78.0.9", kAck);
     sockets.FailOpen(true);
     RunPass();
-    EXPECT_EQ(store->Failed().size(), 1u);
+    ASSERT_EQ(pass->Status().Failed().size(), 1u);
+    EXPECT_EQ(pass->Status().Failed()[0].failure, LinkFailure::SocketError);
     EXPECT_TRUE(sockets.SentDatagrams().empty());
 
     sockets.FailOpen(false);
     sockets.FailSends(-1);
     RunPass();
-    EXPECT_EQ(store->Failed().size(), 1u);
-    EXPECT_TRUE(store->Succeeded().empty());
+    ASSERT_EQ(pass->Status().Failed().size(), 1u);
+    EXPECT_EQ(pass->Status().Failed()[0].failure, LinkFailure::SocketError);
+    EXPECT_TRUE(pass->Status().Succeeded().empty());
 }
 
 TEST_F(IpPassTest, SendsToPort5005FromAnUnboundSocketWhateverTheNetPort) {
@@ -302,9 +327,9 @@ TEST_F(IpPassTest, TwoRecordsWithOneAddressGiveTwoResults) {
     cards.Answer("10.78.0.5", kAck);
     RunPass();
 
-    ASSERT_EQ(store->Succeeded().size(), 2u);
-    EXPECT_NE(store->Succeeded()[0].id, store->Succeeded()[1].id);
-    for (const StatusEntry& entry : store->Succeeded()) {
+    ASSERT_EQ(pass->Status().Succeeded().size(), 2u);
+    EXPECT_NE(pass->Status().Succeeded()[0].id, pass->Status().Succeeded()[1].id);
+    for (const StatusEntry& entry : pass->Status().Succeeded()) {
         EXPECT_TRUE(entry.id == store->IdAt(0) || entry.id == store->IdAt(1));
         EXPECT_EQ(entry.ipAddress, "10.78.0.5");
     }
@@ -320,8 +345,8 @@ TEST_F(IpPassTest, LeadingZerosAddressTheCardTheCheckPassed) {
 
     EXPECT_EQ(SentTo("10.78.0.10").size(), 1u);
     EXPECT_TRUE(SentTo("10.78.0.8").empty());
-    ASSERT_EQ(store->Succeeded().size(), 1u);
-    EXPECT_EQ(store->Succeeded()[0].ipAddress, "10.78.0.010");
+    ASSERT_EQ(pass->Status().Succeeded().size(), 1u);
+    EXPECT_EQ(pass->Status().Succeeded()[0].ipAddress, "10.78.0.010");
 }
 
 // A retry goes out half a second or more after the first attempt: each attempt
@@ -393,7 +418,7 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
         EXPECT_EQ(gSlots[i].first, store->IdAt(i));
         EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
-    EXPECT_EQ(store->Succeeded().size(), static_cast<std::size_t>(kCards));
+    EXPECT_EQ(pass->Status().Succeeded().size(), static_cast<std::size_t>(kCards));
 }
 
 // A pass in which no port could be opened measures nothing: the spacing stays.
@@ -406,7 +431,7 @@ TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     sockets.FailOpen(false);
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us));
-    EXPECT_EQ(store->Succeeded().size(), 1u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), 1u);
 }
 
 struct SlotCase {
@@ -560,8 +585,8 @@ TEST_F(IpPassTest, RemovingACardDuringThePassKeepsItsResult) {
     pass->HandleResults();
 
     EXPECT_FALSE(pass->PassUnderWay());
-    ASSERT_EQ(store->Succeeded().size(), 3u);
-    const auto& succeeded = store->Succeeded();
+    ASSERT_EQ(pass->Status().Succeeded().size(), 3u);
+    const auto& succeeded = pass->Status().Succeeded();
     auto it = std::find_if(succeeded.begin(), succeeded.end(),
                            [removed](const StatusEntry& e) { return e.id == removed; });
     ASSERT_NE(it, succeeded.end());
@@ -626,7 +651,7 @@ TEST_F(IpPassTest, RefusedThreadsAreRetriedSoNoCardIsLost) {
     }
     gRefusals = 5;
     RunPass();
-    EXPECT_EQ(store->Succeeded().size(), 3u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), 3u);
 }
 
 TEST_F(IpPassTest, CardsWithoutAThreadCountAsFailedAndThePassEnds) {

@@ -85,8 +85,14 @@ bool IsJournalLine(const std::string& line) {
                         [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-// Runs one pass over the store with the real sockets; the time it took.
-std::chrono::milliseconds RunPass(CardStore& store) {
+// What one pass left: its status lists and the time it took.
+struct PassRun {
+    StatusLists status;
+    std::chrono::milliseconds took;
+};
+
+// Runs one pass over the store with the real sockets.
+PassRun RunPass(const CardStore& store) {
     IpPass pass(store, {});
     const auto start = std::chrono::steady_clock::now();
     pass.StartIpPass();
@@ -96,20 +102,20 @@ std::chrono::milliseconds RunPass(CardStore& store) {
             ADD_FAILURE() << "a card was lost";
             break;
         }
-        pass.OnCorrectResult(result->card, result->outcome);
+        pass.OnCorrectResult(*result);
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start);
+    return {pass.Status(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)};
 }
 
 TEST_F(PassLanTest, ThreeAnsweringCardsSucceedWithOneRequestEach) {
     StartCards({"--range", "10.78.0.1", "3"});
     CardStore store(WriteSettings({"10.78.0.1", "10.78.0.2", "10.78.0.3"}));
     ASSERT_FALSE(store.LoadCardList());
-    RunPass(store);
+    const PassRun run = RunPass(store);
 
-    EXPECT_EQ(store.Succeeded().size(), 3u);
-    EXPECT_TRUE(store.Failed().empty());
+    EXPECT_EQ(run.status.Succeeded().size(), 3u);
+    EXPECT_TRUE(run.status.Failed().empty());
     for (const char* card : {"10.78.0.1", "10.78.0.2", "10.78.0.3"}) {
         const auto requests = SetTimeRequestsTo(card);
         ASSERT_EQ(requests.size(), 1u) << card;
@@ -122,11 +128,12 @@ TEST_F(PassLanTest, SilentCardFailsAfterThreeRequestsOfHalfASecond) {
     StartCards({"--card", "10.78.1.1,mode=silent", "--card", "10.78.0.1"});
     CardStore store(WriteSettings({"10.78.1.1", "10.78.0.1"}));
     ASSERT_FALSE(store.LoadCardList());
-    const std::chrono::milliseconds took = RunPass(store);
+    const auto [status, took] = RunPass(store);
 
-    ASSERT_EQ(store.Failed().size(), 1u);
-    EXPECT_EQ(store.Failed()[0].ipAddress, "10.78.1.1");
-    EXPECT_EQ(store.Succeeded().size(), 1u);
+    ASSERT_EQ(status.Failed().size(), 1u);
+    EXPECT_EQ(status.Failed()[0].ipAddress, "10.78.1.1");
+    EXPECT_EQ(status.Failed()[0].failure, LinkFailure::NoReply);
+    EXPECT_EQ(status.Succeeded().size(), 1u);
     EXPECT_GE(took, 1450ms);
     EXPECT_LT(took, 5000ms);
     const auto requests = SetTimeRequestsTo("10.78.1.1");
@@ -138,9 +145,10 @@ TEST_F(PassLanTest, RefusingCardFailsAfterOneRequest) {
     StartCards({"--card", "10.78.2.1,mode=refuse"});
     CardStore store(WriteSettings({"10.78.2.1"}));
     ASSERT_FALSE(store.LoadCardList());
-    RunPass(store);
+    const PassRun run = RunPass(store);
 
-    EXPECT_EQ(store.Failed().size(), 1u);
+    ASSERT_EQ(run.status.Failed().size(), 1u);
+    EXPECT_EQ(run.status.Failed()[0].failure, LinkFailure::Refused);
     EXPECT_EQ(SetTimeRequestsTo("10.78.2.1").size(), 1u);
 }
 
@@ -279,27 +287,27 @@ TEST_F(LossLanTest, FailedCardsOfALossyPassStayWithinTheBinomialSpread) {
     }
     CardStore store(WriteSettings(addresses));
     ASSERT_FALSE(store.LoadCardList());
-    const std::chrono::milliseconds took = RunPass(store);
+    const auto [status, took] = RunPass(store);
 
     std::set<std::string> answered;
-    for (const auto* list : {&store.Succeeded(), &store.Failed()}) {
+    for (const auto* list : {&status.Succeeded(), &status.Failed()}) {
         for (const StatusEntry& entry : *list) {
             answered.insert(entry.ipAddress);
         }
     }
     EXPECT_EQ(answered, std::set<std::string>(addresses.begin(), addresses.end()));
-    EXPECT_EQ(store.Succeeded().size() + store.Failed().size(), std::size_t{kCards});
+    EXPECT_EQ(status.Succeeded().size() + status.Failed().size(), std::size_t{kCards});
 
     const double attemptLost = 1 - (1 - kLoss) * (1 - kLoss);
     const double p = std::pow(attemptLost, 3);
     const double mean = kCards * p;
     const double spread = 4 * std::sqrt(kCards * p * (1 - p));
-    const double failed = static_cast<double>(store.Failed().size());
+    const double failed = static_cast<double>(status.Failed().size());
     EXPECT_GE(failed, mean - spread);
     EXPECT_LE(failed, mean + spread);
     // Every worker is done after three half-second waits; the pass starts them all at once.
     EXPECT_LT(took, 10s);
-    RecordProperty("failed", static_cast<int>(store.Failed().size()));
+    RecordProperty("failed", static_cast<int>(status.Failed().size()));
     RecordProperty("pass_ms", static_cast<int>(took.count()));
 }
 

@@ -82,6 +82,32 @@ TEST_F(CardReachTest, CorrectIpVerboseShowsEachCardsReach) {
     EXPECT_EQ(Lines(plain.out).size(), 3u) << plain.out;
 }
 
+// With --verbose a failed card's line says why it failed; without, only that it did.
+TEST_F(CardReachTest, CorrectIpVerboseSaysWhyEachCardFailed) {
+    struct ReasonCase {
+        const char* mode;
+        const char* verbose;
+    };
+    const ReasonCase cases[] = {
+        {"silent", "10.78.1.1 failed: no reply within the attempts"},
+        {"badcrc", "10.78.1.1 failed: the reply failed its CRC check"},
+        {"refuse", "10.78.1.1 failed: the card refused the request"},
+    };
+    const std::string settings = Settings({"10.78.1.1"});
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        sim.Stop();
+        ASSERT_TRUE(StartCards({"--card", std::string("10.78.1.1,mode=") + c.mode}));
+        const CommandResult verbose = Cli({"--config", settings, "correct", "ip", "--verbose"});
+        EXPECT_EQ(verbose.exitCode, 5) << verbose.err;
+        ASSERT_FALSE(Lines(verbose.out).empty());
+        EXPECT_EQ(Lines(verbose.out)[0], c.verbose);
+        const CommandResult plain = Cli({"--config", settings, "correct", "ip"});
+        ASSERT_FALSE(Lines(plain.out).empty());
+        EXPECT_EQ(Lines(plain.out)[0], "10.78.1.1 failed");
+    }
+}
+
 // Two passes, ten seconds apart: the first logs every card, the second only the card
 // that failed and now answers; each pass's lines come before its counts.
 TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
@@ -99,7 +125,8 @@ TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
     const std::size_t answering =
         FindLine(lines, stamp + R"(10\.78\.0\.1 succeeded, last eight passes \.{7}\+$)");
     const std::size_t failed =
-        FindLine(lines, stamp + R"(10\.78\.2\.1 failed, last eight passes \.{7}-$)");
+        FindLine(lines, stamp + R"(10\.78\.2\.1 failed: no reply within the attempts, )"
+                                R"(last eight passes \.{7}-$)");
     const std::size_t firstCounts = FindLine(lines, "Succeed－1 Failed－1$");
     const std::size_t recovered =
         FindLine(lines, stamp + R"(10\.78\.2\.1 succeeded, last eight passes \.{6}-\+$)");

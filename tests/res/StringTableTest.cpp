@@ -112,6 +112,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtCountdown),
         Declared(kFmtTimeStopped),
         Declared(kFmtConnectionFailed),
+        Declared(kFmtCardFailedWhy),
+        Declared(kFmtFailureWhy),
         Declared(kFmtCorrectedAtOnce),
         Declared(kFmtCorrectionUnderWay),
         Declared(kFmtReloadWaits),

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -89,6 +90,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingBoxes m_boxes;
     TestClock m_clock;
+    // What the application lends the dialogs: a store for each opening, the reach
+    // register and the pass's status lists.
+    std::deque<CardStore> m_stores;
+    ReachRegister m_reach;
+    StatusLists m_status;
 
     QString SettingsPath() const { return m_dir->filePath(QStringLiteral("Set.ini")); }
     QByteArray ReadSettings() const {
@@ -111,8 +117,9 @@ private:
         }
     }
     std::unique_ptr<CScreenListDlg> Open(MessageBoxes* boxes = nullptr) {
+        CardStore& store = m_stores.emplace_back(SettingsPath().toStdString());
         auto dialog = std::make_unique<CScreenListDlg>(
-            SettingsPath().toStdString(), boxes != nullptr ? *boxes : m_boxes, m_clock, nullptr);
+            store, m_reach, m_status, boxes != nullptr ? *boxes : m_boxes, m_clock, nullptr);
         [&] { QVERIFY(!dialog->Store().LoadCardList()); }();
         dialog->OnInitDialog();
         dialog->show();
@@ -149,8 +156,13 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_boxes.shown.clear();
+        m_reach = ReachRegister();
+        m_status = StatusLists();
     }
-    void cleanup() { SetLanguage(Language::English); }
+    void cleanup() {
+        SetLanguage(Language::English);
+        m_stores.clear();
+    }
 
     void listDialogTemplate_data() {
         QTest::addColumn<bool>("chinese");
@@ -690,9 +702,11 @@ private slots:
         QVERIFY(plain != yellow && plain != green && plain != red);
 
         PaintWatch watch(List(*dialog)->viewport());
+        std::vector<StatusEntry> entries;
         for (std::size_t i = 0; i < store.Count(); ++i) {
-            store.Correcting().push_back({store.IdAt(i), store.At(i).Ip()});
+            entries.push_back({store.IdAt(i), store.At(i).Ip()});
         }
+        m_status.Begin(entries);
         dialog->OnPassStart();
         QTRY_VERIFY(watch.painted.contains(List(*dialog)->viewport()->rect()));
         for (int row = 0; row < 4; ++row) {
@@ -702,14 +716,14 @@ private slots:
         // Card 3 (at 10.0.0.1) fails, then card 1 succeeds: both rows of the address
         // turn red, then green, each at once.
         auto result = [&](std::size_t card, bool succeeded) {
-            auto& correcting = store.Correcting();
-            const auto entry =
-                std::find_if(correcting.begin(), correcting.end(),
-                             [&](const auto& e) { return e.id == store.IdAt(card); });
-            (succeeded ? store.Succeeded() : store.Failed()).push_back(*entry);
-            correcting.erase(entry);
+            if (succeeded) {
+                m_status.RecordSuccess(store.IdAt(card));
+            } else {
+                m_status.RecordFailure(store.IdAt(card), LinkFailure::Refused);
+            }
             watch.painted = {};
-            dialog->OnCardResult(store.IdAt(card), succeeded);
+            dialog->OnCardResult(store.IdAt(card),
+                                 succeeded ? LinkFailure::None : LinkFailure::Refused);
         };
         const QRect row0 = List(*dialog)->visualRect(List(*dialog)->model()->index(0, 1));
         result(3, false);
@@ -730,6 +744,11 @@ private slots:
                                 "Last eight passes: .......+"));
         QCOMPARE(dialog->RowToolTip(2), QStringLiteral("Last success: never\nLast failure: never\n"
                                                        "Last eight passes: ........"));
+        // A failed card's tooltip says why it failed.
+        QCOMPARE(dialog->RowToolTip(1),
+                 QStringLiteral("Last success: never\n"
+                                "Last failure: 2024-05-17 13:45:09 (the card refused the request)\n"
+                                "Last eight passes: .......-"));
     }
 
     void importAndExportFromTheContextMenu() {

@@ -366,15 +366,16 @@ private slots:
         QVERIFY2(InVirtualLan(error), error.c_str());
 
         // The main window as the program builds it.
+        CardStore store(CTempaApp::SettingsPath());
+        ReachRegister reach;
         MainDialogSetup setup;
-        setup.settingsPath = CTempaApp::SettingsPath();
         setup.boxes = &MessageBoxes::Screen();
         setup.clock = &Clock::System();
         setup.sync = &ClockSync::System();
         setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
         setup.executablePath = m_dir->filePath(QStringLiteral("lumochron")).toStdString();
         setup.relaunch = [] {};
-        CMainDialog main(std::move(setup));
+        CMainDialog main(std::move(setup), store, reach);
         main.show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));

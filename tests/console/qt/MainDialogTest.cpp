@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -38,6 +39,9 @@ private:
     TestClockSync m_sync;
     CountingSender* m_sender = nullptr;
     int m_relaunches = 0;
+    // What the application lends the window: a store for each window, and the reach.
+    std::deque<CardStore> m_stores;
+    ReachRegister m_reach;
 
     QString SettingsPath() const { return m_dir->filePath(QStringLiteral("Set.ini")); }
     // Where the window believes the program lives; the blank makes the entry quote it.
@@ -58,7 +62,6 @@ private:
 
     std::unique_ptr<CMainDialog> MakeDialog() {
         MainDialogSetup setup;
-        setup.settingsPath = SettingsPath().toStdString();
         setup.boxes = &m_boxes;
         setup.clock = m_clock.get();
         setup.sync = &m_sync;
@@ -69,7 +72,8 @@ private:
         };
         setup.executablePath = Executable();
         setup.relaunch = [this] { ++m_relaunches; };
-        auto dialog = std::make_unique<CMainDialog>(std::move(setup));
+        auto dialog = std::make_unique<CMainDialog>(
+            std::move(setup), m_stores.emplace_back(SettingsPath().toStdString()), m_reach);
         // The start-up commands are posted; let them run.
         QCoreApplication::processEvents();
         return dialog;
@@ -96,6 +100,8 @@ private slots:
         m_clock = std::make_unique<TestClock>();
         m_sync.state.synchronised = true;
         m_relaunches = 0;
+        m_stores.clear();
+        m_reach = ReachRegister();
     }
 
     void firstStartWithoutSettings() {
@@ -420,14 +426,13 @@ private slots:
         blocker.close();
         const std::string unwritable = blocker.fileName().toStdString() + "/Set.ini";
         MainDialogSetup setup;
-        setup.settingsPath = unwritable;
         setup.boxes = &m_boxes;
         setup.clock = m_clock.get();
         setup.sync = &m_sync;
         setup.makeSender = [](IpPass&) { return std::make_unique<CountingSender>(); };
         setup.executablePath = Executable();
         setup.relaunch = [this] { ++m_relaunches; };
-        CMainDialog dialog(std::move(setup));
+        CMainDialog dialog(std::move(setup), m_stores.emplace_back(unwritable), m_reach);
         QCoreApplication::processEvents();
         QVERIFY(m_boxes.shown.empty());
 
@@ -466,9 +471,8 @@ private slots:
         auto dialog = MakeDialog();
         dialog->show();
         QCOMPARE(dialog->Store().Count(), std::size_t{1});
-        // A pass under way for the one card; its worker's result comes from another thread.
+        // The result of the one card's worker comes from another thread.
         const CardId card = dialog->Store().IdAt(0);
-        dialog->Store().Correcting().push_back({card, "10.78.0.5"});
         QString statusInside;
         QTimer::singleShot(0, dialog.get(), [&] {
             auto* open = dialog->findChild<CDialogGroupFind*>();
@@ -481,7 +485,7 @@ private slots:
         });
         QTest::mouseClick(Control<QPushButton>(*dialog, "button1007"), Qt::LeftButton);
         QCOMPARE(statusInside, QString::fromStdString(FormatText(kFmtPassCounts, 0, 1, 0)));
-        QCOMPARE(dialog->Store().Succeeded().size(), std::size_t{1});
+        QCOMPARE(dialog->Pass().Status().Succeeded().size(), std::size_t{1});
     }
 
     void textsFitTheirControls_data() {

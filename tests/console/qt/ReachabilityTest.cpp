@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,9 @@ private:
     RecordingBoxes m_boxes;
     TestClock m_clock;
     TestClockSync m_sync;
+    // What the application lends the windows: a store for each window, and the reach.
+    std::deque<CardStore> m_stores;
+    ReachRegister m_reach;
 
     QString SettingsPath() const { return m_dir->filePath(QStringLiteral("Set.ini")); }
 
@@ -95,14 +99,14 @@ private:
 
     std::unique_ptr<CMainDialog> MainWindow() {
         MainDialogSetup setup;
-        setup.settingsPath = SettingsPath().toStdString();
         setup.boxes = &m_boxes;
         setup.clock = &m_clock;
         setup.sync = &m_sync;
         setup.makeSender = [](IpPass&) { return std::make_unique<CountingSender>(); };
         setup.executablePath = m_dir->filePath(QStringLiteral("lumochron")).toStdString();
         setup.relaunch = [] {};
-        auto dialog = std::make_unique<CMainDialog>(std::move(setup));
+        auto dialog = std::make_unique<CMainDialog>(
+            std::move(setup), m_stores.emplace_back(SettingsPath().toStdString()), m_reach);
         QCoreApplication::processEvents();
         return dialog;
     }
@@ -151,7 +155,9 @@ private slots:
         LumoSetHardParamDlg network(m_boxes, 5, "10.0.0.5");
         CheckWindow(network, problems);
 
-        CScreenListDlg list(SettingsPath().toStdString(), m_boxes, m_clock, nullptr);
+        CardStore& store = m_stores.emplace_back(SettingsPath().toStdString());
+        StatusLists status;
+        CScreenListDlg list(store, m_reach, status, m_boxes, m_clock, nullptr);
         QVERIFY(!list.Store().LoadCardList());
         list.OnInitDialog();
         CheckWindow(list, problems);

@@ -84,14 +84,15 @@ TEST_F(ResultsLanTest, RowsTurnGreenAndRedAsTheCardsAnswerWhileTheListIsOpen) {
                            "10.78.2.1,mode=refuse", "--card", "10.78.0.2"},
                           error))
         << error;
+    CardStore store(WriteSettings({"10.78.0.1", "10.78.1.1", "10.78.2.1", "10.78.0.2"}));
+    ReachRegister reach;
     MainDialogSetup setup;
-    setup.settingsPath = WriteSettings({"10.78.0.1", "10.78.1.1", "10.78.2.1", "10.78.0.2"});
     setup.boxes = &boxes;
     setup.clock = &Clock::System();
     setup.sync = &ClockSync::System();
     setup.makeSender = [](IpPass& pass) { return std::make_unique<LanCorrections>(pass); };
     setup.relaunch = [] {};
-    CMainDialog window(std::move(setup));
+    CMainDialog window(std::move(setup), store, reach);
     CScreenListDlg& results = window.CardList();
     results.OnInitDialog();
     results.show();
@@ -122,6 +123,11 @@ TEST_F(ResultsLanTest, RowsTurnGreenAndRedAsTheCardsAnswerWhileTheListIsOpen) {
     EXPECT_TRUE(results.isVisible());
     EXPECT_NE(results.RowToolTip(0).indexOf(QStringLiteral("Last eight passes: .......+")), -1);
     EXPECT_NE(results.RowToolTip(1).indexOf(QStringLiteral("Last eight passes: .......-")), -1);
+    // A failed card's tooltip says why, as the card behaved.
+    EXPECT_NE(results.RowToolTip(1).indexOf(QStringLiteral("(no reply within the attempts)")), -1)
+        << results.RowToolTip(1).toStdString();
+    EXPECT_NE(results.RowToolTip(2).indexOf(QStringLiteral("(the card refused the request)")), -1)
+        << results.RowToolTip(2).toStdString();
 }
 
 }  // namespace

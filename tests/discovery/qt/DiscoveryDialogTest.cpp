@@ -524,8 +524,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[INIT]\nbStart=0\nnSel=0\nTimer=10\nCorrectMode=0\n");
         file.close();
+        CardStore store(settings.toStdString());
+        ReachRegister reach;
         MainDialogSetup setup;
-        setup.settingsPath = settings.toStdString();
         setup.boxes = &m_boxes;
         setup.clock = &Clock::System();
         setup.sync = &ClockSync::System();
@@ -549,7 +550,7 @@ private slots:
             searching = false;
             return SearchOutcome{};
         };
-        CMainDialog main(std::move(setup));
+        CMainDialog main(std::move(setup), store, reach);
         main.show();
         QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("button1012")),
                           Qt::LeftButton);
