@@ -1,7 +1,10 @@
-// Opens and closes the discovery dialog as the main window does, offscreen, and
-// prints the live heap (malloc's bytes in use) after a warm-up and after each further
-// batch of opens: a dialog that leaves nothing behind keeps the figure flat.
-//   dialog_bench [OPENS]   (QT_QPA_PLATFORM=offscreen)
+// Opens and closes the discovery dialog as the main window does and prints the live
+// heap (malloc's bytes in use) after a warm-up and after each further batch of opens:
+// a dialog that leaves nothing behind keeps the figure flat. Run it on an X display
+// (Xvfb will do): there each window's icon is scaled into pixmaps that Qt keeps,
+// which the offscreen platform never makes, so offscreen a new icon for every
+// window would not show.
+//   DISPLAY=... dialog_bench [OPENS]
 #include <malloc.h>
 
 #include <QApplication>

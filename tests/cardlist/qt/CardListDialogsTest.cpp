@@ -462,26 +462,49 @@ private slots:
         QVERIFY(m_boxes.shown.empty());
     }
 
-    // Keys as a person presses them, on the active window: the focus starts on Delete,
-    // so Return deletes the selected card; the next Return finds no row selected and
-    // says so in a real box, which Return closes.
+    // Delete pressed twice as a person presses it, on the active window: Return with
+    // the focus where it starts, on Delete, so the selected card goes; or a click on
+    // a row, which makes it the current one too, and two clicks on Delete. The next
+    // press finds no row selected and says so in a real box, answered the same way.
+    void aSecondDeleteTakesNoOtherCard_data() {
+        QTest::addColumn<int>("clickedRow");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("Return, Return") << -1 << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.4"};
+        QTest::newRow("a row clicked, Delete clicked twice")
+            << 1 << QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.4"};
+    }
     void aSecondDeleteTakesNoOtherCard() {
+        QFETCH(int, clickedRow);
+        QFETCH(QStringList, left);
         WriteCards({21, 22, 23, 31});
         auto dialog = Open(&MessageBoxes::Screen());
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(*dialog, "button111"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const auto pressDelete = [&] {
+            if (clickedRow < 0) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                Click(*dialog, "button111");
+            }
+        };
+        if (clickedRow >= 0) {
+            QTableWidget* list = List(*dialog);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(clickedRow, 2)).center());
+            QCOMPARE(Selected(*dialog), clickedRow);
+        }
+        pressDelete();
         QCOMPARE(dialog->Store().Count(), std::size_t{3});
         QCOMPARE(Selected(*dialog), -1);
         AnsweredBox box;
-        AnswerNextBox(BoxAnswer::Return, box);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        AnswerNextBox(clickedRow < 0 ? BoxAnswer::Return : BoxAnswer::Click, box);
+        pressDelete();
         QVERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("Select a control card in the left list"));
         QVERIFY(!box.stayedOpen);
         QCOMPARE(dialog->Store().Count(), std::size_t{3});
-        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.4"}));
+        QCOMPARE(Column(*dialog, 2), left);
         QVERIFY(ReadSettings().contains("nCount=3"));
     }
 
