@@ -122,7 +122,7 @@ FileOutcome CardStore::AppendCards(const std::vector<ScreenInfo>& records) {
             written = WriteCard(file, i, cards[i]);
         }
         return written ? std::nullopt
-                       : std::optional<std::string>(m_path + ": a value cannot be written");
+                       : std::optional<std::string>(FormatText(kFmtValueNotWritten, m_path));
     });
 }
 
@@ -143,7 +143,7 @@ FileOutcome CardStore::RemoveCard(std::size_t index) {
             written = WriteCard(file, i, cards[i]);
         }
         return written ? std::nullopt
-                       : std::optional<std::string>(m_path + ": a value cannot be written");
+                       : std::optional<std::string>(FormatText(kFmtValueNotWritten, m_path));
     });
 }
 
@@ -162,7 +162,7 @@ FileOutcome CardStore::SaveCard(std::size_t index) {
         // The record keeps its identity as the card it has become.
         m_records[index].saved = edited;
         if (!WriteCard(file, *at, edited)) {
-            return m_path + ": a value cannot be written";
+            return FormatText(kFmtValueNotWritten, m_path);
         }
         return std::nullopt;
     });
@@ -256,8 +256,7 @@ void CardStore::SetRecords(std::vector<Record> records) {
 }
 
 std::string CardStore::NoLongerListed(const ScreenInfo& card) const {
-    return "the card " + card.Ip() + " (port " + std::to_string(card.NetPort) +
-           ") is no longer in " + m_path + "; another program changed it. Nothing was changed";
+    return FormatText(kFmtCardNoLongerListed, card.Ip(), card.NetPort, m_path);
 }
 
 std::optional<std::size_t> CardStore::IndexOf(CardId id) const {

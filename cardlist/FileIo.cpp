@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "link/FileDescriptor.h"
+#include "res/StringIds.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 FileOutcome LeftAlone(const std::string& path) {
-    return FileOutcome::Failed(path + ": left as it was");
+    return FileOutcome::Failed(FormatText(kFmtFileLeftAlone, path));
 }
 
 // Takes the exclusive lock on the open file, trying again until the deadline.
@@ -72,9 +73,8 @@ FileOutcome LockWithDeadline(int fd, const std::string& path) {
             return FileOutcome::SystemError(path, errno);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return FileOutcome::Failed("another program holds the lock on " + path + " (waited " +
-                                       std::to_string(std::chrono::seconds(kLockDeadline).count()) +
-                                       " s)");
+            return FileOutcome::Failed(
+                FormatText(kFmtFileLocked, path, static_cast<int>(kLockDeadline.count())));
         }
         std::this_thread::sleep_for(kLockRetry);
     }
@@ -106,8 +106,7 @@ FileOutcome FindTarget(const std::string& path, Target& target) {
         }
         if (info.st_uid != geteuid() && info.st_uid != directory.st_uid) {
             return FileOutcome::Failed(
-                path + ": a symbolic link of user " + std::to_string(info.st_uid) +
-                ", who owns neither this process nor the directory; it is not followed");
+                FormatText(kFmtForeignLink, path, static_cast<int>(info.st_uid)));
         }
         if (stat(path.c_str(), &info) != 0) {
             return FileOutcome::SystemError(path, errno);
@@ -125,8 +124,7 @@ FileOutcome FindTarget(const std::string& path, Target& target) {
     } else if (S_ISDIR(info.st_mode)) {
         return FileOutcome::SystemError(path, EISDIR);
     } else if (!S_ISREG(info.st_mode)) {
-        return FileOutcome::Failed(
-            path + ": neither a regular file nor a character device or FIFO; not written");
+        return FileOutcome::Failed(FormatText(kFmtNotAFileToWrite, path));
     }
     return {};
 }
@@ -140,7 +138,7 @@ FileOutcome WriteThrough(const std::string& path,
         return FileOutcome::SystemError(path, errno);
     }
     if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
-        return FileOutcome::Failed(path + ": changed while it was being written; not written");
+        return FileOutcome::Failed(FormatText(kFmtChangedWhileWritten, path));
     }
     const std::optional<std::string> text = makeText();
     if (!text) {
@@ -237,7 +235,7 @@ FileOutcome RewriteInPlace(const std::string& path, int lockedFd, const std::str
         return FileOutcome::SystemError(path, errno);
     }
     if (opened.st_dev != locked.st_dev || opened.st_ino != locked.st_ino) {
-        return FileOutcome::Failed(path + ": changed while it was being written; not written");
+        return FileOutcome::Failed(FormatText(kFmtChangedWhileWritten, path));
     }
     if (lseek(file.Get(), 0, SEEK_SET) != 0 || !WriteAll(file.Get(), text) ||
         ftruncate(file.Get(), static_cast<off_t>(text.size())) != 0 || fsync(file.Get()) != 0) {
@@ -320,8 +318,7 @@ FileOutcome ReadDescriptor(int fd, const std::string& name, std::string& text, s
         }
         if (static_cast<std::size_t>(got) > limit - text.size()) {
             text.clear();
-            return FileOutcome::Failed(name + ": longer than the limit of " +
-                                       std::to_string(limit) + " bytes");
+            return FileOutcome::Failed(FormatText(kFmtOverLimit, name, static_cast<int>(limit)));
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }

@@ -1,6 +1,7 @@
 #include "cardlist/IniFile.h"
 
 #include "cardlist/FileIo.h"
+#include "res/StringIds.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ FileOutcome IniFile::Read(const std::string& path, IniFile& file) {
         return read;
     }
     if (text.starts_with(kUtf16LittleEndianBom) || text.starts_with(kUtf16BigEndianBom)) {
-        return FileOutcome::Failed(path +
-                                   ": saved as UTF-16 (\"Unicode\"), which cannot be read; save "
-                                   "it as ANSI or UTF-8");
+        return FileOutcome::Failed(FormatText(kFmtUtf16File, path));
     }
     file = IniFile(text);
     return {};

@@ -37,15 +37,13 @@ std::string ReachBits(const CardReach* reach) {
 }
 
 std::array<std::string, 3> ReachTitles(Language language) {
-    if (language == Language::Chinese) {
-        return {"上次成功", "上次失败", "最近八次"};
-    }
-    return {"Last success", "Last failure", "Last eight passes"};
+    return {LoadResString(kTextLastSuccess, language), LoadResString(kTextLastFailure, language),
+            LoadResString(kTextLastEightPasses, language)};
 }
 
 std::string ReachTime(const std::optional<std::tm>& time, Language language) {
     if (!time) {
-        return language == Language::Chinese ? "无" : "never";
+        return LoadResString(kTextNever, language);
     }
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*time);

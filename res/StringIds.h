@@ -234,3 +234,27 @@ constexpr int kMsgRunNotRunning = 799;  // "run is not running"
 constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtClockState{800};
 constexpr int kMsgSynchronised = 801;     // "synchronised"
 constexpr int kMsgNotSynchronised = 802;  // "not synchronised"
+
+// Settings and card files.
+constexpr TextFormat<std::string_view> kFmtFileLeftAlone{803};  // "%s: left as it was"
+// "another program holds the lock on %s (waited %d s)"
+constexpr TextFormat<std::string_view, int> kFmtFileLocked{804};
+// "%s: a symbolic link of user %d, who owns neither this process nor the directory; ..."
+constexpr TextFormat<std::string_view, int> kFmtForeignLink{805};
+// "%s: neither a regular file nor a character device or FIFO; not written"
+constexpr TextFormat<std::string_view> kFmtNotAFileToWrite{806};
+// "%s: changed while it was being written; not written"
+constexpr TextFormat<std::string_view> kFmtChangedWhileWritten{807};
+// "%s: longer than the limit of %d bytes"
+constexpr TextFormat<std::string_view, int> kFmtOverLimit{808};
+constexpr TextFormat<std::string_view> kFmtValueNotWritten{809};  // "%s: a value cannot be written"
+// "%s: saved as UTF-16 ("Unicode"), which cannot be read; save it as ANSI or UTF-8"
+constexpr TextFormat<std::string_view> kFmtUtf16File{810};
+// "the card %s (port %d) is no longer in %s; another program changed it. ..."
+constexpr TextFormat<std::string_view, int, std::string_view> kFmtCardNoLongerListed{811};
+
+// The card list's tooltip and run's reach lines.
+constexpr int kTextLastSuccess = 812;      // "Last success"
+constexpr int kTextLastFailure = 813;      // "Last failure"
+constexpr int kTextLastEightPasses = 814;  // "Last eight passes"
+constexpr int kTextNever = 815;            // "never"

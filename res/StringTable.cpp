@@ -184,6 +184,28 @@ constexpr Entry kStrings[] = {
     {800, "PC clock: %s, estimated error %s (at most %s)", "电脑时钟：%s，估计误差 %s（最大 %s）"},
     {801, "synchronised", "已同步"},
     {802, "not synchronised", "未同步"},
+    {803, "%s: left as it was", "%s：保持原样"},
+    {804, "another program holds the lock on %s (waited %d s)",
+     "另一个程序占用着 %s 的锁（已等待 %d 秒）"},
+    {805,
+     "%s: a symbolic link of user %d, who owns neither this process nor the directory; it is "
+     "not followed",
+     "%s：是用户 %d 的符号链接，该用户既不是本进程的用户，也不是所在目录的所有者；不跟随此链接"},
+    {806, "%s: neither a regular file nor a character device or FIFO; not written",
+     "%s：既不是普通文件，也不是字符设备或 FIFO；未写入"},
+    {807, "%s: changed while it was being written; not written", "%s：写入期间被改动；未写入"},
+    {808, "%s: longer than the limit of %d bytes", "%s：超过 %d 字节的上限"},
+    {809, "%s: a value cannot be written", "%s：有值无法写入"},
+    {810, "%s: saved as UTF-16 (\"Unicode\"), which cannot be read; save it as ANSI or UTF-8",
+     "%s：以 UTF-16（“Unicode”）保存，无法读取；请另存为 ANSI 或 UTF-8"},
+    {811,
+     "the card %s (port %d) is no longer in %s; another program changed it. Nothing was "
+     "changed",
+     "控制卡 %s（端口 %d）已不在 %s 中；另一个程序改动了它。未作任何改动"},
+    {812, "Last success", "上次成功"},
+    {813, "Last failure", "上次失败"},
+    {814, "Last eight passes", "最近八次"},
+    {815, "never", "无"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -17,6 +17,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/FileIo.h"
 #include "cardlist/IniFile.h"
+#include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
@@ -160,6 +161,32 @@ TEST(ReplaceFileTest, AUtf16FileIsNeitherReadNorWritten) {
     EXPECT_TRUE(
         UpdateIniFile(path, [](IniFile& ini) { return ini.WriteInt("INIT", "nCount", 2); }));
     EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF[INIT]\r\nnCount=2\r\n");
+}
+
+// The reasons a file is not read are told in the language of the texts.
+TEST(ReplaceFileTest, ReasonsAreToldInTheChosenLanguage) {
+    TempDir dir;
+    const std::string path = dir.File("Set.ini");
+    WriteBytes(path, std::string("\xFE\xFF\0[\0I\0N\0I\0T\0]", 12));
+    const struct {
+        Language language;
+        std::string utf16;
+        std::string overLimit;
+    } cases[] = {
+        {Language::English,
+         path + ": saved as UTF-16 (\"Unicode\"), which cannot be read; save it as ANSI or UTF-8",
+         path + ": longer than the limit of 4 bytes"},
+        {Language::Chinese, path + "：以 UTF-16（“Unicode”）保存，无法读取；请另存为 ANSI 或 UTF-8",
+         path + "：超过 4 字节的上限"},
+    };
+    for (const auto& expected : cases) {
+        SetLanguage(expected.language);
+        IniFile file;
+        EXPECT_EQ(IniFile::Read(path, file).Message(), expected.utf16);
+        std::string text;
+        EXPECT_EQ(ReadFile(path, text, 4).Message(), expected.overLimit);
+    }
+    SetLanguage(Language::English);
 }
 
 // The copy of a settings file that failed to load is as private as the file.

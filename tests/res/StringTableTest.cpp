@@ -165,6 +165,15 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtLastPassUnderWay),
         Declared(kFmtStateUnreadable),
         Declared(kFmtClockState),
+        Declared(kFmtFileLeftAlone),
+        Declared(kFmtFileLocked),
+        Declared(kFmtForeignLink),
+        Declared(kFmtNotAFileToWrite),
+        Declared(kFmtChangedWhileWritten),
+        Declared(kFmtOverLimit),
+        Declared(kFmtValueNotWritten),
+        Declared(kFmtUtf16File),
+        Declared(kFmtCardNoLongerListed),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
