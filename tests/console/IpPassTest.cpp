@@ -22,6 +22,7 @@
 #include "link/PortUDP.h"
 #include "res/StringTable.h"
 #include "tests/console/ConsoleDoubles.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeSocketApi.h"
 
 namespace {
@@ -507,15 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {-700ms, -200ms, 300ms},
                  {0x10, 0x10, 0x10}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.name); });
 
 TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
     AddCard("10.78.0.1");

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CaseName.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -85,15 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kSecond + 1s,
                  {-800ms, 0ms, 800ms}},
         PlanCase{"no worker", kSecond - 400ms, 0, 10us, kSecond, {}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.name); });
 
 TEST(SendCostsTest, MedianOfTheWorkersThatRecorded) {
     SendCosts costs(5);
