@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "cardlist/AsciiLower.h"
 #include "cardlist/CardEntry.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
@@ -19,14 +20,8 @@ using Json = nlohmann::json;
 constexpr int kDefaultFamily = 21;
 constexpr std::int32_t kDefaultPort = 5005;
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-std::string_view Trim(std::string_view text) {
+// A field of a line without the blanks and tabs around it.
+std::string_view TrimField(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
         return {};
@@ -124,13 +119,13 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
                 field += line[at];
             }
             const std::size_t comma = line.find(',', at);
-            if (!Trim(line.substr(at, comma - at)).empty()) {
+            if (!TrimField(line.substr(at, comma - at)).empty()) {
                 return std::nullopt;  // text after the closing quote
             }
             at = comma;
         } else {
             const std::size_t comma = line.find(',', at);
-            field = Trim(line.substr(at, comma - at));
+            field = TrimField(line.substr(at, comma - at));
             at = comma;
         }
         fields.push_back(std::move(field));
@@ -154,13 +149,13 @@ void ReadCsv(std::string_view text, CardChecker& checker, CardImport& result) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (Trim(line).empty()) {
+        if (TrimField(line).empty()) {
             continue;
         }
         const std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
         if (columns.empty()) {
             for (const std::string& name : fields.value_or(std::vector<std::string>{})) {
-                const auto column = known.find(Lower(name));
+                const auto column = known.find(AsciiLower(name));
                 if (column == known.end()) {
                     result.error =
                         FormatText(kFmtHeaderUnknownColumn, static_cast<int>(lineNumber), name);
@@ -255,7 +250,7 @@ std::vector<std::size_t> ElementLines(std::string_view text) {
 // kind.
 std::optional<std::string> FieldText(const Json& value) {
     if (value.is_string()) {
-        return std::string(Trim(value.get<std::string>()));
+        return std::string(TrimField(value.get<std::string>()));
     }
     if (value.is_number_unsigned()) {
         return std::to_string(value.get<std::uint64_t>());

@@ -1,5 +1,6 @@
 #include "cardlist/IniFile.h"
 
+#include "cardlist/AsciiLower.h"
 #include "cardlist/FileIo.h"
 #include "res/StringIds.h"
 
@@ -31,16 +32,6 @@ std::string_view Trim(std::string_view text) {
 bool IsWritableName(std::string_view name) {
     return name.find_first_of("\r\n[]=") == std::string_view::npos && !name.starts_with(';') &&
            Trim(name) == name;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
 }
 
 // The first line ending of a run of CR/LF: CR LF, or a single CR or LF.
@@ -105,7 +96,7 @@ IniFile::Line IniFile::MakeLine(std::string text, std::string eol) {
         std::size_t close = trimmed.rfind(']');
         if (close != std::string_view::npos) {
             line.kind = Kind::Section;
-            line.name = Lower(Trim(trimmed.substr(1, close - 1)));
+            line.name = AsciiLower(Trim(trimmed.substr(1, close - 1)));
             return line;
         }
     }
@@ -113,7 +104,7 @@ IniFile::Line IniFile::MakeLine(std::string text, std::string eol) {
         std::size_t equals = trimmed.find('=');
         if (equals != std::string_view::npos) {
             line.kind = Kind::Key;
-            line.name = Lower(TrimRight(trimmed.substr(0, equals)));
+            line.name = AsciiLower(TrimRight(trimmed.substr(0, equals)));
         }
     }
     return line;
@@ -140,11 +131,11 @@ std::optional<std::size_t> IniFile::FindKey(std::size_t sectionLine,
 
 std::optional<std::string_view> IniFile::Value(std::string_view section,
                                                std::string_view key) const {
-    std::optional<std::size_t> sectionLine = FindSection(Lower(section));
+    std::optional<std::size_t> sectionLine = FindSection(AsciiLower(section));
     if (!sectionLine) {
         return std::nullopt;
     }
-    std::optional<std::size_t> keyLine = FindKey(*sectionLine, Lower(key));
+    std::optional<std::size_t> keyLine = FindKey(*sectionLine, AsciiLower(key));
     if (!keyLine) {
         return std::nullopt;
     }
@@ -199,7 +190,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         value.find_first_of(kLineBreaks) != std::string_view::npos) {
         return false;
     }
-    std::optional<std::size_t> sectionLine = FindSection(Lower(section));
+    std::optional<std::size_t> sectionLine = FindSection(AsciiLower(section));
     if (!sectionLine) {
         std::string header(1, '[');
         header.append(section).push_back(']');
@@ -208,7 +199,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         Append(MakeLine(std::string(key) + "=" + std::string(value), Newline()));
         return true;
     }
-    std::string lowerKey = Lower(key);
+    std::string lowerKey = AsciiLower(key);
     if (std::optional<std::size_t> keyLine = FindKey(*sectionLine, lowerKey)) {
         Line& line = m_lines[*keyLine];
         std::string_view trimmed = TrimLeft(line.text);

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cardlist/AsciiLower.h"
 #include "cardlist/CardEntry.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/CardTransfer.h"
@@ -138,9 +138,7 @@ CardFileFormat ExportFormat(const CardOptions& options) {
     if (options.json) {
         return CardFileFormat::Json;
     }
-    std::string name = options.file;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = AsciiLower(options.file);
     return !options.csv && name.ends_with(".json") ? CardFileFormat::Json : CardFileFormat::Csv;
 }
 

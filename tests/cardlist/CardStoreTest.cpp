@@ -12,18 +12,10 @@
 #include "cardlist/IniFile.h"
 #include "cardlist/StartupSettings.h"
 #include "cardlist/StatusLists.h"
+#include "tests/cardlist/NetworkCard.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
-
-ScreenInfo Card(int type, const char* ip, int port = 5005) {
-    ScreenInfo record;
-    record.CardType = type;
-    record.CommunicationMode = 1;
-    record.NetPort = port;
-    record.SetIp(ip);
-    return record;
-}
 
 const char* const kThreeCards =
     "[INIT]\r\nnCount=3\r\n"
@@ -133,7 +125,7 @@ TEST_F(CardStoreTest, AppendWritesOnlyTheCountAndTheNewSection) {
         "[Screen3]\r\nCardType=23\r\nCommunicationMode=1\r\nNetPort=1\r\nIpAddress=10.9.9.9\r\n";
     ASSERT_EQ(Load(twoCards), "ok");
     ASSERT_EQ(store.Count(), 2u);
-    ASSERT_TRUE(store.AppendCard(Card(31, "10.0.0.3", 6000)));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(31, "10.0.0.3", 6000)));
     std::string expected = twoCards;
     expected.replace(expected.find("nCount=2"), 8, "nCount=3");
     expected.replace(expected.find("CardType=23"), 11, "CardType=31");
@@ -144,7 +136,7 @@ TEST_F(CardStoreTest, AppendWritesOnlyTheCountAndTheNewSection) {
 
 TEST_F(CardStoreTest, FirstAppendCreatesTheFile) {
     ASSERT_EQ(store.LoadCardList(), std::nullopt);
-    ASSERT_TRUE(store.AppendCard(Card(21, "192.168.1.100")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "192.168.1.100")));
     EXPECT_EQ(ReadBytes(path),
               "[INIT]\r\nnCount=1\r\n[Screen1]\r\nCardType=21\r\nCommunicationMode=1\r\n"
               "NetPort=5005\r\nIpAddress=192.168.1.100\r\n");
@@ -191,7 +183,7 @@ TEST_F(CardStoreTest, SaveWritesOneSectionAndNotTheCount) {
 TEST_F(CardStoreTest, StoreOperationsKeepOtherProcessesEdits) {
     ASSERT_EQ(Load(kThreeCards), "ok");
     ASSERT_TRUE(SaveStartupSettings(path, {1, 2, 0, 1}, "007"));
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.4")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.4")));
     StartupSettings settings = LoadStartupSettings(path);
     EXPECT_EQ(settings.bStart, 1);
     EXPECT_EQ(settings.nSel, 2);
@@ -215,7 +207,7 @@ TEST_F(CardStoreTest, IdentitiesFollowTheRecordsAndAreNeverReused) {
     EXPECT_EQ(store.IndexOf(second), std::nullopt);
     EXPECT_EQ(store.IndexOf(first), 0u);
     EXPECT_EQ(store.IndexOf(third), 1u);
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.2")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.2")));
     EXPECT_NE(store.IdAt(2), first);
     EXPECT_NE(store.IdAt(2), second);
     EXPECT_NE(store.IdAt(2), third);
@@ -228,7 +220,7 @@ TEST_F(CardStoreTest, StatusListsAreLeftAloneByStoreChanges) {
     status.Begin({{store.IdAt(0), store.At(0).Ip()}, {store.IdAt(1), store.At(1).Ip()}});
     status.RecordSuccess(store.IdAt(0));
     ASSERT_TRUE(store.RemoveCard(1));
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.9")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.9")));
     ASSERT_EQ(status.Correcting().size(), 1u);
     EXPECT_EQ(status.Correcting()[0].ipAddress, "10.0.0.2");
     EXPECT_EQ(store.IndexOf(status.Correcting()[0].id), std::nullopt);
@@ -258,7 +250,7 @@ TEST_F(CardStoreTest, WindowsFileLoadsAndAppendKeepsEveryUntouchedLine) {
     EXPECT_EQ(store.At(1).Ip(), "192.168.1.11");
     EXPECT_EQ(store.At(1).CardType, 31);
 
-    ASSERT_TRUE(store.AppendCard(Card(22, "192.168.1.12")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(22, "192.168.1.12")));
     std::string expected = before;
     expected.replace(expected.find("NCount = 2"), 10, "NCount=3");
     expected +=
@@ -275,7 +267,7 @@ TEST_F(CardStoreTest, AfterALoadFailureTheNextAppendOverwritesScreen1) {
     ASSERT_EQ(Load("[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\nNetPort=1\r\n"
                    "[Screen2]\r\nIpAddress=300.1.1.1\r\n"),
               "bad:300.1.1.1");
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.5")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.5")));
     EXPECT_EQ(ReadBytes(path),
               "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=10.0.0.5\r\nNetPort=5005\r\n"
               "CardType=21\r\nCommunicationMode=1\r\n"
@@ -293,10 +285,10 @@ TEST_F(CardStoreTest, AFailedLoadKeepsTheFileBeforeTheFirstWrite) {
     ASSERT_EQ(Load(damaged), "bad:300.1.1.1");
     EXPECT_FALSE(std::filesystem::exists(backup)) << "kept before anything is written";
 
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.5")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.5")));
     EXPECT_EQ(ReadBytes(backup), damaged);
     EXPECT_FALSE(std::filesystem::exists(backup + ".tmp"));
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.6")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.6")));
     EXPECT_EQ(ReadBytes(backup), damaged) << "later writes leave the copy alone";
 
     // The same file failing again (the window's keys were written, the cards not)
@@ -305,7 +297,7 @@ TEST_F(CardStoreTest, AFailedLoadKeepsTheFileBeforeTheFirstWrite) {
     CardStore again(path);
     WriteBytes(path, againDamaged);
     ASSERT_EQ(again.LoadCardList().value().badAddress, "300.1.1.1");
-    ASSERT_TRUE(again.AppendCard(Card(21, "10.0.0.7")));
+    ASSERT_TRUE(again.AppendCard(NetworkCard(21, "10.0.0.7")));
     EXPECT_EQ(ReadBytes(backup), damaged);
 }
 
@@ -321,27 +313,28 @@ TEST_F(CardStoreTest, NothingIsWrittenWhenTheFileCannotBeKept) {
         if (child == 0) {
             CardStore other(path);
             const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-            _exit(dropped && other.LoadCardList() && !other.AppendCard(Card(21, "10.0.0.5")) ? 0
-                                                                                             : 1);
+            _exit(dropped && other.LoadCardList() && !other.AppendCard(NetworkCard(21, "10.0.0.5"))
+                      ? 0
+                      : 1);
         }
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     } else {
         chmod(dir.Path().c_str(), 0555);
-        EXPECT_FALSE(store.AppendCard(Card(21, "10.0.0.5")));
+        EXPECT_FALSE(store.AppendCard(NetworkCard(21, "10.0.0.5")));
         chmod(dir.Path().c_str(), 0700);
     }
     EXPECT_EQ(ReadBytes(path), damaged);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
 
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.6")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.6")));
     EXPECT_EQ(ReadBytes(path + ".bak"), damaged);
 }
 
 TEST_F(CardStoreTest, ALoadThatSucceedsKeepsNoCopy) {
     ASSERT_EQ(Load(kThreeCards), "ok");
-    ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.5")));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.5")));
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
 }
 
@@ -349,7 +342,7 @@ TEST_F(CardStoreTest, AppendingManyIsOneReplacementWithTheFileOfOneByOne) {
     ASSERT_EQ(Load(kThreeCards), "ok");
     std::vector<ScreenInfo> cards;
     for (int i = 0; i < 40; ++i) {
-        cards.push_back(Card(
+        cards.push_back(NetworkCard(
             21 + i % 3, ("10.1." + std::to_string(i / 20) + "." + std::to_string(i % 20)).c_str(),
             5005 + i));
     }

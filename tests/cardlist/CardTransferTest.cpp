@@ -6,18 +6,10 @@
 #include "cardlist/CardTransfer.h"
 #include "link/CardModel.h"
 #include "res/StringTable.h"
+#include "tests/cardlist/NetworkCard.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
-
-ScreenInfo Card(int type, const char* ip, int port) {
-    ScreenInfo record;
-    record.CardType = type;
-    record.CommunicationMode = 1;
-    record.NetPort = port;
-    record.SetIp(ip);
-    return record;
-}
 
 std::string Describe(const ScreenInfo& card) {
     return card.Ip() + " " + std::to_string(card.CardType) + " " + std::to_string(card.NetPort) +
@@ -44,7 +36,7 @@ class CardTransferTest : public testing::Test {
 protected:
     void SetUp() override {
         SetLanguage(Language::English);
-        ASSERT_TRUE(store.AppendCard(Card(21, "10.0.0.1", 5005)));
+        ASSERT_TRUE(store.AppendCard(NetworkCard(21, "10.0.0.1", 5005)));
     }
 
     TempDir dir;
@@ -52,8 +44,8 @@ protected:
 };
 
 TEST_F(CardTransferTest, ExportWritesOneCardALineInListOrder) {
-    ASSERT_TRUE(store.AppendCard(Card(1, "10.0.0.2", 70000)));
-    ASSERT_TRUE(store.AppendCard(Card(33, "192.168.100.255", 6000)));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(1, "10.0.0.2", 70000)));
+    ASSERT_TRUE(store.AppendCard(NetworkCard(33, "192.168.100.255", 6000)));
     EXPECT_EQ(ExportCards(store, CardFileFormat::Csv),
               "ip,model,port\n"
               "10.0.0.1,LM2100,5005\n"
@@ -72,8 +64,8 @@ TEST_F(CardTransferTest, ExportWritesOneCardALineInListOrder) {
 
 TEST_F(CardTransferTest, ExportReadsBackIntoAnEmptyList) {
     for (int i = 2; i < 40; ++i) {
-        ASSERT_TRUE(store.AppendCard(
-            Card(kCardModels[i % 6].family, ("10.0.0." + std::to_string(i)).c_str(), 5000 + i)));
+        ASSERT_TRUE(store.AppendCard(NetworkCard(
+            kCardModels[i % 6].family, ("10.0.0." + std::to_string(i)).c_str(), 5000 + i)));
     }
     std::vector<ScreenInfo> expected;
     for (std::size_t i = 0; i < store.Count(); ++i) {

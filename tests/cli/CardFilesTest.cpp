@@ -14,14 +14,9 @@
 #include "cli/CommandLine.h"
 #include "link/CardModel.h"
 #include "tests/cardlist/TempDir.h"
+#include "tests/cli/CliRun.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
 
 constexpr const char* kOneCard =
     "[INIT]\r\nnCount=1\r\n[Screen1]\r\nCardType=21\r\n"
@@ -61,10 +56,7 @@ protected:
     // lumochron-cli --lang LANG --config Set.ini WORDS...
     CliRun Cli(std::vector<std::string> words, const char* language = "en") {
         words.insert(words.begin(), {"--lang", language, "--config", settings});
-        std::ostringstream out;
-        std::ostringstream err;
-        const int exitCode = RunCommandLine(words, out, err);
-        return {exitCode, out.str(), err.str()};
+        return RunCli(words);
     }
 
     std::string Import(const std::string& text) {

@@ -7,28 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliContext.h"
 #include "cli/Service.h"
 #include "tests/cardlist/TempDir.h"
+#include "tests/cli/CliRun.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& words) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exitCode = RunCommandLine(words, out, err);
-    return {exitCode, out.str(), err.str()};
-}
 
 TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
     const std::vector<std::vector<std::string>> helps = {
@@ -51,12 +38,12 @@ TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
     };
     for (const auto& words : helps) {
         SCOPED_TRACE(words.front() + " " + words.back());
-        const CliRun run = Cli(words);
+        const CliRun run = RunCli(words);
         EXPECT_EQ(run.exitCode, kExitOk);
         EXPECT_NE(run.out.find("Usage: lumochron-cli"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
-    const std::string top = Cli({"--help"}).out;
+    const std::string top = RunCli({"--help"}).out;
     for (const char* verb :
          {"find", "handshake", "set-net", "correct", "run", "status", "cards", "exit codes"}) {
         EXPECT_NE(top.find(verb), std::string::npos) << verb;
@@ -64,7 +51,7 @@ TEST(CommandLineTest, EveryVerbAndActionHasHelp) {
 }
 
 TEST(CommandLineTest, VersionGoesToStandardOutput) {
-    const CliRun run = Cli({"--version"});
+    const CliRun run = RunCli({"--version"});
     EXPECT_EQ(run.exitCode, kExitOk);
     EXPECT_EQ(run.out.rfind("lumochron-cli ", 0), 0U) << run.out;
     EXPECT_EQ(run.err, "");
@@ -112,7 +99,7 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
     for (const UsageCase& c : cases) {
         std::vector<std::string> words = {"--config", dir.File("Set.ini")};
         words.insert(words.end(), c.words.begin(), c.words.end());
-        const CliRun run = Cli(c.words.empty() ? c.words : words);
+        const CliRun run = RunCli(c.words.empty() ? c.words : words);
         EXPECT_EQ(run.exitCode, kExitUsage) << c.message;
         EXPECT_EQ(run.err.rfind("lumochron-cli: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -126,16 +113,17 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
 TEST(CommandLineTest, OptionValuesWithOrWithoutEquals) {
     TempDir dir;
     const std::string config = dir.File("Set.ini");
-    EXPECT_EQ(Cli({"--config=" + config, "--lang", "en", "cards", "add", "10.0.0.1", "--port=6000",
-                   "--model=LM3100"})
+    EXPECT_EQ(RunCli({"--config=" + config, "--lang", "en", "cards", "add", "10.0.0.1",
+                      "--port=6000", "--model=LM3100"})
                   .exitCode,
               kExitOk);
-    EXPECT_EQ(Cli({"--config", config, "--lang=en", "cards", "add", "10.0.0.2", "--port", "6001",
-                   "--model", "32"})
+    EXPECT_EQ(RunCli({"--config", config, "--lang=en", "cards", "add", "10.0.0.2", "--port", "6001",
+                      "--model", "32"})
                   .exitCode,
               kExitOk);
-    EXPECT_EQ(Cli({"--config", config, "cards", "modify", "1", "--ip=10.0.0.3"}).exitCode, kExitOk);
-    const CliRun list = Cli({"--config", config, "--lang", "en", "cards", "list"});
+    EXPECT_EQ(RunCli({"--config", config, "cards", "modify", "1", "--ip=10.0.0.3"}).exitCode,
+              kExitOk);
+    const CliRun list = RunCli({"--config", config, "--lang", "en", "cards", "list"});
     EXPECT_EQ(list.out,
               "Index  Type    IP address  Port\n"
               "0      LM3100  10.0.0.1    6000\n"
@@ -146,7 +134,7 @@ TEST(CommandLineTest, OptionValuesWithOrWithoutEquals) {
 TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
     TempDir dir;
     const std::string config = dir.File("Set.ini");
-    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.0.0.1"}).exitCode, kExitOk);
+    ASSERT_EQ(RunCli({"--config", config, "cards", "add", "10.0.0.1"}).exitCode, kExitOk);
     const struct {
         std::vector<std::string> words;
         const char* english;
@@ -162,12 +150,13 @@ TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
         for (const char* language : {"en", "zh"}) {
             std::vector<std::string> words = {"--config", config, "--lang", language};
             words.insert(words.end(), c.words.begin(), c.words.end());
-            const CliRun run = Cli(words);
+            const CliRun run = RunCli(words);
             EXPECT_EQ(run.exitCode, kExitFailure) << c.english;
             EXPECT_EQ(run.err, std::string(language) == "en" ? c.english : c.chinese);
         }
     }
-    EXPECT_EQ(Cli({"--config", config, "cards", "list"}).out.find("10.0.0.2"), std::string::npos);
+    EXPECT_EQ(RunCli({"--config", config, "cards", "list"}).out.find("10.0.0.2"),
+              std::string::npos);
 }
 
 // status gives the PC clock's state and says whether run is running: from a state
@@ -197,7 +186,7 @@ TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
             WriteBytes(dir.File("lumochron/run.json"), *c.stateFile);
         }
         setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-        const CliRun run = Cli({"status"});
+        const CliRun run = RunCli({"status"});
         EXPECT_EQ(run.exitCode, c.running ? kExitOk : kExitFailure) << c.name;
         EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
         EXPECT_NE(
