@@ -7,13 +7,13 @@
 #include <tuple>
 
 #include "cardlist/IniFile.h"
+#include "cardlist/StartupSettings.h"
 #include "link/IpAddress.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
 
-constexpr const char* kInit = "INIT";
 constexpr std::size_t kIpBufferSize = 16;
 
 std::string CardSection(std::size_t number) {
@@ -31,7 +31,7 @@ bool WriteCard(IniFile& file, std::size_t index, const ScreenInfo& record) {
 }
 
 bool WriteCount(IniFile& file, std::size_t count) {
-    return file.WriteInt(kInit, "nCount", static_cast<std::int32_t>(count));
+    return file.WriteInt(kInitSection, "nCount", static_cast<std::int32_t>(count));
 }
 
 // The cards a file lists, or the address text of the first card section that fails
@@ -43,7 +43,7 @@ struct ListedCards {
 
 ListedCards CardsOf(const IniFile& file) {
     ListedCards listed;
-    const std::int32_t count = file.GetInt(kInit, "nCount", 0);
+    const std::int32_t count = file.GetInt(kInitSection, "nCount", 0);
     for (std::int32_t number = 1; number <= count; ++number) {
         const std::string section = CardSection(static_cast<std::size_t>(number));
         ScreenInfo record;

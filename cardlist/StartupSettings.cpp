@@ -2,28 +2,22 @@
 
 #include "cardlist/IniFile.h"
 
-namespace {
-
-constexpr const char* kInit = "INIT";
-
-}  // namespace
-
 StartupSettings LoadStartupSettings(const std::string& settingsPath) {
     IniFile file = IniFile::Read(settingsPath).value_or(IniFile());
     StartupSettings settings;
-    settings.bStart = file.GetInt(kInit, "bStart", 0);
-    settings.nSel = file.GetInt(kInit, "nSel", 0);
-    settings.Timer = file.GetInt(kInit, "Timer", 0);
-    settings.CorrectMode = file.GetInt(kInit, "CorrectMode", 0);
+    settings.bStart = file.GetInt(kInitSection, "bStart", 0);
+    settings.nSel = file.GetInt(kInitSection, "nSel", 0);
+    settings.Timer = file.GetInt(kInitSection, "Timer", 0);
+    settings.CorrectMode = file.GetInt(kInitSection, "CorrectMode", 0);
     return settings;
 }
 
 FileOutcome SaveStartupSettings(const std::string& settingsPath, const StartupSettings& settings,
                                 std::string_view timerText) {
     return UpdateIniFile(settingsPath, [&](IniFile& file) {
-        return file.WriteInt(kInit, "bStart", settings.bStart) &&
-               file.WriteInt(kInit, "nSel", settings.nSel) &&
-               file.WriteInt(kInit, "CorrectMode", settings.CorrectMode) &&
-               file.WriteString(kInit, "Timer", timerText);
+        return file.WriteInt(kInitSection, "bStart", settings.bStart) &&
+               file.WriteInt(kInitSection, "nSel", settings.nSel) &&
+               file.WriteInt(kInitSection, "CorrectMode", settings.CorrectMode) &&
+               file.WriteString(kInitSection, "Timer", timerText);
     });
 }

@@ -5,6 +5,9 @@
 
 #include "cardlist/FileIo.h"
 
+// The section of the settings file that holds the start-up keys and the card count.
+inline constexpr const char* kInitSection = "INIT";
+
 // The main window's four keys of section [INIT].
 struct StartupSettings {
     int bStart = 0;

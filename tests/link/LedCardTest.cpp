@@ -15,9 +15,6 @@ namespace {
 
 using Option = SocketApi::Option;
 
-const std::uint32_t kPcIp = FakeAddress(10, 77, 0, 1);
-const std::uint32_t kCardIp = FakeAddress(10, 77, 0, 2);
-
 class FixedClock : public Clock {
 public:
     explicit FixedClock(std::tm now) : m_now(now) {}

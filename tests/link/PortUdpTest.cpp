@@ -16,9 +16,6 @@ namespace {
 
 using Option = SocketApi::Option;
 
-const std::uint32_t kPcIp = FakeAddress(10, 77, 0, 1);
-const std::uint32_t kCardIp = FakeAddress(10, 77, 0, 2);
-
 class PortUdpTest : public ::testing::Test {
 protected:
     void SetUp() override { SetLocalIpOverride(kPcIp); }

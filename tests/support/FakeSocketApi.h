@@ -89,3 +89,7 @@ private:
 
 // 10.77.0.2 and the like as an address in network byte order.
 std::uint32_t FakeAddress(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+
+// The PC and a card, as the simulated LAN addresses them.
+inline const std::uint32_t kPcIp = FakeAddress(10, 77, 0, 1);
+inline const std::uint32_t kCardIp = FakeAddress(10, 77, 0, 2);
