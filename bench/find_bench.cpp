@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "link/Frame.h"
 #include "tests/integration/SimProcess.h"
+#include "tests/support/JsonText.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ int main() {
             const CommandResult result =
                 RunCli({"--local-ip", "10.77.0.1", "find", "--json"}, std::chrono::seconds(60));
             totals.push_back(MsSince(start));
-            const nlohmann::json cards = nlohmann::json::parse(result.out, nullptr, false);
-            const auto rows = cards.is_array() ? cards.size() : 0;
+            const auto cards = JsonRows(result.out);
+            const std::size_t rows = cards ? cards->size() : 0;
             if (result.exitCode != 0 || rows != static_cast<std::size_t>(kFindCards)) {
                 std::fprintf(stderr, "find_bench: find listed %ld cards (exit %d)\n",
                              static_cast<long>(rows), result.exitCode);
