@@ -1,1 +1,1 @@
-// Compiles the precompiled header of Qt's widgets that the views and their tests share.
+// Compiles the precompiled header of Qt's headers that the views share.

@@ -10,7 +10,7 @@
 #include <QStyleOptionButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <cstdlib>
 #include <deque>
 #include <memory>

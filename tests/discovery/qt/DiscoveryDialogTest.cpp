@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>

@@ -10,7 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
