@@ -4,14 +4,14 @@
 // card's clock is set from the PC's (negative: behind). Prints the error's mean,
 // median, least and greatest (signed), p99 and worst (|error|) for broadcast
 // corrections and for IP passes over 100, 1,000 and 10,000 cards, each second-aligned
-// and unaligned, and the ratio of their p99s. An aligned IP pass follows a first pass
-// over the same cards, which measures what a send costs, as a program's passes
-// follow each other; the bench prints the spacing and the spread of its slots, and
-// the pass time from the boundary the slots are centred on and from the pass start
-// to the last result. Beside each pass two wake floors, with nothing sent: as many
-// threads as cards woken at one boundary, as the workers of a pass with no
-// measured send cost are; and each woken at its own slot of the pass, with the
-// kernel's default timer slack and with the 1 ns the workers ask for. Every run is a
+// and unaligned, and the ratio of their p99s. An aligned IP pass follows eight passes
+// over the same cards, as a program's passes follow each other: each sets the next
+// one's slot spacing from the pace its workers kept. The bench prints the spacing and
+// the spread of the measured pass's slots, and the pass time from the boundary the
+// slots are centred on and from the pass start to the last result. Beside each pass
+// the wake floors, with nothing sent: as many threads as cards woken at one boundary,
+// as the workers of a program's first pass are; and each woken at its own slot of the
+// pass, with the kernel's default timer slack and with 1 ns. Every run is a
 // child process of its own. Runs inside scripts/with-vlan:
 //
 //   scripts/with-vlan build/bench/accuracy_bench [RUNS]
@@ -54,6 +54,8 @@ using namespace std::chrono_literals;
 
 constexpr int kBroadcasts = 40;
 constexpr int kBroadcastCards = 10;
+// Aligned passes over the same cards before the one measured.
+constexpr int kWarmPasses = 8;
 
 std::string Address(int index) {
     const int host = 1 + index;
@@ -230,10 +232,12 @@ int RunPass(int cards, bool aligned) {
         }
         return true;
     };
-    // The first pass measures what a send costs; its workers end before the next,
-    // as they do between the passes of a program.
-    if (aligned && (!runPass() || !WaitForThreadsToEnd())) {
-        return 1;
+    // The passes before set the slots' spacing from the pace their workers kept; the
+    // workers of each end before the next, as they do between the passes of a program.
+    for (int warm = 0; aligned && warm < kWarmPasses; ++warm) {
+        if (!runPass() || !WaitForThreadsToEnd()) {
+            return 1;
+        }
     }
     std::mt19937 random(static_cast<unsigned>(cards));
     RandomPhase(random);
@@ -244,7 +248,7 @@ int RunPass(int cards, bool aligned) {
         return 1;
     }
     const Clock::TimePoint end = clock.Now();
-    sim.WaitForRequests(static_cast<std::size_t>(aligned ? 2 * cards : cards), 5s);
+    sim.WaitForRequests(static_cast<std::size_t>(aligned ? (kWarmPasses + 1) * cards : cards), 5s);
     PrintErrors("IP pass", cards, How(aligned), How(aligned), FirstErrors(sim, start));
     std::printf(
         "          %6d cards  %-9s  succeeded %5zu  failed %5zu  last result %.3f s "

@@ -1,6 +1,7 @@
 #include "console/IpPass.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,18 +23,20 @@ LinkFailure CorrectCard(const WorkerParam& param, bool& opened) {
         return LinkFailure::SocketError;
     }
     const Clock& clock = *param.clock;
-    Clock::TimePoint notBefore{};
-    if (param.aligned) {
-        clock.WaitUntil(param.slot);
-        notBefore = param.boundary;
+    if (!param.aligned) {
+        return CorrectCardTime(port, clock, kAttempts);
     }
-    const SendSlots::Duration used = param.cpuTime();
-    const LinkFailure failure = CorrectCardTime(port, clock, kAttempts, notBefore);
-    param.costs->Record(param.index, param.cpuTime() - used);
-    return failure;
+    clock.WaitUntil(param.slot);
+    param.times->Record(param.index, clock.Now());
+    return CorrectCardTime(port, clock, kAttempts, param.boundary, param.stepAside);
 }
 
 }  // namespace
+
+void StepAside() {
+    // On Linux the nice value is each thread's own.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+}
 
 void RaiseOpenFileLimit() {
     rlimit limit{};
@@ -52,13 +55,13 @@ void* CorrectionWorker(void* raw) {
 }
 
 IpPass::IpPass(const CardStore& store, std::function<void()> notify, SocketApi& sockets,
-               const Clock& clock, ThreadStarter startThread, CpuClock cpuTime)
+               const Clock& clock, ThreadStarter startThread, void (*stepAside)())
     : m_store(store),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
       m_sockets(sockets),
       m_clock(clock),
       m_startThread(startThread),
-      m_cpuTime(cpuTime) {}
+      m_stepAside(stepAside) {}
 
 IpPass::~IpPass() {
     m_queue->Close();
@@ -82,20 +85,17 @@ void IpPass::StartIpPass() {
     pthread_attr_setstacksize(&attributes,
                               std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
     int budgetMs = kThreadRetryBudgetMs;
-    SendSlots::Duration spacing = m_slots.Spacing();
-    if (const std::optional<SendSlots::Duration> cost =
-            m_costs ? m_costs->Median() : std::nullopt) {
-        spacing = *cost;
-    }
     const std::size_t count = m_store.Count();
-    m_costs = std::make_shared<SendCosts>(count);
+    const SendSlots::Duration spacing =
+        SendTimes::NextSpacing(m_slots.Spacing(), m_times ? m_times->Pace() : std::nullopt, count);
+    m_times = std::make_shared<SendTimes>(count);
     m_slots = SendSlots::Plan(m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count,
                               spacing);
     for (std::size_t i = 0; i < count; ++i) {
         auto* param = new WorkerParam{
-            m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
-            m_aligned, m_slots.At(i),   m_slots.Boundary(),      m_costs,    i,
-            m_cpuTime};
+            m_queue,    m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
+            m_aligned,  m_slots.At(i),   m_slots.Boundary(),      m_times,    i,
+            m_stepAside};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card whose port cannot
             // be opened, so the pass still ends.

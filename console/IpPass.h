@@ -19,6 +19,11 @@
 // pthread_create's signature; a test passes one that refuses.
 using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
+// Lowers the calling thread's scheduling priority to the least. An aligned worker
+// steps aside once it has sent its first body: taking its answer and ending then
+// wait while workers whose slots come next need the processors.
+void StepAside();
+
 // What one correction worker needs, all of it its own: the card's identity and a copy
 // of its address, never a reference into the card store.
 struct WorkerParam {
@@ -32,11 +37,12 @@ struct WorkerParam {
     bool aligned = false;
     Clock::TimePoint slot{};
     Clock::TimePoint boundary{};
-    // Where the worker records the processor time its card cost, its entry there,
-    // and the clock of that time.
-    std::shared_ptr<SendCosts> costs;
+    // Where an aligned worker records when it was ready to send, and its entry
+    // there.
+    std::shared_ptr<SendTimes> times;
     std::size_t index = 0;
-    CpuClock cpuTime = ThreadCpuTime;
+    // Called by an aligned worker once its first body has gone out.
+    void (*stepAside)() = StepAside;
 };
 
 // The thread routine of one card. Takes ownership of its WorkerParam, sets the
@@ -74,7 +80,7 @@ public:
     // as long as the process).
     IpPass(const CardStore& store, std::function<void()> notify,
            SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
-           ThreadStarter startThread = pthread_create, CpuClock cpuTime = ThreadCpuTime);
+           ThreadStarter startThread = pthread_create, void (*stepAside)() = StepAside);
     // Results of workers still running are dropped from now on.
     ~IpPass();
     IpPass(const IpPass&) = delete;
@@ -85,9 +91,9 @@ public:
     // Whether workers wait for their slots around a second boundary before their
     // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
-    // The slots of the last pass started. Their spacing is the median processor time
-    // a worker spent on its card in the pass before (zero before any pass measured
-    // it).
+    // The slots of the last pass started. Their spacing follows the pace at which
+    // the workers of the pass before were ready to send (SendTimes::NextSpacing;
+    // zero before any pass measured it).
     const SendSlots& Slots() const { return m_slots; }
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(const CorrectResult& result);
@@ -119,10 +125,10 @@ private:
     SocketApi& m_sockets;
     const Clock& m_clock;
     ThreadStarter m_startThread;
-    CpuClock m_cpuTime;
+    void (*m_stepAside)();
     std::vector<ResultListener> m_listeners;
     std::vector<CorrectionEvents*> m_observers;
     bool m_aligned = true;
     SendSlots m_slots = SendSlots::Plan({}, 0, {});
-    std::shared_ptr<SendCosts> m_costs;  // of the last pass
+    std::shared_ptr<SendTimes> m_times;  // of the last pass
 };

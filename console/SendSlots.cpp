@@ -1,7 +1,6 @@
 #include "console/SendSlots.h"
 
 #include <algorithm>
-#include <ctime>
 
 SendSlots SendSlots::Plan(Clock::TimePoint readyBy, std::size_t count, Duration spacing) {
     // From the first slot to the boundary: half the spread.
@@ -22,35 +21,49 @@ SendSlots::Duration SendSlots::Spread() const {
     return m_count == 0 ? Duration::zero() : At(m_count - 1) - At(0);
 }
 
-SendSlots::Duration ThreadCpuTime() {
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::seconds(used.tv_sec) +
-                                                           std::chrono::nanoseconds(used.tv_nsec));
-}
-
-SendCosts::SendCosts(std::size_t workers) : m_nanoseconds(workers) {
-    for (std::atomic<std::int64_t>& cost : m_nanoseconds) {
-        cost.store(kNone, std::memory_order_relaxed);
+SendTimes::SendTimes(std::size_t workers) : m_nanoseconds(workers) {
+    for (std::atomic<std::int64_t>& ready : m_nanoseconds) {
+        ready.store(kNone, std::memory_order_relaxed);
     }
 }
 
-void SendCosts::Record(std::size_t worker, SendSlots::Duration cost) {
-    m_nanoseconds[worker].store(std::chrono::duration_cast<std::chrono::nanoseconds>(cost).count(),
-                                std::memory_order_relaxed);
+void SendTimes::Record(std::size_t worker, Clock::TimePoint ready) {
+    m_nanoseconds[worker].store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(ready.time_since_epoch()).count(),
+        std::memory_order_relaxed);
 }
 
-std::optional<SendSlots::Duration> SendCosts::Median() const {
+std::optional<SendSlots::Duration> SendTimes::Pace() const {
     std::vector<std::int64_t> recorded;
-    for (const std::atomic<std::int64_t>& cost : m_nanoseconds) {
-        if (const std::int64_t ns = cost.load(std::memory_order_relaxed); ns != kNone) {
+    for (const std::atomic<std::int64_t>& ready : m_nanoseconds) {
+        if (const std::int64_t ns = ready.load(std::memory_order_relaxed); ns != kNone) {
             recorded.push_back(ns);
         }
     }
-    if (recorded.empty()) {
+    if (recorded.size() < 2) {
         return std::nullopt;
     }
-    const auto middle = recorded.begin() + static_cast<std::ptrdiff_t>(recorded.size() / 2);
-    std::nth_element(recorded.begin(), middle, recorded.end());
-    return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::nanoseconds(*middle));
+    std::sort(recorded.begin(), recorded.end());
+    const std::size_t first = recorded.size() / 20;
+    const std::size_t last = std::max(first + 1, recorded.size() - 1 - recorded.size() / 20);
+    return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::nanoseconds(
+        (recorded[last] - recorded[first]) / static_cast<std::int64_t>(last - first)));
+}
+
+SendSlots::Duration SendTimes::NextSpacing(SendSlots::Duration spacing,
+                                           std::optional<SendSlots::Duration> pace,
+                                           std::size_t count) {
+    if (pace) {
+        if (spacing == SendSlots::Duration::zero()) {
+            spacing = *pace;
+        } else if (*pace > spacing + spacing / 8) {
+            spacing = (spacing + *pace) / 2;
+        } else {
+            spacing -= spacing / 8;
+        }
+    }
+    const SendSlots::Duration widest =
+        SendSlots::Duration(std::chrono::seconds(1)) /
+        static_cast<SendSlots::Duration::rep>(std::max<std::size_t>(count, 1));
+    return std::min(spacing, widest);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -38,27 +39,30 @@ private:
     Duration m_spacing;
 };
 
-// The processor time the calling thread has used so far.
-SendSlots::Duration ThreadCpuTime();
-using CpuClock = SendSlots::Duration (*)();
-
-// The processor time each worker of a pass spent on its card from waking at its slot:
-// making and sending its bodies and taking the answer. Their median is the spacing
-// of the next pass's slots: one processor then keeps up with the workers' own work,
-// and what else a pass costs (waking the workers, handling their results) has the
-// others. Processor time, unlike the time on the clock, does not grow while a worker
-// waits for a processor, so a pass whose workers all woke at once measures it as
-// well as one whose workers woke in turn. Each worker records its own entry; safe to
-// read while workers still record.
-class SendCosts {
+// When each worker of a pass was ready to send its first body, having slept to its
+// slot: how fast this machine got through the slots, whatever held the workers up
+// (their own work, the others', waking them). Each worker records its own entry;
+// safe to read while workers still record.
+class SendTimes {
 public:
-    explicit SendCosts(std::size_t workers);
+    explicit SendTimes(std::size_t workers);
 
-    void Record(std::size_t worker, SendSlots::Duration cost);
-    // The median of the costs recorded so far; nothing when no worker recorded one.
-    std::optional<SendSlots::Duration> Median() const;
+    void Record(std::size_t worker, Clock::TimePoint ready);
+    // The time from one worker's send to the next, over the middle nine tenths of the
+    // workers that recorded (a few that wait for a processor or start late do not set
+    // it); nothing when fewer than two recorded.
+    std::optional<SendSlots::Duration> Pace() const;
+
+    // The spacing of the next pass's slots, from this one's spacing and the pace its
+    // workers kept. A pass that kept up with its slots may keep up with closer ones:
+    // the spacing shrinks by an eighth. One that fell behind by more than an eighth
+    // moves halfway to its pace, so that a few slow passes do not widen the slots for
+    // good. Slots never spread over more than a second.
+    static SendSlots::Duration NextSpacing(SendSlots::Duration spacing,
+                                           std::optional<SendSlots::Duration> pace,
+                                           std::size_t count);
 
 private:
-    static constexpr std::int64_t kNone = -1;
-    std::vector<std::atomic<std::int64_t>> m_nanoseconds;
+    static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::atomic<std::int64_t>> m_nanoseconds;  // since the epoch
 };

@@ -75,10 +75,20 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
     return error;
 }
 
-// A worker's processor time, 7 µs more at each reading: each card costs 7 µs.
-SendSlots::Duration SevenMicrosecondsAReading() {
-    thread_local SendSlots::Duration used{};
-    return used += 7us;
+// Counts the workers that stepped aside, instead of lowering the thread's priority.
+std::atomic<int> gStepAsides{0};
+void CountStepAside() {
+    ++gStepAsides;
+}
+
+// Runs the worker on the starting thread, to its end: the workers of a pass one
+// after another.
+int InlineStart(pthread_t* thread, const pthread_attr_t*, void* (*)(void*), void* param) {
+    *thread = pthread_self();
+    const auto* worker = static_cast<const WorkerParam*>(param);
+    gSlots.emplace_back(worker->card, worker->slot);
+    CorrectionWorker(param);
+    return 0;
 }
 
 void WaitForWorkers() {
@@ -133,6 +143,7 @@ protected:
     void SetUp() override {
         SetLanguage(Language::English);
         gRefusals = 0;
+        gStepAsides = 0;
         gSlots.clear();
         sockets.SetResponder(cards.Responder());
     }
@@ -185,7 +196,7 @@ protected:
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>(directory / "Set.ini");
     std::unique_ptr<IpPass> pass = [this] {
         auto made = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock,
-                                             CountedStart, SevenMicrosecondsAReading);
+                                             CountedStart, CountStepAside);
         made->AddObserver(counts);
         return made;
     }();
@@ -393,14 +404,22 @@ TEST_F(IpPassTest, FirstSendWaitsForTheSecondBoundaryRetriesDoNot) {
     }
 }
 
-// The first pass measures what a card costs; the next spaces its workers' slots by
-// that cost, in list order, centred on the boundary it aims at.
-TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
+// The workers run one after another and each send costs 7 µs on the clock. The first
+// pass's slots all lie on the boundary; the next are spaced by the pace its workers
+// kept, in list order, centred on the boundary they aim at. A pass that keeps up
+// tries closer slots; one that falls behind moves halfway back to its pace.
+TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
     constexpr int kCards = 5;
     for (int i = 1; i <= kCards; ++i) {
         AddCard("10.78.0." + std::to_string(i));
         cards.Answer("10.78.0." + std::to_string(i), kAck);
     }
+    pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, InlineStart,
+                                    CountStepAside);
+    sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
+        clock.Advance(7us);
+        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
+    });
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration::zero());
     for (const auto& [card, slot] : gSlots) {
@@ -411,7 +430,7 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
     const Clock::TimePoint start = NextSecond(clock.Now()) + 300ms;
     clock.Set(start);
     RunPass();
-    const SendSlots::Duration spacing = 7us;  // a card
+    const SendSlots::Duration spacing = 7us;
     EXPECT_EQ(pass->Slots().Spacing(), spacing);
     const Clock::TimePoint boundary = NextSecond(start);
     ASSERT_EQ(gSlots.size(), static_cast<std::size_t>(kCards));
@@ -420,19 +439,32 @@ TEST_F(IpPassTest, SlotsAreSpacedByTheLastPassesCostAndCentredOnTheBoundary) {
         EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
     EXPECT_EQ(pass->Status().Succeeded().size(), static_cast<std::size_t>(kCards));
+    EXPECT_EQ(gStepAsides, 2 * kCards);
+
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6125ns)) << "kept up: an eighth less";
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6562ns)) << "behind: halfway to 7 µs";
 }
 
 // A pass in which no port could be opened measures nothing: the spacing stays.
 TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
-    AddCard("10.78.0.1");
-    cards.Answer("10.78.0.1", kAck);
+    for (const char* address : {"10.78.0.1", "10.78.0.2"}) {
+        AddCard(address);
+    }
+    pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, InlineStart,
+                                    CountStepAside);
+    sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
+        clock.Advance(7us);
+        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
+    });
     RunPass();
     sockets.FailOpen(true);
     RunPass();
     sockets.FailOpen(false);
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(7us));
-    EXPECT_EQ(pass->Status().Succeeded().size(), 1u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), 2u);
 }
 
 struct SlotCase {
@@ -468,11 +500,12 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
         return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
     });
     auto queue = std::make_shared<ResultQueue>(std::function<void()>{});
-    auto costs = std::make_shared<SendCosts>(2);
+    auto times = std::make_shared<SendTimes>(2);
+    times->Record(0, boundary - 1s);
+    gStepAsides = 0;
     const std::array<char, 16> address{"10.78.0.9"};
     CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
-                                     boundary + slot.slot, boundary, costs, 1,
-                                     SevenMicrosecondsAReading});
+                                     boundary + slot.slot, boundary, times, 1, CountStepAside});
 
     EXPECT_EQ(sentAt, slot.sentAt);
     std::vector<std::uint8_t> seconds;
@@ -484,7 +517,10 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->card, 42u);
     EXPECT_EQ(result->outcome, slot.answers ? kOutcomeSucceeded : kOutcomeFailed);
-    EXPECT_EQ(costs->Median(), SendSlots::Duration(7us));
+    // The worker recorded when it was ready to send: its first send, a second after
+    // the other entry.
+    EXPECT_EQ(times->Pace(), SendSlots::Duration(slot.sentAt.front() + 1s));
+    EXPECT_EQ(gStepAsides, 1) << "once, after the first send";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -517,6 +553,7 @@ TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
     pass->SetAligned(false);
     RunPass();
     EXPECT_TRUE(clock.Waits().empty());
+    EXPECT_EQ(gStepAsides, 0);
     ASSERT_EQ(SentTo("10.78.0.1").size(), 1u);
     EXPECT_EQ(Payload(SentTo("10.78.0.1")[0])[7], 0x09);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,44 +90,66 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"no worker", kSecond - 400ms, 0, 10us, kSecond, {}}),
     [](const auto& info) { return CaseName(info.param.name); });
 
-TEST(SendCostsTest, MedianOfTheWorkersThatRecorded) {
-    SendCosts costs(5);
-    EXPECT_FALSE(costs.Median());
-    costs.Record(0, 9us);
-    costs.Record(3, 1us);
-    costs.Record(4, 400us);  // one slow card does not widen the slots
-    EXPECT_EQ(costs.Median(), SendSlots::Duration(9us));
-    costs.Record(1, 0us);  // less than the clock resolves
-    EXPECT_EQ(costs.Median(), SendSlots::Duration(9us));
-}
-
-TEST(SendCostsTest, ThreadCpuTimeCountsTheThreadsWorkNotItsSleep) {
-    const SendSlots::Duration start = ThreadCpuTime();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_LT(ThreadCpuTime() - start, SendSlots::Duration(10ms));
-    // Work until the thread has used 1 ms, however much of the processor it gets.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (ThreadCpuTime() - start < SendSlots::Duration(1ms) &&
-           std::chrono::steady_clock::now() < giveUp) {
+TEST(SendTimesTest, PaceOfTheMiddleNineTenthsInOrderOfTime) {
+    SendTimes times(41);
+    EXPECT_FALSE(times.Pace());
+    times.Record(7, kSecond);
+    EXPECT_FALSE(times.Pace()) << "one worker has no pace";
+    // Forty workers ready 10 µs apart, recorded against list order, and one a second
+    // late: the late one does not set the pace.
+    for (std::size_t i = 0; i < 40; ++i) {
+        times.Record(i, kSecond + 10us * static_cast<int>(39 - i));
     }
-    EXPECT_LT(std::chrono::steady_clock::now(), giveUp);
+    times.Record(40, kSecond + 1s);
+    EXPECT_EQ(times.Pace(), SendSlots::Duration(10us));
 }
 
-TEST(SendCostsTest, WorkersRecordWhileTheCostIsRead) {
+TEST(SendTimesTest, WorkersRecordWhileThePaceIsRead) {
     constexpr std::size_t kWorkers = 64;
-    SendCosts costs(kWorkers);
+    SendTimes times(kWorkers);
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < kWorkers; ++i) {
-        workers.emplace_back([&costs, i] { costs.Record(i, 5us); });
+        workers.emplace_back([&times, i] { times.Record(i, kSecond + 5us * static_cast<int>(i)); });
     }
     for (int i = 0; i < 100; ++i) {
-        const auto cost = costs.Median();
-        EXPECT_TRUE(!cost || *cost == SendSlots::Duration(5us));
+        const auto pace = times.Pace();
+        EXPECT_TRUE(!pace || *pace >= SendSlots::Duration(5us));
     }
     for (std::thread& worker : workers) {
         worker.join();
     }
-    EXPECT_EQ(costs.Median(), SendSlots::Duration(5us));
+    EXPECT_EQ(times.Pace(), SendSlots::Duration(5us));
 }
+
+struct SpacingCase {
+    const char* name;
+    SendSlots::Duration spacing;
+    std::optional<SendSlots::Duration> pace;
+    std::size_t count;
+    SendSlots::Duration next;
+};
+
+void PrintTo(const SpacingCase& spacing, std::ostream* out) {
+    *out << spacing.name;
+}
+
+class NextSpacingTest : public ::testing::TestWithParam<SpacingCase> {};
+
+TEST_P(NextSpacingTest, FromTheSpacingAndThePaceKept) {
+    const SpacingCase& spacing = GetParam();
+    EXPECT_EQ(SendTimes::NextSpacing(spacing.spacing, spacing.pace, spacing.count), spacing.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SendTimes, NextSpacingTest,
+    ::testing::Values(
+        SpacingCase{"nothing measured: the spacing stays", 7us, std::nullopt, 10, 7us},
+        SpacingCase{"the first pace measured is taken", 0us, 9us, 10, 9us},
+        SpacingCase{"kept up: an eighth closer", 8us, 8us, 10, 7us},
+        SpacingCase{"an eighth behind counts as kept up", 8us, 9us, 10, 7us},
+        SpacingCase{"behind: halfway to the pace", 8us, 16us, 10, 12us},
+        SpacingCase{"never spread over a second", 0us, 500us, 10000, 100us},
+        SpacingCase{"a longer list narrows the slots kept", 1ms, std::nullopt, 10000, 100us}),
+    [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
