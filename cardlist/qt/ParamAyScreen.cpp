@@ -224,3 +224,5 @@ void CParamAyScreen::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_ParamAyScreen.cpp"

@@ -411,3 +411,5 @@ void CScreenListDlg::OnExport(const QString& path) {
 void CScreenListDlg::contextMenuEvent(QContextMenuEvent* event) {
     m_menu->exec(event->globalPos());
 }
+
+#include "moc_ScreenListDlg.cpp"

@@ -18,3 +18,5 @@ LaterDialog::LaterDialog(const QString& title, QWidget* parent) : QDialog(parent
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
+
+#include "moc_LaterDialog.cpp"

@@ -405,3 +405,5 @@ void CMainDialog::changeEvent(QEvent* event) {
 void CMainDialog::contextMenuEvent(QContextMenuEvent* event) {
     m_contextMenu->exec(event->globalPos());
 }
+
+#include "moc_MainDialog.cpp"

@@ -109,3 +109,5 @@ void SingleInstance::Listen() {
 void SingleInstance::Release() {
     m_server.close();
 }
+
+#include "moc_SingleInstance.cpp"

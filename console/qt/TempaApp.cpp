@@ -72,3 +72,5 @@ void RunMainWindow(CMainDialog& dialog) {
     dialog.show();
     loop.exec();
 }
+
+#include "moc_TempaApp.cpp"

@@ -65,3 +65,5 @@ bool CTrayIcon::OnTrayNotification(QSystemTrayIcon::ActivationReason reason) {
     emit showHide();
     return true;
 }
+
+#include "moc_TrayIcon.cpp"

@@ -249,3 +249,5 @@ bool CDialogGroupFind::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_DialogGroupFind.cpp"

@@ -126,3 +126,5 @@ void LumoSetHardParamDlg::accept() {
         QDialog::accept();
     }
 }
+
+#include "moc_SetHardParamDlg.cpp"
