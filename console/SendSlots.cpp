@@ -44,8 +44,9 @@ std::optional<SendSlots::Duration> SendTimes::Pace() const {
         return std::nullopt;
     }
     std::sort(recorded.begin(), recorded.end());
+    // With two or more entries, last lies after first.
     const std::size_t first = recorded.size() / 20;
-    const std::size_t last = std::max(first + 1, recorded.size() - 1 - recorded.size() / 20);
+    const std::size_t last = recorded.size() - 1 - first;
     return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::nanoseconds(
         (recorded[last] - recorded[first]) / static_cast<std::int64_t>(last - first)));
 }

@@ -171,6 +171,17 @@ protected:
         }
     }
 
+    // From now on the pass runs its workers one after another, and every card
+    // acknowledges 7 µs on the clock after each send.
+    void RunWorkersInTurn() {
+        pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock,
+                                        InlineStart, CountStepAside);
+        sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
+            clock.Advance(7us);
+            return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
+        });
+    }
+
     static PassCounts Counts(std::size_t correcting, std::size_t succeeded, std::size_t failed) {
         return {correcting, succeeded, failed};
     }
@@ -414,12 +425,7 @@ TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
         AddCard("10.78.0." + std::to_string(i));
         cards.Answer("10.78.0." + std::to_string(i), kAck);
     }
-    pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, InlineStart,
-                                    CountStepAside);
-    sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
-        clock.Advance(7us);
-        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
-    });
+    RunWorkersInTurn();
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration::zero());
     for (const auto& [card, slot] : gSlots) {
@@ -452,12 +458,7 @@ TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     for (const char* address : {"10.78.0.1", "10.78.0.2"}) {
         AddCard(address);
     }
-    pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, InlineStart,
-                                    CountStepAside);
-    sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
-        clock.Advance(7us);
-        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
-    });
+    RunWorkersInTurn();
     RunPass();
     sockets.FailOpen(true);
     RunPass();
