@@ -45,6 +45,7 @@
 #include "console/IpPass.h"
 #include "console/LanCorrections.h"
 #include "console/SendSlots.h"
+#include "console/SlotProcessors.h"
 #include "link/LocalIp.h"
 #include "tests/integration/SimProcess.h"
 
@@ -276,6 +277,7 @@ int RunPass(int cards, bool aligned) {
 struct Sleeper {
     Clock::TimePoint wake;
     unsigned long slackNs = 0;  // 0: the kernel's default
+    const SlotProcessors* processors = nullptr;
     Clock::TimePoint::duration late{};
 };
 
@@ -286,6 +288,7 @@ void* SleepToBoundary(void* raw) {
     if (sleeper->slackNs != 0) {
         prctl(PR_SET_TIMERSLACK, sleeper->slackNs);
     }
+    sleeper->processors->Release();
     const Clock& clock = Clock::System();
     clock.WaitUntil(sleeper->wake);
     sleeper->late = clock.Now() - sleeper->wake;
@@ -293,25 +296,27 @@ void* SleepToBoundary(void* raw) {
     return nullptr;
 }
 
-// Starts as many threads as the pass has workers, with the workers' stack size, lets
-// each sleep to its slot (spacing 0: all to one boundary), and prints how late they
-// woke.
+// Starts as many threads as the pass has workers, with the workers' stack size and
+// each on the processor of its slot, as the workers start, lets each sleep to its slot
+// (spacing 0: all to one boundary), and prints how late they woke.
 int RunWakeFloor(int threads, SendSlots::Duration spacing, unsigned long slackNs, const char* how,
                  const std::string& name) {
     const Clock& clock = Clock::System();
     const SendSlots slots = SendSlots::Plan(clock.Now() + IpPass::kStartCostPerCard * threads * 2,
                                             static_cast<std::size_t>(threads), spacing);
+    const SlotProcessors processors = SlotProcessors::OfThisThread();
     std::vector<Sleeper> sleepers;
     for (int i = 0; i < threads; ++i) {
-        sleepers.push_back({slots.At(static_cast<std::size_t>(i)), slackNs});
+        sleepers.push_back({slots.At(static_cast<std::size_t>(i)), slackNs, &processors});
     }
     std::vector<pthread_t> started;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, 64 * 1024);
-    for (Sleeper& sleeper : sleepers) {
+    for (std::size_t i = 0; i < sleepers.size(); ++i) {
+        processors.Bind(attributes, i);
         pthread_t thread;
-        if (pthread_create(&thread, &attributes, SleepToBoundary, &sleeper) == 0) {
+        if (pthread_create(&thread, &attributes, SleepToBoundary, &sleepers[i]) == 0) {
             started.push_back(thread);
         }
     }

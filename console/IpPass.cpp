@@ -26,6 +26,9 @@ LinkFailure CorrectCard(const WorkerParam& param, bool& opened) {
     if (!param.aligned) {
         return CorrectCardTime(port, clock, kAttempts);
     }
+    if (param.processors) {
+        param.processors->Release();
+    }
     clock.WaitUntil(param.slot);
     param.times->Record(param.index, clock.Now());
     return CorrectCardTime(port, clock, kAttempts, param.boundary, param.stepAside);
@@ -91,11 +94,15 @@ void IpPass::StartIpPass() {
     m_times = std::make_shared<SendTimes>(count);
     m_slots = SendSlots::Plan(m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count,
                               spacing);
+    const auto processors = std::make_shared<const SlotProcessors>(SlotProcessors::OfThisThread());
     for (std::size_t i = 0; i < count; ++i) {
+        if (m_aligned) {
+            processors->Bind(attributes, i);
+        }
         auto* param = new WorkerParam{
-            m_queue,    m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
-            m_aligned,  m_slots.At(i),   m_slots.Boundary(),      m_times,    i,
-            m_stepAside};
+            m_queue,     m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
+            m_aligned,   m_slots.At(i),   m_slots.Boundary(),      m_times,    i,
+            m_stepAside, processors};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card whose port cannot
             // be opened, so the pass still ends.

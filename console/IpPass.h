@@ -13,6 +13,7 @@
 #include "console/CorrectionEvents.h"
 #include "console/ResultQueue.h"
 #include "console/SendSlots.h"
+#include "console/SlotProcessors.h"
 #include "link/Clock.h"
 #include "link/SocketApi.h"
 
@@ -43,6 +44,9 @@ struct WorkerParam {
     std::size_t index = 0;
     // Called by an aligned worker once its first body has gone out.
     void (*stepAside)() = StepAside;
+    // Those an aligned worker was started on one of: it may run on any of them once
+    // its port is open, before it sleeps to its slot.
+    std::shared_ptr<const SlotProcessors> processors;
 };
 
 // The thread routine of one card. Takes ownership of its WorkerParam, sets the

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +51,27 @@ std::vector<std::uint8_t> Payload(const FakeSocketApi::Sent& sent) {
 // Counts the worker threads still running, so that a test can wait for them all.
 std::atomic<int> gWorkersRunning{0};
 std::atomic<int> gRefusals{0};  // thread creations still to refuse
-// The slot of each worker started, in the order of starting.
-std::vector<std::pair<CardId, Clock::TimePoint>> gSlots;
+// Each worker started, in the order of starting.
+struct Started {
+    CardId card = 0;
+    Clock::TimePoint slot;
+    int processor = -1;  // the one it was started bound to; -1: not bound to one
+};
+std::vector<Started> gStarted;
+
+int BoundProcessor(const pthread_attr_t* attributes) {
+    cpu_set_t allowed;
+    if (attributes == nullptr ||
+        pthread_attr_getaffinity_np(attributes, sizeof allowed, &allowed) != 0 ||
+        CPU_COUNT(&allowed) != 1) {
+        return -1;
+    }
+    int processor = 0;
+    while (!CPU_ISSET(processor, &allowed)) {
+        ++processor;
+    }
+    return processor;
+}
 
 void* CountedWorker(void* param) {
     void* exitCode = CorrectionWorker(param);
@@ -66,7 +86,7 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
         return EAGAIN;
     }
     const auto* worker = static_cast<const WorkerParam*>(param);
-    gSlots.emplace_back(worker->card, worker->slot);
+    gStarted.push_back({worker->card, worker->slot, BoundProcessor(attributes)});
     ++gWorkersRunning;
     const int error = pthread_create(thread, attributes, CountedWorker, param);
     if (error != 0) {
@@ -86,7 +106,7 @@ void CountStepAside() {
 int InlineStart(pthread_t* thread, const pthread_attr_t*, void* (*)(void*), void* param) {
     *thread = pthread_self();
     const auto* worker = static_cast<const WorkerParam*>(param);
-    gSlots.emplace_back(worker->card, worker->slot);
+    gStarted.push_back({worker->card, worker->slot});
     CorrectionWorker(param);
     return 0;
 }
@@ -144,7 +164,7 @@ protected:
         SetLanguage(Language::English);
         gRefusals = 0;
         gStepAsides = 0;
-        gSlots.clear();
+        gStarted.clear();
         sockets.SetResponder(cards.Responder());
     }
     void TearDown() override {
@@ -428,21 +448,22 @@ TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
     RunWorkersInTurn();
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration::zero());
-    for (const auto& [card, slot] : gSlots) {
-        EXPECT_EQ(slot, NextSecond(slot)) << "before any measure, every slot on the boundary";
+    for (const Started& worker : gStarted) {
+        EXPECT_EQ(worker.slot, NextSecond(worker.slot))
+            << "before any measure, every slot on the boundary";
     }
 
-    gSlots.clear();
+    gStarted.clear();
     const Clock::TimePoint start = NextSecond(clock.Now()) + 300ms;
     clock.Set(start);
     RunPass();
     const SendSlots::Duration spacing = 7us;
     EXPECT_EQ(pass->Slots().Spacing(), spacing);
     const Clock::TimePoint boundary = NextSecond(start);
-    ASSERT_EQ(gSlots.size(), static_cast<std::size_t>(kCards));
+    ASSERT_EQ(gStarted.size(), static_cast<std::size_t>(kCards));
     for (int i = 0; i < kCards; ++i) {
-        EXPECT_EQ(gSlots[i].first, store->IdAt(i));
-        EXPECT_EQ(gSlots[i].second, boundary + spacing * (i - kCards / 2)) << "card " << i;
+        EXPECT_EQ(gStarted[i].card, store->IdAt(i));
+        EXPECT_EQ(gStarted[i].slot, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
     EXPECT_EQ(pass->Status().Succeeded().size(), static_cast<std::size_t>(kCards));
     EXPECT_EQ(gStepAsides, 2 * kCards);
@@ -506,7 +527,8 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     gStepAsides = 0;
     const std::array<char, 16> address{"10.78.0.9"};
     CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
-                                     boundary + slot.slot, boundary, times, 1, CountStepAside});
+                                     boundary + slot.slot, boundary, times, 1, CountStepAside,
+                                     nullptr});
 
     EXPECT_EQ(sentAt, slot.sentAt);
     std::vector<std::uint8_t> seconds;
@@ -557,6 +579,70 @@ TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
     EXPECT_EQ(gStepAsides, 0);
     ASSERT_EQ(SentTo("10.78.0.1").size(), 1u);
     EXPECT_EQ(Payload(SentTo("10.78.0.1")[0])[7], 0x09);
+}
+
+// The clock of a pass whose workers tell, when they wait for their slots, on how many
+// processors they may run.
+class ProcessorsAtWait : public TestClock {
+public:
+    void WaitUntil(TimePoint when) const override {
+        cpu_set_t allowed;
+        pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed);
+        {
+            std::lock_guard lock(m_mutex);
+            m_counts.push_back(CPU_COUNT(&allowed));
+        }
+        TestClock::WaitUntil(when);
+    }
+    std::vector<int> Counts() const {
+        std::lock_guard lock(m_mutex);
+        return m_counts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::vector<int> m_counts;
+};
+
+// Each aligned worker is started on one of the processors the pass's thread may use,
+// slot by slot in turn, so that the timers of neighbouring slots are on different
+// ones; it waits for its slot free to wake on any of them. An unaligned pass binds
+// none.
+TEST_F(IpPassTest, AlignedWorkersStartOnTheProcessorsInTurn) {
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    std::vector<int> two;
+    for (int processor = 0; processor < CPU_SETSIZE && two.size() < 2; ++processor) {
+        if (CPU_ISSET(processor, &before)) {
+            two.push_back(processor);
+        }
+    }
+    if (two.size() < 2) {
+        GTEST_SKIP() << "one processor only";
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    CPU_SET(two[0], &allowed);
+    CPU_SET(two[1], &allowed);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+    for (const char* address : {"10.78.0.1", "10.78.0.2", "10.78.0.3"}) {
+        AddCard(address);
+        cards.Answer(address, kAck);
+    }
+    ProcessorsAtWait waitingClock;
+    pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, waitingClock,
+                                    CountedStart, CountStepAside);
+    RunPass();
+    pass->SetAligned(false);
+    RunPass();
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+
+    std::vector<int> processors;
+    for (const Started& worker : gStarted) {
+        processors.push_back(worker.processor);
+    }
+    EXPECT_EQ(processors, (std::vector<int>{two[0], two[1], two[0], -1, -1, -1}));
+    EXPECT_EQ(waitingClock.Counts(), (std::vector<int>{2, 2, 2})) << "only the aligned wait";
 }
 
 // A long card list takes a while to start: its workers aim at a boundary far enough
