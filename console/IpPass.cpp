@@ -1,7 +1,6 @@
 #include "console/IpPass.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,15 +30,10 @@ LinkFailure CorrectCard(const WorkerParam& param, bool& opened) {
     }
     clock.WaitUntil(param.slot);
     param.times->Record(param.index, clock.Now());
-    return CorrectCardTime(port, clock, kAttempts, param.boundary, param.stepAside);
+    return CorrectCardTime(port, clock, kAttempts, param.boundary);
 }
 
 }  // namespace
-
-void StepAside() {
-    // On Linux the nice value is each thread's own.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-}
 
 void RaiseOpenFileLimit() {
     rlimit limit{};
@@ -58,13 +52,12 @@ void* CorrectionWorker(void* raw) {
 }
 
 IpPass::IpPass(const CardStore& store, std::function<void()> notify, SocketApi& sockets,
-               const Clock& clock, ThreadStarter startThread, void (*stepAside)())
+               const Clock& clock, ThreadStarter startThread)
     : m_store(store),
       m_queue(std::make_shared<ResultQueue>(std::move(notify))),
       m_sockets(sockets),
       m_clock(clock),
-      m_startThread(startThread),
-      m_stepAside(stepAside) {}
+      m_startThread(startThread) {}
 
 IpPass::~IpPass() {
     m_queue->Close();
@@ -100,9 +93,9 @@ void IpPass::StartIpPass() {
             processors->Bind(attributes, i);
         }
         auto* param = new WorkerParam{
-            m_queue,     m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
-            m_aligned,   m_slots.At(i),   m_slots.Boundary(),      m_times,    i,
-            m_stepAside, processors};
+            m_queue,   m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
+            m_aligned, m_slots.At(i),   m_slots.Boundary(),      m_times,    i,
+            processors};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card whose port cannot
             // be opened, so the pass still ends.

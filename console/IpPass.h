@@ -20,11 +20,6 @@
 // pthread_create's signature; a test passes one that refuses.
 using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
-// Lowers the calling thread's scheduling priority to the least. An aligned worker
-// steps aside once it has sent its first body: taking its answer and ending then
-// wait while workers whose slots come next need the processors.
-void StepAside();
-
 // What one correction worker needs, all of it its own: the card's identity and a copy
 // of its address, never a reference into the card store.
 struct WorkerParam {
@@ -42,8 +37,6 @@ struct WorkerParam {
     // there.
     std::shared_ptr<SendTimes> times;
     std::size_t index = 0;
-    // Called by an aligned worker once its first body has gone out.
-    void (*stepAside)() = StepAside;
     // Those an aligned worker was started on one of: it may run on any of them once
     // its port is open, before it sleeps to its slot.
     std::shared_ptr<const SlotProcessors> processors;
@@ -84,7 +77,7 @@ public:
     // as long as the process).
     IpPass(const CardStore& store, std::function<void()> notify,
            SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
-           ThreadStarter startThread = pthread_create, void (*stepAside)() = StepAside);
+           ThreadStarter startThread = pthread_create);
     // Results of workers still running are dropped from now on.
     ~IpPass();
     IpPass(const IpPass&) = delete;
@@ -129,7 +122,6 @@ private:
     SocketApi& m_sockets;
     const Clock& m_clock;
     ThreadStarter m_startThread;
-    void (*m_stepAside)();
     std::vector<ResultListener> m_listeners;
     std::vector<CorrectionEvents*> m_observers;
     bool m_aligned = true;

@@ -9,7 +9,5 @@
 // with 07 00, else why not: the read code of the last attempt, or the answer. Each
 // body carries the time of its own sending, but never a time before notBefore: a body
 // sent just before a second boundary carries the second that the boundary begins.
-// afterFirstSend, when given, is called once the first body has gone out, before
-// its answer is awaited.
 LinkFailure CorrectCardTime(CPortBase& port, const Clock& clock, int attempts = 3,
-                            Clock::TimePoint notBefore = {}, void (*afterFirstSend)() = nullptr);
+                            Clock::TimePoint notBefore = {});

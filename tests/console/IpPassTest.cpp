@@ -95,12 +95,6 @@ int CountedStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*)(
     return error;
 }
 
-// Counts the workers that stepped aside, instead of lowering the thread's priority.
-std::atomic<int> gStepAsides{0};
-void CountStepAside() {
-    ++gStepAsides;
-}
-
 // Runs the worker on the starting thread, to its end: the workers of a pass one
 // after another.
 int InlineStart(pthread_t* thread, const pthread_attr_t*, void* (*)(void*), void* param) {
@@ -163,7 +157,6 @@ protected:
     void SetUp() override {
         SetLanguage(Language::English);
         gRefusals = 0;
-        gStepAsides = 0;
         gStarted.clear();
         sockets.SetResponder(cards.Responder());
     }
@@ -194,8 +187,8 @@ protected:
     // From now on the pass runs its workers one after another, and every card
     // acknowledges 7 µs on the clock after each send.
     void RunWorkersInTurn() {
-        pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock,
-                                        InlineStart, CountStepAside);
+        pass =
+            std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, InlineStart);
         sockets.SetResponder([this](const FakeSocketApi::Sent& sent) {
             clock.Advance(7us);
             return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
@@ -226,8 +219,8 @@ protected:
     CountsSeen counts;
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>(directory / "Set.ini");
     std::unique_ptr<IpPass> pass = [this] {
-        auto made = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock,
-                                             CountedStart, CountStepAside);
+        auto made =
+            std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, clock, CountedStart);
         made->AddObserver(counts);
         return made;
     }();
@@ -466,7 +459,6 @@ TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
         EXPECT_EQ(gStarted[i].slot, boundary + spacing * (i - kCards / 2)) << "card " << i;
     }
     EXPECT_EQ(pass->Status().Succeeded().size(), static_cast<std::size_t>(kCards));
-    EXPECT_EQ(gStepAsides, 2 * kCards);
 
     RunPass();
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6125ns)) << "kept up: an eighth less";
@@ -524,11 +516,9 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     auto queue = std::make_shared<ResultQueue>(std::function<void()>{});
     auto times = std::make_shared<SendTimes>(2);
     times->Record(0, boundary - 1s);
-    gStepAsides = 0;
     const std::array<char, 16> address{"10.78.0.9"};
     CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
-                                     boundary + slot.slot, boundary, times, 1, CountStepAside,
-                                     nullptr});
+                                     boundary + slot.slot, boundary, times, 1, nullptr});
 
     EXPECT_EQ(sentAt, slot.sentAt);
     std::vector<std::uint8_t> seconds;
@@ -543,7 +533,6 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     // The worker recorded when it was ready to send: its first send, a second after
     // the other entry.
     EXPECT_EQ(times->Pace(), SendSlots::Duration(slot.sentAt.front() + 1s));
-    EXPECT_EQ(gStepAsides, 1) << "once, after the first send";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -576,7 +565,6 @@ TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
     pass->SetAligned(false);
     RunPass();
     EXPECT_TRUE(clock.Waits().empty());
-    EXPECT_EQ(gStepAsides, 0);
     ASSERT_EQ(SentTo("10.78.0.1").size(), 1u);
     EXPECT_EQ(Payload(SentTo("10.78.0.1")[0])[7], 0x09);
 }
@@ -631,7 +619,7 @@ TEST_F(IpPassTest, AlignedWorkersStartOnTheProcessorsInTurn) {
     }
     ProcessorsAtWait waitingClock;
     pass = std::make_unique<IpPass>(*store, std::function<void()>{}, sockets, waitingClock,
-                                    CountedStart, CountStepAside);
+                                    CountedStart);
     RunPass();
     pass->SetAligned(false);
     RunPass();
