@@ -37,8 +37,8 @@ struct WorkerParam {
     // there.
     std::shared_ptr<SendTimes> times;
     std::size_t index = 0;
-    // Those an aligned worker was started on one of: it may run on any of them once
-    // its port is open, before it sleeps to its slot.
+    // The pass's processors: an aligned worker, started on one of them, may run on
+    // any once its port is open, before it sleeps to its slot.
     std::shared_ptr<const SlotProcessors> processors;
 };
 

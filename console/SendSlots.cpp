@@ -57,10 +57,10 @@ SendSlots::Duration SendTimes::NextSpacing(SendSlots::Duration spacing,
     if (pace) {
         if (spacing == SendSlots::Duration::zero()) {
             spacing = *pace;
-        } else if (*pace > spacing + spacing / 8) {
+        } else if (*pace > spacing + spacing / 32) {
             spacing = (spacing + *pace) / 2;
         } else {
-            spacing -= spacing / 8;
+            spacing -= spacing / 32;
         }
     }
     const SendSlots::Duration widest =

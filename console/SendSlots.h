@@ -55,9 +55,12 @@ public:
 
     // The spacing of the next pass's slots, from this one's spacing and the pace its
     // workers kept. A pass that kept up with its slots may keep up with closer ones:
-    // the spacing shrinks by an eighth. One that fell behind by more than an eighth
+    // the spacing shrinks by a thirty-second. One that fell behind by more than that
     // moves halfway to its pace, so that a few slow passes do not widen the slots for
-    // good. Slots never spread over more than a second.
+    // good. Workers that fall behind their slots set the last cards of a long list
+    // late, so the spacing keeps close to the pace: with an eighth either way, the
+    // last workers of 10,000 cards on 2 processors sent 15-30 ms after their slots.
+    // Slots never spread over more than a second.
     static SendSlots::Duration NextSpacing(SendSlots::Duration spacing,
                                            std::optional<SendSlots::Duration> pace,
                                            std::size_t count);

@@ -461,9 +461,10 @@ TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
     EXPECT_EQ(pass->Status().Succeeded().size(), static_cast<std::size_t>(kCards));
 
     RunPass();
-    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6125ns)) << "kept up: an eighth less";
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6782ns))
+        << "kept up: a thirty-second less";
     RunPass();
-    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6562ns)) << "behind: halfway to 7 µs";
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6891ns)) << "behind: halfway to 7 µs";
 }
 
 // A pass in which no port could be opened measures nothing: the spacing stays.

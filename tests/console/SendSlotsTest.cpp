@@ -145,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SpacingCase{"nothing measured: the spacing stays", 7us, std::nullopt, 10, 7us},
         SpacingCase{"the first pace measured is taken", 0us, 9us, 10, 9us},
-        SpacingCase{"kept up: an eighth closer", 8us, 8us, 10, 7us},
-        SpacingCase{"an eighth behind counts as kept up", 8us, 9us, 10, 7us},
-        SpacingCase{"behind: halfway to the pace", 8us, 16us, 10, 12us},
+        SpacingCase{"kept up: a thirty-second closer", 32us, 32us, 10, 31us},
+        SpacingCase{"a thirty-second behind counts as kept up", 32us, 33us, 10, 31us},
+        SpacingCase{"more behind: halfway to the pace", 32us, 34us, 10, 33us},
         SpacingCase{"never spread over a second", 0us, 500us, 10000, 100us},
         SpacingCase{"a longer list narrows the slots kept", 1ms, std::nullopt, 10000, 100us}),
     [](const auto& info) { return CaseName(info.param.name); });
