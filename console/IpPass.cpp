@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "console/SlotProcessors.h"
 #include "link/CardTime.h"
 #include "link/PortUDP.h"
 

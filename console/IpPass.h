@@ -13,9 +13,10 @@
 #include "console/CorrectionEvents.h"
 #include "console/ResultQueue.h"
 #include "console/SendSlots.h"
-#include "console/SlotProcessors.h"
 #include "link/Clock.h"
 #include "link/SocketApi.h"
+
+class SlotProcessors;
 
 // pthread_create's signature; a test passes one that refuses.
 using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 // The processors the workers of an aligned pass take in turn, slot by slot. A worker
@@ -28,9 +28,8 @@ public:
     void Release() const;
 
 private:
-    explicit SlotProcessors(std::vector<int> processors) : m_processors(std::move(processors)) {}
-    // The processor of the slot at index, -1 when there is none to take.
-    int At(std::size_t index) const;
+    SlotProcessors() = default;
 
-    std::vector<int> m_processors;
+    cpu_set_t m_allowed{};
+    std::vector<int> m_processors;  // those in m_allowed, in order
 };
