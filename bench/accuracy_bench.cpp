@@ -40,6 +40,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
 #include "console/CorrectionScheduler.h"
 #include "console/IpPass.h"

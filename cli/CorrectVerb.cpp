@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/LinkFailureText.h"
 #include "cardlist/StartupSettings.h"

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/SystemTime.h"
 #include "cardlist/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/Service.h"
@@ -22,8 +23,7 @@ std::string Milliseconds(long microseconds) {
 
 std::string LocalTime(double unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = LocalTimeAt(seconds);
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return std::string(text, length);

@@ -1,7 +1,5 @@
 #include "console/IpPass.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -35,14 +33,6 @@ LinkFailure CorrectCard(const WorkerParam& param, bool& opened) {
 }
 
 }  // namespace
-
-void RaiseOpenFileLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));

@@ -54,11 +54,6 @@ struct WorkerParam {
 // reads it.
 void* CorrectionWorker(void* param);
 
-// Each worker of a pass holds a socket: lifts the soft limit of open files to the
-// hard one, so that a long card list does not run out of them. For the programs
-// that run passes, once at start.
-void RaiseOpenFileLimit();
-
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three
 // counts told to its observers. It owns the status lists and is the only one that
@@ -77,7 +72,7 @@ public:
     // clock until they post, so these must outlive the workers (the system ones live
     // as long as the process).
     IpPass(const CardStore& store, std::function<void()> notify,
-           SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
+           SocketApi& sockets = SocketApi::System(), const Clock& clock = Clock::System(),
            ThreadStarter startThread = pthread_create);
     // Results of workers still running are dropped from now on.
     ~IpPass();

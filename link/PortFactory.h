@@ -11,7 +11,7 @@
 // system's devices (a test gives them one side of a pseudo-terminal).
 class PortFactory {
 public:
-    explicit PortFactory(SocketApi& sockets = SocketApi::Posix()) : m_sockets(&sockets) {}
+    explicit PortFactory(SocketApi& sockets = SocketApi::System()) : m_sockets(&sockets) {}
 
     std::unique_ptr<CPortUDP> MakeUdp() const { return std::make_unique<CPortUDP>(*m_sockets); }
     std::unique_ptr<CPortCom> MakeCom() const { return std::make_unique<CPortCom>(); }

@@ -58,6 +58,10 @@ public:
         return bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
     }
 
+    bool BindSources(int socket, const std::vector<std::uint32_t>&, std::uint16_t port) override {
+        return Bind(socket, INADDR_ANY, port);
+    }
+
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
                 std::uint16_t port, std::uint32_t source) override {
         sockaddr_in destination = MakeAddress(address, port);
@@ -106,7 +110,7 @@ public:
 
 }  // namespace
 
-SocketApi& SocketApi::Posix() {
+SocketApi& SocketApi::System() {
     // Never destroyed: correction workers may still be sending while the process exits.
     static PosixSocketApi* const sockets = new PosixSocketApi;
     return *sockets;

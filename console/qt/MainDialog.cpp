@@ -116,7 +116,7 @@ CMainDialog::CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister&
               // A worker's thread: the results are handled on the window's own.
               QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
           },
-          SocketApi::Posix(), *m_setup.clock)),
+          SocketApi::System(), *m_setup.clock)),
       m_cardList(new CScreenListDlg(store, reach, m_pass->Status(), m_boxes, *m_setup.clock, this)),
       m_clockChanges(*m_setup.clock) {
     // The card list loads before anything else is read, and a bad card address is

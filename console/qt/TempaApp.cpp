@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <cstdlib>
 
+#include "base/OpenFileLimit.h"
 #include "cardlist/ModuleDir.h"
 #include "console/Autostart.h"
 #include "console/ClockSync.h"
