@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/IniFile.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
 #include "cardlist/StartupSettings.h"
 #include "cardlist/StatusLists.h"
 #include "tests/cardlist/NetworkCard.h"
