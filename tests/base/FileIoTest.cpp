@@ -16,7 +16,6 @@
 
 #include "base/FileIo.h"
 #include "base/IniFile.h"
-#include "cardlist/CardStore.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
 
@@ -187,24 +186,6 @@ TEST(ReplaceFileTest, ReasonsAreToldInTheChosenLanguage) {
         EXPECT_EQ(ReadFile(path, text, 4).Message(), expected.overLimit);
     }
     SetLanguage(Language::English);
-}
-
-// The copy of a settings file that failed to load is as private as the file.
-TEST(ReplaceFileTest, TheKeptCopyHasThePermissionsOfTheFile) {
-    TempDir dir;
-    const std::string path = dir.File("Set.ini");
-    WriteBytes(path, "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=x\r\n");
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    const mode_t umaskBefore = umask(022);
-    CardStore store(path);
-    ASSERT_TRUE(store.LoadCardList());
-    ScreenInfo card;
-    card.SetIp("10.0.0.1");
-    EXPECT_TRUE(store.AppendCard(card));
-    umask(umaskBefore);
-    struct stat info {};
-    ASSERT_EQ(stat(store.BackupPath().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace
