@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/FileIo.h"
 #include "base/SystemTime.h"
-#include "cardlist/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
