@@ -14,7 +14,7 @@
 #include "correction/ResultQueue.h"
 #include "correction/SendSlots.h"
 #include "link/Clock.h"
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 class SlotProcessors;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "link/PortBase.h"
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 constexpr std::uint16_t kCardUdpPort = 5005;
 

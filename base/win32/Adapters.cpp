@@ -1,11 +1,11 @@
+#include "base/Adapters.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 
 #include <cstdio>
 #include <vector>
-
-#include "base/Adapters.h"
 
 namespace {
 

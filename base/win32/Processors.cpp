@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "base/Processors.h"
+
+#include <windows.h>
 
 std::vector<int> ThreadProcessors() {
     std::vector<int> processors;

@@ -1,3 +1,5 @@
+#include "base/SocketApi.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <mswsock.h>
@@ -5,8 +7,6 @@
 #include <map>
 #include <mutex>
 #include <vector>
-
-#include "link/SocketApi.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "base/SystemTime.h"
+
 #include <windows.h>
 
 #include <time.h>
-
-#include "base/SystemTime.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002

@@ -16,7 +16,7 @@
 #include "console/qt/ControlIds.h"
 #include "console/qt/LaterDialog.h"
 #include "discovery/qt/DialogGroupFind.h"
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 // Stands in for the network in tests: records what the code under test does with
 // its sockets, hands it queued datagrams, and can play a card through a responder.

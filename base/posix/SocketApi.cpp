@@ -1,4 +1,4 @@
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "link/SendSource.h"
+#include "base/posix/SendSource.h"
 
 namespace {
 
