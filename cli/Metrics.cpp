@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
 
