@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
+#include "base/IniFile.h"
 #include "cli/Metrics.h"
 #include "link/Clock.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
+#include "base/IniFile.h"
 
 namespace {
 

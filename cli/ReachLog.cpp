@@ -1,6 +1,6 @@
 #include "cli/ReachLog.h"
 
-#include "cardlist/LinkFailureText.h"
+#include "link/LinkFailureText.h"
 #include "cli/TextTable.h"
 #include "res/StringIds.h"
 

@@ -11,9 +11,9 @@
 #include <QTableWidget>
 #include <QToolTip>
 
+#include "base/FileIo.h"
 #include "cardlist/CardRows.h"
 #include "cardlist/CardTransfer.h"
-#include "cardlist/FileIo.h"
 #include "cardlist/qt/ParamAyScreen.h"
 #include "link/Clock.h"
 #include "res/StringIds.h"

@@ -23,7 +23,7 @@
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
-#include "tests/console/ConsoleDoubles.h"
+#include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
 
