@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cardlist/CardStore.h"
 #include "base/IniFile.h"
+#include "cardlist/CardStore.h"
 #include "cli/Metrics.h"
 #include "link/Clock.h"
 

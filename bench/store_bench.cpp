@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "cardlist/CardStore.h"
 #include "base/IniFile.h"
+#include "cardlist/CardStore.h"
 
 namespace {
 

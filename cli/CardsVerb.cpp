@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/AsciiLower.h"
+#include "base/FileIo.h"
 #include "cardlist/CardEntry.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/CardTransfer.h"
-#include "base/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
 #include "cli/Verbs.h"

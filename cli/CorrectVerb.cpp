@@ -11,21 +11,21 @@
 #include <ostream>
 #include <string>
 
+#include "base/FileDescriptor.h"
 #include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
-#include "link/LinkFailureText.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
-#include "correction/ClockSync.h"
 #include "console/ConsoleText.h"
+#include "correction/ClockSync.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
 #include "link/Clock.h"
-#include "base/FileDescriptor.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 
 namespace {
@@ -120,6 +120,11 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
     }
     metrics.Loaded(!failure);
+    if (const std::optional<std::string> history = CardHistoryPath()) {
+        if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
+            log.Line(*line);
+        }
+    }
     IpPass pass(store, [fd = resultFd.Get()] {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
