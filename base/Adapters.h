@@ -7,11 +7,11 @@
 
 // One IPv4 address of one of the PC's network adapters.
 struct AdapterAddress {
-    std::string adapter;         // the adapter's name, the same for each of its addresses
-    std::uint32_t address = 0;   // network byte order
-    std::uint32_t mask = 0;      // network byte order
-    bool broadcast = false;      // the adapter can broadcast
-    bool neighbours = false;     // the adapter resolves neighbours' hardware addresses
+    std::string adapter;        // the adapter's name, the same for each of its addresses
+    std::uint32_t address = 0;  // network byte order
+    std::uint32_t mask = 0;     // network byte order
+    bool broadcast = false;     // the adapter can broadcast
+    bool neighbours = false;    // the adapter resolves neighbours' hardware addresses
 };
 
 // The IPv4 addresses of the adapters that are up and are not loopback, adapter by

@@ -16,6 +16,8 @@ public:
     static FileOutcome Failed(std::string message);
     // The file's path and the system's text for errno value `error`.
     static FileOutcome SystemError(const std::string& path, int error);
+    // The file's path and the reason the system gave.
+    static FileOutcome WithReason(const std::string& path, const std::string& reason);
 
     explicit operator bool() const { return !m_message.has_value(); }
     // Why it failed; the empty text when it did not.
@@ -39,6 +41,14 @@ FileOutcome ReadFile(const std::string& path, std::string& text, std::size_t lim
 // The same for an open descriptor, such as standard input, named `name` in a failure.
 FileOutcome ReadDescriptor(int fd, const std::string& name, std::string& text,
                            std::size_t limit = kNoSizeLimit);
+
+// True when something stands at path: a file, a directory, or a symbolic link even
+// when what it names is gone.
+bool PathExists(const std::string& path);
+
+// The permissions of the file at path, as ReplaceFile's newFileMode takes them, or
+// `otherwise` when there is no file (or the system keeps no such bits).
+mode_t FileModeOr(const std::string& path, mode_t otherwise);
 
 // ReadFile's text; nothing when the file cannot be read.
 std::optional<std::string> ReadFileText(const std::string& path);

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,9 +163,8 @@ FileOutcome ReadInput(const std::string& file, const std::string& name, std::str
         return ReadDescriptor(STDIN_FILENO, name, text, kCardFileLimit);
     }
     // ReadFile takes a missing file for an empty one; a file to import must be there.
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) {
-        return FileOutcome::SystemError(name, errno);
+    if (!PathExists(file)) {
+        return FileOutcome::SystemError(name, ENOENT);
     }
     return ReadFile(file, text, kCardFileLimit);
 }

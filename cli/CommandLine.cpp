@@ -1,13 +1,12 @@
 #include "cli/CommandLine.h"
 
-#include <arpa/inet.h>
-
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
 #include <memory>
 #include <ostream>
 
+#include "base/Ipv4Text.h"
 #include "base/ModuleDir.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
@@ -29,8 +28,7 @@ exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             status: 0 run is running, 1 it is not)";
 
 std::string Ipv4Problem(const std::string& text) {
-    in_addr address{};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1 ? "" : text + " is not an IPv4 address";
+    return ParseIpv4(text) ? "" : text + " is not an IPv4 address";
 }
 
 // Accepts a dotted IPv4 address as inet_pton reads it.
@@ -374,11 +372,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     app.set_version_flag("--version", "lumochron-cli " LUMO_VERSION);
     app.add_option_function<std::string>(
            "--local-ip",
-           [](const std::string& text) {
-               in_addr address{};
-               inet_pton(AF_INET, text.c_str(), &address);
-               SetLocalIpOverride(address.s_addr);
-           },
+           [](const std::string& text) { SetLocalIpOverride(ParseIpv4(text).value_or(0)); },
            "send broadcasts from this address of the PC only (default: from the\n"
            "first IPv4 address of every interface that is up and can broadcast)")
         ->type_name("ADDR")

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/FileIo.h"
+#include "base/ModuleDir.h"
 #include "cli/Metrics.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -50,9 +51,7 @@ void JournalLog::Line(const std::string& text) {
 }
 
 std::string DefaultStatePath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory = runtime != nullptr && *runtime != '\0' ? runtime : "/run";
-    return directory + "/lumochron/run.json";
+    return PathIn(RuntimeStateDir(), "run.json");
 }
 
 std::optional<std::uint64_t> ProcessStartTicks(long pid) {

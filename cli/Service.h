@@ -28,8 +28,8 @@ private:
     const Clock& m_clock;
 };
 
-// The state file of a running `run`, which `status` reads: $XDG_RUNTIME_DIR/lumochron/run.json,
-// or /run/lumochron/run.json without a runtime directory (the system unit).
+// The state file of a running `run`, which `status` reads: run.json in RuntimeStateDir()
+// ($XDG_RUNTIME_DIR/lumochron, or /run/lumochron without a runtime directory).
 std::string DefaultStatePath();
 
 // When process pid started, in clock ticks after boot (from /proc): with the pid it

@@ -1,9 +1,8 @@
 #include "console/ConsoleText.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
+#include "base/FileIo.h"
 #include "base/SystemTime.h"
 #include "cardlist/CardStore.h"
 #include "res/StringIds.h"
@@ -17,8 +16,7 @@ std::string LoadFailureMessage(const CardStore& store, const LoadFailure& failur
     if (failure.unreadable) {
         return FormatText(kFmtNothingWritten, *failure.unreadable);
     }
-    struct stat kept {};
     const std::string backup = store.BackupPath();
-    const bool keptAlready = lstat(backup.c_str(), &kept) == 0;
+    const bool keptAlready = PathExists(backup);
     return failure.Reason() + "\n" + FormatText(keptAlready ? kFmtKeptEarlier : kFmtKeptAs, backup);
 }

@@ -167,7 +167,8 @@ int SerialLine::Read(std::uint8_t* data, int count, SteadyTime notAfter) {
     if (start >= notAfter) {
         return 0;  // bytes still queued wait for the next read
     }
-    const auto total = std::min(start + milliseconds(kReadBaseMs + kReadPerByteMs * count), notAfter);
+    const auto total =
+        std::min(start + milliseconds(kReadBaseMs + kReadPerByteMs * count), notAfter);
     int got = 0;
     Steady::time_point lastByte{};
     while (got < count) {

@@ -1,8 +1,8 @@
 #include "base/SocketApi.h"
 
+#include <mswsock.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <mswsock.h>
 
 #include <map>
 #include <mutex>
@@ -196,8 +196,7 @@ public:
             }
             timeval timeout{static_cast<long>(timeoutMs / 1000),
                             static_cast<long>(timeoutMs % 1000) * 1000};
-            if (select(0, &readable, nullptr, nullptr, timeoutMs == 0 ? nullptr : &timeout) <=
-                0) {
+            if (select(0, &readable, nullptr, nullptr, timeoutMs == 0 ? nullptr : &timeout) <= 0) {
                 return -1;
             }
             for (const SOCKET socket : sockets) {
@@ -210,9 +209,9 @@ public:
         sockaddr_in sender{};
         int senderLength = sizeof sender;
         // A datagram that does not fit fails with WSAEMSGSIZE.
-        const int received = recvfrom(ready, reinterpret_cast<char*>(buffer),
-                                      static_cast<int>(capacity), 0,
-                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        const int received =
+            recvfrom(ready, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0,
+                     reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (received < 0) {
             return -1;
         }

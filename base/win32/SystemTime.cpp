@@ -43,9 +43,8 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
     // where Sleep waits for the next tick of the system's timer (up to 15.6 ms). One
     // timer for each thread that sleeps, made on its first sleep.
     thread_local const HANDLE timer = [] {
-        HANDLE fine = CreateWaitableTimerExW(nullptr, nullptr,
-                                             CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                             TIMER_ALL_ACCESS);
+        HANDLE fine = CreateWaitableTimerExW(
+            nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
         return fine != nullptr ? fine : CreateWaitableTimerW(nullptr, TRUE, nullptr);
     }();
     // Relative due times are negative, in units of 100 ns.
