@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/Threads.h"
 #include "correction/SlotProcessors.h"
 #include "link/CardTime.h"
 #include "link/PortUDP.h"
@@ -69,8 +70,7 @@ void IpPass::StartIpPass() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attributes,
-                              std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
+    pthread_attr_setstacksize(&attributes, ThreadStackSize(kWorkerStackSize));
     int budgetMs = kThreadRetryBudgetMs;
     const std::size_t count = m_store.Count();
     const SendSlots::Duration spacing =

@@ -1,6 +1,6 @@
 #include "correction/SlotProcessors.h"
 
-#include "base/Processors.h"
+#include "base/Threads.h"
 
 SlotProcessors SlotProcessors::OfThisThread() {
     SlotProcessors processors;

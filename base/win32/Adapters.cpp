@@ -1,7 +1,9 @@
 #include "base/Adapters.h"
 
-#include <iphlpapi.h>
 #include <winsock2.h>
+
+// Each of these needs winsock2.h before it.
+#include <iphlpapi.h>
 #include <ws2tcpip.h>
 
 #include <cstdio>

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// windows.h names ReplaceFileA and ReplaceFileW by a macro of this file's function.
+#undef ReplaceFile
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,8 @@
 #include "base/Ipv4Text.h"
 
 #include <winsock2.h>
+
+// It needs winsock2.h before it.
 #include <ws2tcpip.h>
 
 std::optional<std::uint32_t> ParseIpv4(const std::string& text) {

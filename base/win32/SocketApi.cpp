@@ -1,7 +1,9 @@
 #include "base/SocketApi.h"
 
-#include <mswsock.h>
 #include <winsock2.h>
+
+// Each of these needs winsock2.h before it.
+#include <mswsock.h>
 #include <ws2tcpip.h>
 
 #include <map>

@@ -1,6 +1,9 @@
-#include "base/Processors.h"
+#include "base/Threads.h"
 
+#include <limits.h>
 #include <sched.h>
+
+#include <algorithm>
 
 std::vector<int> ThreadProcessors() {
     std::vector<int> processors;
@@ -30,4 +33,8 @@ void AllowProcessors(const std::vector<int>& processors) {
         CPU_SET(processor, &allowed);
     }
     pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+}
+
+std::size_t ThreadStackSize(std::size_t wanted) {
+    return std::max<std::size_t>(wanted, PTHREAD_STACK_MIN);
 }

@@ -1,4 +1,4 @@
-#include "base/Processors.h"
+#include "base/Threads.h"
 
 #include <windows.h>
 
@@ -26,4 +26,8 @@ void AllowProcessors(const std::vector<int>& processors) {
     if (mask != 0) {
         SetThreadAffinityMask(GetCurrentThread(), mask);
     }
+}
+
+std::size_t ThreadStackSize(std::size_t wanted) {
+    return wanted;  // Windows rounds a stack up to its granularity itself
 }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <vector>
 
 // The processors the calling thread may run on, in the system's order; empty when the
@@ -14,3 +15,6 @@ void StartOnProcessor(pthread_attr_t& attributes, int processor);
 
 // Lets the calling thread run on each of processors.
 void AllowProcessors(const std::vector<int>& processors);
+
+// A thread's stack of wanted bytes, or the least the system allows when that is more.
+std::size_t ThreadStackSize(std::size_t wanted);
