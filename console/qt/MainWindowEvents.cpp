@@ -4,7 +4,6 @@
 
 #include "console/ConsoleText.h"
 #include "console/qt/ControlIds.h"
-#include "console/qt/MainDialog.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -36,7 +35,6 @@ void MainWindowEvents::Started(CorrectionMode mode) {
     m_window.SetAutoCorrectCaption(LoadResString(kTextStopCorrect));
     EnableSettings(false);
     m_window.SetStatusLine(LoadResString(CorrectionText(mode, kMsgBroadcastWaiting)));
-    m_window.SaveSettings();
 }
 
 void MainWindowEvents::Stopped() {
