@@ -13,6 +13,7 @@
 
 #include "base/FileIo.h"
 #include "cli/Metrics.h"
+#include "correction/CorrectionText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -27,12 +28,6 @@ double UnixSeconds(Clock::TimePoint time) {
 bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
     return CorrectionModeAt(a.CorrectMode) == CorrectionModeAt(b.CorrectMode) &&
            a.Timer == b.Timer && a.nSel == b.nSel;
-}
-
-// The status line's text when a correction begins or automatic correction starts:
-// only the broadcast mode has texts of its own.
-std::string CorrectionText(CorrectionMode mode, int broadcastText) {
-    return LoadResString(mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted);
 }
 
 }  // namespace
