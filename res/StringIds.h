@@ -259,3 +259,11 @@ constexpr int kTextLastSuccess = 812;      // "Last success"
 constexpr int kTextLastFailure = 813;      // "Last failure"
 constexpr int kTextLastEightPasses = 814;  // "Last eight passes"
 constexpr int kTextNever = 815;            // "never"
+
+// The service's history of its cards across its restarts.
+// "the cards' history is left out: %s"
+constexpr TextFormat<std::string_view> kFmtHistoryLeftOut{850};
+// "%s is damaged: the cards' history starts afresh"
+constexpr TextFormat<std::string_view> kFmtHistoryDamaged{851};
+// "cannot keep the cards' history: %s; it is tried again after the next pass"
+constexpr TextFormat<std::string_view> kFmtHistoryNotWritten{852};

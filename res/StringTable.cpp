@@ -208,6 +208,10 @@ constexpr Entry kStrings[] = {
     {813, "Last failure", "上次失败"},
     {814, "Last eight passes", "最近八次"},
     {815, "never", "无"},
+    {850, "the cards' history is left out: %s", "控制卡的校时记录未读取：%s"},
+    {851, "%s is damaged: the cards' history starts afresh", "%s 已损坏：控制卡的校时记录从头开始"},
+    {852, "cannot keep the cards' history: %s; it is tried again after the next pass",
+     "无法保存控制卡的校时记录：%s；下一轮校时后再试"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

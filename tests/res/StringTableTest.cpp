@@ -174,6 +174,9 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtValueNotWritten),
         Declared(kFmtUtf16File),
         Declared(kFmtCardNoLongerListed),
+        Declared(kFmtHistoryLeftOut),
+        Declared(kFmtHistoryDamaged),
+        Declared(kFmtHistoryNotWritten),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
