@@ -258,3 +258,9 @@ constexpr int kTextLastSuccess = 812;      // "Last success"
 constexpr int kTextLastFailure = 813;      // "Last failure"
 constexpr int kTextLastEightPasses = 814;  // "Last eight passes"
 constexpr int kTextNever = 815;            // "never"
+
+// A settings file named on the command line, and run's start.
+// "the settings file %s does not exist; cards add, cards import and find --add create it"
+constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
+constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
+constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"

@@ -206,6 +206,10 @@ constexpr Entry kStrings[] = {
     {813, "Last failure", "上次失败"},
     {814, "Last eight passes", "最近八次"},
     {815, "never", "无"},
+    {880, "the settings file %s does not exist; cards add, cards import and find --add create it",
+     "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
+    {881, "created the settings file %s", "已创建配置文件 %s"},
+    {882, "no correction mode: nothing is sent to the cards", "无校时模式：不向控制卡发送任何内容"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment
