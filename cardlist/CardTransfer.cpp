@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cardlist/AsciiLower.h"
+#include "base/AsciiLower.h"
 #include "cardlist/CardEntry.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"

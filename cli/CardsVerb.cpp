@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cardlist/AsciiLower.h"
+#include "base/AsciiLower.h"
+#include "base/FileIo.h"
 #include "cardlist/CardEntry.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/CardTransfer.h"
-#include "cardlist/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/TextTable.h"
 #include "cli/Verbs.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <ostream>
 
-#include "cardlist/ModuleDir.h"
+#include "base/ModuleDir.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
 #include "link/CardModel.h"

@@ -11,20 +11,20 @@
 #include <ostream>
 #include <string>
 
+#include "base/FileDescriptor.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/LinkFailureText.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
-#include "console/ClockSync.h"
 #include "console/ConsoleText.h"
-#include "console/IpPass.h"
-#include "console/LanCorrections.h"
+#include "correction/ClockSync.h"
+#include "correction/IpPass.h"
+#include "correction/LanCorrections.h"
 #include "link/Clock.h"
-#include "link/FileDescriptor.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 
 namespace {

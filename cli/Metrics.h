@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "console/CorrectionEvents.h"
+#include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
 
 // What `run` exports for Prometheus, as node_exporter's textfile collector reads it:

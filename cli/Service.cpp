@@ -11,7 +11,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "cli/Metrics.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"

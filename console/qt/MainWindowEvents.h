@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "console/CorrectionEvents.h"
+#include "correction/CorrectionEvents.h"
 
 class CMainDialog;
 

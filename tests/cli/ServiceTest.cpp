@@ -16,7 +16,7 @@
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
-#include "tests/console/ConsoleDoubles.h"
+#include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/JsonText.h"
 #include "tests/support/TestClock.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "base/FileDescriptor.h"
 #include "discovery/MacAddress.h"
-#include "link/FileDescriptor.h"
 #include "tests/integration/LanTest.h"
 #include "tests/support/JsonText.h"
 

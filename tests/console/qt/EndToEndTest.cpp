@@ -18,10 +18,10 @@
 
 #include "cardlist/qt/ParamAyScreen.h"
 #include "cardlist/qt/ScreenListDlg.h"
-#include "console/ClockSync.h"
-#include "console/LanCorrections.h"
 #include "console/qt/MainDialog.h"
 #include "console/qt/TempaApp.h"
+#include "correction/ClockSync.h"
+#include "correction/LanCorrections.h"
 #include "discovery/qt/DialogGroupFind.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "link/Clock.h"

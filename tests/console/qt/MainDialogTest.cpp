@@ -26,7 +26,7 @@
 #include "res/StringTable.h"
 #include "res/qt/ComboFit.h"
 #include "res/qt/ResText.h"
-#include "tests/console/ConsoleDoubles.h"
+#include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/RecordingBoxes.h"
 
 class MainDialogTest : public QObject {
