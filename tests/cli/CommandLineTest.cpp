@@ -206,8 +206,8 @@ TEST(CommandLineTest, NamedSettingsFileMustExistUnlessTheVerbCreatesIt) {
         const ScopedEnv config("LUMOCHRON_CONFIG",
                                byVariable ? std::optional<std::string>(missing) : std::nullopt);
         for (const auto& verb : readers) {
-            SCOPED_TRACE((byVariable ? "LUMOCHRON_CONFIG " : "--config ") + verb[0] + " " +
-                         verb[1]);
+            SCOPED_TRACE((byVariable ? "LUMOCHRON_CONFIG " : "--config ") + verb.front() + " " +
+                         verb.back());
             std::vector<std::string> words = {"--lang", "en"};
             if (!byVariable) {
                 words.insert(words.end(), {"--config", missing});
