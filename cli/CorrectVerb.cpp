@@ -125,6 +125,11 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
     }
     metrics.Loaded(!failure);
+    if (const std::optional<std::string> history = CardHistoryPath()) {
+        if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
+            log.Line(*line);
+        }
+    }
     IpPass pass(store, [fd = resultFd.Get()] {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);

@@ -277,6 +277,11 @@ void Service::PassCounted(const PassCounts& counts) {
     m_passEnd = m_clock.Now();
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
+    if (m_metrics != nullptr) {
+        if (const std::optional<std::string> line = m_metrics->SaveHistory()) {
+            m_log.Line(*line);
+        }
+    }
 }
 
 bool Service::SendBroadcastTime() {

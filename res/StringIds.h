@@ -259,6 +259,14 @@ constexpr int kTextLastFailure = 813;      // "Last failure"
 constexpr int kTextLastEightPasses = 814;  // "Last eight passes"
 constexpr int kTextNever = 815;            // "never"
 
+// The service's history of its cards across its restarts.
+// "the cards' history is left out: %s"
+constexpr TextFormat<std::string_view> kFmtHistoryLeftOut{850};
+// "%s is damaged: the cards' history starts afresh"
+constexpr TextFormat<std::string_view> kFmtHistoryDamaged{851};
+// "cannot keep the cards' history: %s; it is tried again after the next pass"
+constexpr TextFormat<std::string_view> kFmtHistoryNotWritten{852};
+
 // A settings file named on the command line, and run's start.
 // "the settings file %s does not exist; cards add, cards import and find --add create it"
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};

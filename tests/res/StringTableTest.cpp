@@ -174,6 +174,9 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtValueNotWritten),
         Declared(kFmtUtf16File),
         Declared(kFmtCardNoLongerListed),
+        Declared(kFmtHistoryLeftOut),
+        Declared(kFmtHistoryDamaged),
+        Declared(kFmtHistoryNotWritten),
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
     };
