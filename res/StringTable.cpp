@@ -64,6 +64,8 @@ constexpr Entry kStrings[] = {
     {576, "Select a control card in the left list", "请在左侧列表中选择一个控制卡"},
     {580, "PC clock not synchronised", "电脑时钟未同步"},
     {581, "PC clock not synchronised: correction skipped", "电脑时钟未同步：跳过校时"},
+    {582, "Status:Card list empty; add cards in IP-Model Set",
+     "状态：控制卡列表为空，请用“IP模式设置”添加"},
     {600, "Add to card list", "添加到控制卡列表"},
     {601,
      "The search stopped after %d seconds because answers kept arriving; the cards found until "

@@ -68,7 +68,13 @@ void MainWindowEvents::Skipped(SkipReason reason) {
     }
 }
 
+// A pass over no card is an empty card list: the line says so, and where cards are
+// added, in place of three zeros.
 void MainWindowEvents::PassCounted(const PassCounts& counts) {
+    if (counts == PassCounts{}) {
+        m_window.SetStatusLine(LoadResString(kMsgCardListEmpty));
+        return;
+    }
     m_window.SetStatusLine(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
                                       static_cast<int>(counts.succeeded),
                                       static_cast<int>(counts.failed)));
