@@ -152,8 +152,11 @@ void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool s
     }
 }
 
+// Without a mode nothing is ever sent: the start says so once, and the intervals and
+// clock changes that would correct say nothing of a correction.
 void Service::Started(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastWaiting));
+    m_log.Line(mode == CorrectionMode::None ? LoadResString(kMsgNothingSent)
+                                            : CorrectionText(mode, kMsgBroadcastWaiting));
 }
 
 void Service::Stopped() {
@@ -161,7 +164,9 @@ void Service::Stopped() {
 }
 
 void Service::CorrectionSent(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+    if (mode != CorrectionMode::None) {
+        m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+    }
 }
 
 // The service has no Timing Test: only a clock it requires to be synchronised
@@ -200,6 +205,10 @@ void Service::BroadcastNotSent() {
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = LoadResString(
         change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
+    if (corrected && m_scheduler.CorrectMode == CorrectionMode::None) {
+        m_log.Line(why);
+        return;
+    }
     m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why));
     if (corrected) {
         UpdateMetrics([change](ServiceMetrics& metrics) {
