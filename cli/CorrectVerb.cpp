@@ -60,6 +60,9 @@ int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options) {
 }
 
 int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
+    if (!SettingsFileThere(context)) {
+        return kExitFailure;
+    }
     RaiseOpenFileLimit();
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
@@ -92,6 +95,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
 }
 
 int RunService(CliContext& context, const CorrectOptions& options) {
+    if (!SettingsFileThere(context)) {
+        return kExitFailure;
+    }
     // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);

@@ -212,6 +212,10 @@ constexpr Entry kStrings[] = {
     {851, "%s is damaged: the cards' history starts afresh", "%s 已损坏：控制卡的校时记录从头开始"},
     {852, "cannot keep the cards' history: %s; it is tried again after the next pass",
      "无法保存控制卡的校时记录：%s；下一轮校时后再试"},
+    {880, "the settings file %s does not exist; cards add, cards import and find --add create it",
+     "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
+    {881, "created the settings file %s", "已创建配置文件 %s"},
+    {882, "no correction mode: nothing is sent to the cards", "无校时模式：不向控制卡发送任何内容"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

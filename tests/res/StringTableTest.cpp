@@ -177,6 +177,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtHistoryLeftOut),
         Declared(kFmtHistoryDamaged),
         Declared(kFmtHistoryNotWritten),
+        Declared(kFmtNoSettingsFile),
+        Declared(kFmtSettingsCreated),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
