@@ -80,3 +80,9 @@ std::optional<std::string> ReadFileText(const std::string& path);
 FileOutcome ReplaceFile(const std::string& path,
                         const std::function<std::optional<std::string>()>& makeText,
                         mode_t newFileMode = 0666);
+
+// Puts text at path in one rename, for a file other programs read while this one
+// rewrites it (metrics for an exporter): a temporary file beside it, given mode
+// whatever the umask, renamed over the old one. Neither locked nor flushed to disk, as
+// ReplaceFile is: the next write makes good a file lost in a crash.
+FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t mode);

@@ -222,9 +222,7 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
 }  // namespace
 
 bool NamedSettingsMissing(const CliContext& context) {
-    struct stat info {};
-    return context.settingsNamed && stat(context.settingsPath.c_str(), &info) != 0 &&
-           errno == ENOENT;
+    return context.settingsNamed && !PathExists(context.settingsPath);
 }
 
 bool SettingsFileThere(CliContext& context) {

@@ -1,12 +1,7 @@
 #include "cli/Metrics.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -192,32 +187,8 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
 }
 
 FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return FileOutcome::SystemError(path, errno);
-    }
-    FileOutcome outcome;
-    if (fchmod(fd, 0644) != 0) {
-        outcome = FileOutcome::SystemError(temporary, errno);
-    }
-    for (std::size_t done = 0; outcome && done < text.size();) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR) {
-            outcome = FileOutcome::SystemError(temporary, errno);
-        }
-        done += written > 0 ? static_cast<std::size_t>(written) : 0;
-    }
-    if (close(fd) != 0 && outcome) {
-        outcome = FileOutcome::SystemError(temporary, errno);
-    }
-    if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        outcome = FileOutcome::SystemError(path, errno);
-    }
-    if (!outcome) {
-        unlink(temporary.c_str());
-    }
-    return outcome;
+    // The exporter reads the file as another user.
+    return PublishFile(path, text, 0644);
 }
 
 ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,

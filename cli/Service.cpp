@@ -1,11 +1,5 @@
 #include "cli/Service.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +9,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
 #include "base/ModuleDir.h"
 #include "base/OpenFileLimit.h"
+#include "base/Process.h"
+#include "base/WakeSources.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
@@ -62,28 +57,6 @@ std::string DefaultStatePath() {
     return PathIn(RuntimeStateDir(), "run.json");
 }
 
-std::optional<std::uint64_t> ProcessStartTicks(long pid) {
-    std::string stat;
-    if (pid > 0) {
-        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    }
-    // pid (name) state ppid ...: the start time is the 22nd field, the 20th after the
-    // name, which may itself hold blanks and parentheses.
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string field;
-    for (int i = 0; i < 19 && fields >> field; ++i) {
-    }
-    std::uint64_t ticks = 0;
-    if (!(fields >> ticks)) {
-        return std::nullopt;
-    }
-    return ticks;
-}
-
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
                  const ClockSync& sync, std::string statePath, ServiceMetrics* metrics)
     : m_store(store),
@@ -91,7 +64,7 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_log(log),
       m_clock(clock),
       m_statePath(std::move(statePath)),
-      m_processStart(ProcessStartTicks(getpid()).value_or(0)),
+      m_processStart(ProcessStartTicks(CurrentProcessId()).value_or(0)),
       m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
       m_nextTick(std::chrono::steady_clock::now() + 1s),
@@ -312,7 +285,7 @@ void Service::StartIpPass() {
 
 void Service::WriteState() {
     nlohmann::json state = {
-        {"pid", getpid()},
+        {"pid", CurrentProcessId()},
         {"processStart", m_processStart},
         {"settings", m_store.Path()},
         {"mode", ModeName(m_scheduler.CorrectMode)},
@@ -356,16 +329,10 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     if (!SettingsFileThere(context)) {
         return kExitFailure;
     }
-    // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
-    const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
+    // The stop and reload requests are taken before any worker starts, which then
+    // leaves them to this thread.
+    WakeSources wake;
+    if (!wake.Ready()) {
         context.err << "lumochron-cli: " << LoadResString(kMsgNoServiceLoop) << std::endl;
         return kExitFailure;
     }
@@ -388,10 +355,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
             log.Line(*line);
         }
     }
-    IpPass pass(store, [fd = resultFd.Get()] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-    });
+    IpPass pass(store, [&wake] { wake.Post(); });
     pass.SetAligned(!options.noAlign);
     const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
     pass.AddResultListener([&metrics](const CorrectResult& result) {
@@ -415,29 +379,18 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         running.OnWake(std::chrono::steady_clock::now());
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
             running.NextWake() - std::chrono::steady_clock::now());
-        pollfd fds[] = {{signalFd.Get(), POLLIN, 0},
-                        {resultFd.Get(), POLLIN, 0},
-                        {running.ClockFd(), POLLIN, 0}};
-        if (poll(fds, running.ClockFd() >= 0 ? 3 : 2,
-                 static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
-            continue;  // EINTR
+        const WakeSources::Woken woken = wake.Wait(wait, running.ClockFd());
+        if (woken.stop) {
+            break;
         }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo signal{};
-            if (read(signalFd.Get(), &signal, sizeof signal) == sizeof signal &&
-                signal.ssi_signo == SIGHUP) {
-                running.RequestReload();
-            } else {
-                break;
-            }
+        if (woken.reload) {
+            running.RequestReload();
         }
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t posted = 0;
-            [[maybe_unused]] const ssize_t read = ::read(resultFd.Get(), &posted, sizeof posted);
+        if (woken.posted) {
             pass.HandleResults();
             running.ReloadWhenIdle();
         }
-        if (fds[2].revents & POLLIN) {
+        if (woken.watched) {
             running.CheckClock();
         }
     }

@@ -32,10 +32,6 @@ private:
 // ($XDG_RUNTIME_DIR/lumochron, or /run/lumochron without a runtime directory).
 std::string DefaultStatePath();
 
-// When process pid started, in clock ticks after boot (from /proc): with the pid it
-// names one process, not a later one given the same pid. Nothing when no process has
-// that pid.
-std::optional<std::uint64_t> ProcessStartTicks(long pid);
 
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal

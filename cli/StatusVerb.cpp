@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "base/FileIo.h"
+#include "base/Process.h"
 #include "base/SystemTime.h"
 #include "cli/CliContext.h"
 #include "cli/Service.h"

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -342,4 +343,33 @@ FileOutcome ReplaceFile(const std::string& path,
     }
     return target.writeThrough ? WriteThrough(target.path, makeText)
                                : ReplaceRegularFile(target.path, makeText, newFileMode);
+}
+
+FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t mode) {
+    std::string temporary = path + ".tmp-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return FileOutcome::SystemError(path, errno);
+    }
+    FileOutcome outcome;
+    if (fchmod(fd, mode) != 0) {
+        outcome = FileOutcome::SystemError(temporary, errno);
+    }
+    for (std::size_t done = 0; outcome && done < text.size();) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR) {
+            outcome = FileOutcome::SystemError(temporary, errno);
+        }
+        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+    if (close(fd) != 0 && outcome) {
+        outcome = FileOutcome::SystemError(temporary, errno);
+    }
+    if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        outcome = FileOutcome::SystemError(path, errno);
+    }
+    if (!outcome) {
+        unlink(temporary.c_str());
+    }
+    return outcome;
 }

@@ -289,3 +289,23 @@ FileOutcome ReplaceFile(const std::string& path,
     }
     return ReplaceRegularFile(path, wide, false, makeText);
 }
+
+FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t) {
+    const std::wstring wide = Wide(path);
+    std::wstring tempPath;
+    const HANDLE temp = MakeTemporaryFile(wide, tempPath);
+    if (temp == INVALID_HANDLE_VALUE) {
+        return SystemError(path, GetLastError());
+    }
+    const bool written = WriteAll(temp, text);
+    DWORD error = written ? 0 : GetLastError();
+    CloseHandle(temp);
+    if (written && !MoveFileExW(tempPath.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+    }
+    if (error != 0) {
+        DeleteFileW(tempPath.c_str());
+        return SystemError(path, error);
+    }
+    return {};
+}

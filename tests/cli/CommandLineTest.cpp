@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
 #include "cli/CliContext.h"
 #include "cli/Service.h"
 #include "tests/cardlist/TempDir.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
 #include "cli/Metrics.h"
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
