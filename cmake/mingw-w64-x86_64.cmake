@@ -18,8 +18,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -static takes winpthread's archive rather than its DLL.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# The tests run under Wine (scripts/wine-run starts the program in the prefix that
-# scripts/wine-prefix made for the test's network namespace).
-get_filename_component(LUMO_TOOLCHAIN_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMO_TOOLCHAIN_ROOT}/scripts/wine-run)

@@ -40,8 +40,46 @@ private:
     HANDLE m_handle;
 };
 
+// The C library's error for the errors that it has a word for, so that a failure
+// reads as on every other system ("No such file or directory"); 0 for the others.
+int ErrnoOf(const std::string& path, DWORD error) {
+    const std::wstring wide = Wide(path);
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            // A file that stands where a folder of the path should.
+            for (std::size_t separator = wide.find_last_of(L"\\/");
+                 separator != 0 && separator != std::wstring::npos;
+                 separator = wide.find_last_of(L"\\/", separator - 1)) {
+                const DWORD attributes = GetFileAttributesW(wide.substr(0, separator).c_str());
+                if (attributes != INVALID_FILE_ATTRIBUTES) {
+                    return attributes & FILE_ATTRIBUTE_DIRECTORY ? ENOENT : ENOTDIR;
+                }
+            }
+            return ENOENT;
+        case ERROR_ACCESS_DENIED: {
+            const DWORD attributes = GetFileAttributesW(wide.c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                       ? EISDIR
+                       : EACCES;
+        }
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        default:
+            return 0;
+    }
+}
+
 FileOutcome SystemError(const std::string& path, DWORD error) {
-    return FileOutcome::WithReason(path, SystemMessage(error));
+    const int known = ErrnoOf(path, error);
+    return known != 0 ? FileOutcome::SystemError(path, known)
+                      : FileOutcome::WithReason(path, SystemMessage(error));
 }
 
 bool IsMissing(DWORD error) {

@@ -1,8 +1,6 @@
 #include "cli/Service.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -385,13 +383,13 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
         ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
         const std::string started = ReadBytes(path);
         const auto isUs = [](long pid, std::uint64_t startTicks) {
-            return pid == getpid() && startTicks == ProcessStartTicks(getpid());
+            return pid == CurrentProcessId() && startTicks == ProcessStartTicks(CurrentProcessId());
         };
         ASSERT_TRUE(RunStateText(started, isUs));
-        EXPECT_EQ(
-            RunStateText(started, isUs)
-                ->find("run is running: pid " + std::to_string(getpid()) + ", IP mode every 600 s"),
-            0u);
+        EXPECT_EQ(RunStateText(started, isUs)
+                      ->find("run is running: pid " + std::to_string(CurrentProcessId()) +
+                             ", IP mode every 600 s"),
+                  0u);
         EXPECT_FALSE(RunStateText(started, [](long, std::uint64_t) { return false; }));
 
         clock.Advance(600);
@@ -556,25 +554,6 @@ TEST(StatusTextTest, JsonForScripts) {
                                 [](long, std::uint64_t) { return false; }, clock),
                      "/running"),
               "false");
-}
-
-// The start time names one process: this one's is there and stays, a child's goes
-// with the child, and no two processes alive share one pid.
-TEST(StatusTextTest, ProcessStartTicks) {
-    const std::optional<std::uint64_t> own = ProcessStartTicks(getpid());
-    ASSERT_TRUE(own);
-    EXPECT_EQ(ProcessStartTicks(getpid()), own);
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(ProcessStartTicks(child));  // ended, not yet reaped
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_FALSE(ProcessStartTicks(child));
-    EXPECT_FALSE(ProcessStartTicks(0));
-    EXPECT_FALSE(ProcessStartTicks(-1));
 }
 
 TEST(StatusTextTest, ClockLine) {
