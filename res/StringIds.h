@@ -273,3 +273,5 @@ constexpr TextFormat<std::string_view> kFmtHistoryNotWritten{852};
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
 constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
 constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
+// "datagrams passed over, not the card's reply: %d"
+constexpr TextFormat<int> kFmtSkippedDatagrams{883};

@@ -216,6 +216,7 @@ constexpr Entry kStrings[] = {
      "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
     {881, "created the settings file %s", "已创建配置文件 %s"},
     {882, "no correction mode: nothing is sent to the cards", "无校时模式：不向控制卡发送任何内容"},
+    {883, "datagrams passed over, not the card's reply: %d", "跳过的非该控制卡应答的数据报：%d"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

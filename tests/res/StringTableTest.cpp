@@ -179,6 +179,7 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtHistoryNotWritten),
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
+        Declared(kFmtSkippedDatagrams),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
