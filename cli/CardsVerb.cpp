@@ -30,11 +30,6 @@ namespace {
 constexpr int kDefaultFamily = 21;
 constexpr int kDefaultPort = 5005;
 
-int Refuse(CliContext& context, int stringId) {
-    context.err << LoadResString(stringId) << "\n";
-    return kExitFailure;
-}
-
 int WriteFailed(CliContext& context, const FileOutcome& outcome) {
     context.err << "lumochron-cli: " << outcome.Message() << "\n";
     return kExitFailure;
@@ -43,11 +38,9 @@ int WriteFailed(CliContext& context, const FileOutcome& outcome) {
 // Stores an accepted entry into the record as the communication settings do; else
 // reports why it was refused.
 int TakeEntry(CliContext& context, const CardEntry& entry, int family, ScreenInfo& record) {
-    if (entry.error == CardEntryError::PortTooLarge) {
-        return UsageError(context, LoadResString(kMsgPortTooLarge));
-    }
     if (!entry.Accepted()) {
-        return Refuse(context, CardEntryMessage(entry.error));
+        context.err << entry.Refusal() << "\n";
+        return kExitFailure;
     }
     record.CardType = family;
     record.CommunicationMode = 1;
@@ -87,6 +80,7 @@ int AddCard(CliContext& context, const CardOptions& options) {
     if (const FileOutcome written = store.AppendCard(record); !written) {
         return WriteFailed(context, written);
     }
+    context.out << FormatText(kFmtAddedFound, record.Ip(), ModelName(record.CardType)) << "\n";
     return load == CardsLoad::Whole ? kExitOk : kExitFailure;
 }
 

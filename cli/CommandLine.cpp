@@ -14,6 +14,7 @@
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -65,14 +66,16 @@ std::string SerialDeviceProblem(std::string& text) {
     if (text.size() <= 3 || upper(0) != 'C' || upper(1) != 'O' || upper(2) != 'M') {
         return "";
     }
-    int number = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + 3, end, number);
-    if (error != std::errc() || stop != end) {
+    // COM, a minus sign or none, and digits: a COM number, however large.
+    const std::string_view digits = std::string_view(text).substr(text[3] == '-' ? 4 : 3);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return "";  // a device path that happens to begin with COM
     }
-    if (number < 1 || number > kMaxComNumber) {
-        return "COM numbers run from COM1 to COM1024";
+    int number = 0;
+    const std::from_chars_result read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (text[3] == '-' || read.ec != std::errc() || number < 1 || number > kMaxComNumber) {
+        return FormatText(kFmtComNumberRange, text);
     }
     text = CPortCom::DeviceForNumber(number);
     return "";
@@ -84,7 +87,7 @@ const CLI::Validator kSerialDevice(SerialDeviceProblem, "");
 std::string ModelProblem(std::string& text) {
     const std::optional<int> family = ModelFamily(text);
     if (!family) {
-        return "unknown model " + text + " (LM2100 .. LM3300 or 21 .. 33)";
+        return FormatText(kFmtUnknownModel, text);
     }
     text = std::to_string(*family);
     return "";

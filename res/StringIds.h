@@ -132,9 +132,9 @@ constexpr int kMsgBroadcastNotSent =
 constexpr int kMsgNoServiceLoop = 717;  // "cannot set up the service loop"
 // "unknown model \"%s\" (LM2100 .. LM3300 or 21 .. 33)"
 constexpr TextFormat<std::string_view> kFmtUnknownModel{720};
-// "the port \"%s\" is not a number"
+// "the port \"%s\" is not a number (UDP ports are 1 to 65535)"
 constexpr TextFormat<std::string_view> kFmtPortNotNumber{721};
-// "the port %s is out of range"
+// "the port %s is out of range (UDP ports are 1 to 65535)"
 constexpr TextFormat<std::string_view> kFmtPortOutOfRange{722};
 // "line %d: the header needs the columns ip, model and port; \"%s\" is none of them"
 constexpr TextFormat<int, std::string_view> kFmtHeaderUnknownColumn{723};
@@ -155,8 +155,7 @@ constexpr int kMsgExpectedCardObject =
 constexpr TextFormat<std::string_view> kFmtUnknownField{732};
 // "\"%s\" must be a text or a number"
 constexpr TextFormat<std::string_view> kFmtFieldNotText{733};
-constexpr int kMsgCardHasNoIp = 734;   // "the card has no \"ip\""
-constexpr int kMsgPortTooLarge = 740;  // "--port takes a number up to 2147483647"
+constexpr int kMsgCardHasNoIp = 734;  // "the card has no \"ip\""
 // "no card with index %d (the list has %d)"
 constexpr TextFormat<int, int> kFmtNoCardAtIndex{741};
 constexpr int kMsgStandardInput = 742;  // "standard input"
@@ -258,3 +257,7 @@ constexpr int kTextLastSuccess = 812;      // "Last success"
 constexpr int kTextLastFailure = 813;      // "Last failure"
 constexpr int kTextLastEightPasses = 814;  // "Last eight passes"
 constexpr int kTextNever = 815;            // "never"
+
+// A serial device.
+// "%s: COM numbers run from COM1 to COM1024"
+constexpr TextFormat<std::string_view> kFmtComNumberRange{850};

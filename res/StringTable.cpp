@@ -114,8 +114,10 @@ constexpr Entry kStrings[] = {
     {717, "cannot set up the service loop", "无法建立服务循环"},
     {720, "unknown model \"%s\" (LM2100 .. LM3300 or 21 .. 33)",
      "未知的型号“%s”（应为 LM2100 .. LM3300 或 21 .. 33）"},
-    {721, "the port \"%s\" is not a number", "端口“%s”不是数字"},
-    {722, "the port %s is out of range", "端口 %s 超出范围"},
+    {721, "the port \"%s\" is not a number (UDP ports are 1 to 65535)",
+     "端口“%s”不是数字（UDP 端口为 1 到 65535）"},
+    {722, "the port %s is out of range (UDP ports are 1 to 65535)",
+     "端口 %s 超出范围（UDP 端口为 1 到 65535）"},
     {723, "line %d: the header needs the columns ip, model and port; \"%s\" is none of them",
      "第 %d 行：表头需要 ip、model 和 port 三列；“%s”不是其中之一"},
     {724, "line %d: the header has no column ip (expected ip,model,port)",
@@ -132,7 +134,6 @@ constexpr Entry kStrings[] = {
     {732, "unknown field \"%s\"", "未知的字段“%s”"},
     {733, "\"%s\" must be a text or a number", "“%s”必须是文本或数字"},
     {734, "the card has no \"ip\"", "控制卡没有“ip”"},
-    {740, "--port takes a number up to 2147483647", "--port 的值必须是不大于 2147483647 的数字"},
     {741, "no card with index %d (the list has %d)", "没有序号为 %d 的控制卡（列表中有 %d 个）"},
     {742, "standard input", "标准输入"},
     {743, "cannot read %s", "无法读取 %s"},
@@ -206,6 +207,7 @@ constexpr Entry kStrings[] = {
     {813, "Last failure", "上次失败"},
     {814, "Last eight passes", "最近八次"},
     {815, "never", "无"},
+    {850, "%s: COM numbers run from COM1 to COM1024", "%s：串口号为 COM1 到 COM1024"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

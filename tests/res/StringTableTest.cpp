@@ -174,6 +174,7 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtValueNotWritten),
         Declared(kFmtUtf16File),
         Declared(kFmtCardNoLongerListed),
+        Declared(kFmtComNumberRange),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
