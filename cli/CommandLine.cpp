@@ -93,15 +93,6 @@ std::string ModelProblem(std::string& text) {
     return "";
 }
 
-// An INDEX is a card's number: digits only.
-const CLI::Validator kCardIndex(
-    [](const std::string& text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-                   ? ""
-                   : "takes a card's number from cards list";
-    },
-    "");
-
 // find, handshake, set-net
 void AddLinkVerbs(CLI::App& app, CliContext& context) {
     CLI::App* find =
@@ -298,20 +289,30 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
-    CLI::App* remove =
-        cards->add_subcommand("remove", "remove the card of that index (exit 1 no such card)");
-    remove->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
+    const auto addCard = [&options](CLI::App* action, const char* what) {
+        action
+            ->add_option("CARD", options->card,
+                         std::string("the card ") + what +
+                             ": its address (A, or A:PORT where cards\n"
+                             "share it), or its index in cards list; INDEX A[:PORT] refuses\n"
+                             "(exit 1) when the card of that index has another address")
+            ->required()
+            ->expected(1, 2)
+            ->type_name("INDEX|A[:PORT]");
+    };
+    CLI::App* remove = cards->add_subcommand("remove", "remove a card (exit 1 no such card)");
+    addCard(remove, "to remove");
+    remove
+        ->add_option("--model", options->family,
+                     "the model of the card to remove, where cards share the address")
+        ->type_name("NAME|FAMILY")
+        ->transform(CLI::Validator(ModelProblem, ""));
     remove->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Remove, *options);
     });
 
-    CLI::App* modify =
-        cards->add_subcommand("modify", "change the card of that index (exit 1 refused)");
-    modify->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
+    CLI::App* modify = cards->add_subcommand("modify", "change a card (exit 1 refused)");
+    addCard(modify, "to change");
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);

@@ -156,8 +156,8 @@ constexpr TextFormat<std::string_view> kFmtUnknownField{732};
 // "\"%s\" must be a text or a number"
 constexpr TextFormat<std::string_view> kFmtFieldNotText{733};
 constexpr int kMsgCardHasNoIp = 734;  // "the card has no \"ip\""
-// "no card with index %d (the list has %d)"
-constexpr TextFormat<int, int> kFmtNoCardAtIndex{741};
+// "no card with index %s (the list has %d)"
+constexpr TextFormat<std::string_view, int> kFmtNoCardAtIndex{741};
 constexpr int kMsgStandardInput = 742;  // "standard input"
 // "cannot read %s"
 constexpr TextFormat<std::string_view> kFmtCannotRead{743};
@@ -261,3 +261,15 @@ constexpr int kTextNever = 815;            // "never"
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"
 constexpr TextFormat<std::string_view> kFmtComNumberRange{850};
+
+// How the command line names a card of the list.
+// "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)"
+constexpr TextFormat<std::string_view> kFmtNotACardName{851};
+// "no card at %s in the card list"
+constexpr TextFormat<std::string_view> kFmtNoCardAtAddress{852};
+// "%s is the address of %d cards (indexes %s); name one by its port (A:PORT), ..."
+constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards{853};
+// "the card with index %s is %s, not %s; the list has changed (see cards list)"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{854};
+// "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
+constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{855};

@@ -134,7 +134,7 @@ constexpr Entry kStrings[] = {
     {732, "unknown field \"%s\"", "未知的字段“%s”"},
     {733, "\"%s\" must be a text or a number", "“%s”必须是文本或数字"},
     {734, "the card has no \"ip\"", "控制卡没有“ip”"},
-    {741, "no card with index %d (the list has %d)", "没有序号为 %d 的控制卡（列表中有 %d 个）"},
+    {741, "no card with index %s (the list has %d)", "没有序号为 %s 的控制卡（列表中有 %d 个）"},
     {742, "standard input", "标准输入"},
     {743, "cannot read %s", "无法读取 %s"},
     {744, "Nothing was imported.", "没有导入任何控制卡。"},
@@ -208,6 +208,18 @@ constexpr Entry kStrings[] = {
     {814, "Last eight passes", "最近八次"},
     {815, "never", "无"},
     {850, "%s: COM numbers run from COM1 to COM1024", "%s：串口号为 COM1 到 COM1024"},
+    {851, "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)",
+     "“%s”既不是控制卡在 cards list 中的序号，也不是它的地址（A 或 A:PORT）"},
+    {852, "no card at %s in the card list", "控制卡列表中没有地址为 %s 的控制卡"},
+    {853,
+     "%s is the address of %d cards (indexes %s); name one by its port (A:PORT), its model "
+     "(remove --model) or its index and address (INDEX A)",
+     "%s 是 %d 个控制卡的地址（序号 %s）；请用端口（A:PORT）、型号（remove --model）或序号加地址"
+     "（INDEX A）指定其中一个"},
+    {854, "the card with index %s is %s, not %s; the list has changed (see cards list)",
+     "序号为 %s 的控制卡是 %s，不是 %s；列表已改变（见 cards list）"},
+    {855, "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)",
+     "“%s”：序号之后应为该控制卡应有的地址（INDEX A 或 INDEX A:PORT）"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

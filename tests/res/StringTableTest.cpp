@@ -174,7 +174,12 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtValueNotWritten),
         Declared(kFmtUtf16File),
         Declared(kFmtCardNoLongerListed),
+        Declared(kFmtNotACardName),
+        Declared(kFmtNoCardAtAddress),
+        Declared(kFmtAddressOfCards),
+        Declared(kFmtIndexHoldsOther),
         Declared(kFmtComNumberRange),
+        Declared(kFmtNotTheIndexAddress),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
