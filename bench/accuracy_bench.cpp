@@ -41,11 +41,11 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "console/CorrectionScheduler.h"
-#include "console/IpPass.h"
-#include "console/LanCorrections.h"
-#include "console/SendSlots.h"
-#include "console/SlotProcessors.h"
+#include "correction/CorrectionScheduler.h"
+#include "correction/IpPass.h"
+#include "correction/LanCorrections.h"
+#include "correction/SendSlots.h"
+#include "correction/SlotProcessors.h"
 #include "link/LocalIp.h"
 #include "tests/integration/SimProcess.h"
 

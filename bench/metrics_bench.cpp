@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/IniFile.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
 #include "cli/Metrics.h"
 #include "link/Clock.h"
 

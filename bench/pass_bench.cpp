@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "console/IpPass.h"
+#include "correction/IpPass.h"
 #include "tests/integration/SimProcess.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/IniFile.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
 
 namespace {
 

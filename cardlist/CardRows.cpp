@@ -41,6 +41,13 @@ std::optional<RowColour> RowBackground(RowStatus status) {
     return std::nullopt;
 }
 
+RowLook LookOf(RowStatus status, bool selected) {
+    RowLook look{.background = RowBackground(status)};
+    look.selectionFrame = selected && look.background.has_value();
+    look.selectionFill = selected && !look.background.has_value();
+    return look;
+}
+
 std::array<std::string, 3> CardCells(const ScreenInfo& record) {
     return {ModelName(record.CardType), record.Ip(), std::to_string(record.NetPort)};
 }

@@ -25,6 +25,17 @@ struct RowColour {
 // list's own colours.
 std::optional<RowColour> RowBackground(RowStatus status);
 
+// How a row is drawn. A row of a status keeps its background when it is selected and
+// shows the selection as a frame round the row, so that both its result and the
+// choice that Delete and Modify act on show, whether or not the list has the focus.
+// A selected row of no status takes the selection's colours.
+struct RowLook {
+    std::optional<RowColour> background;  // with black text
+    bool selectionFill = false;
+    bool selectionFrame = false;
+};
+RowLook LookOf(RowStatus status, bool selected);
+
 // The texts of columns 1 to 3 of a card's row: model name (empty for no known
 // family), address, port.
 std::array<std::string, 3> CardCells(const ScreenInfo& record);

@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "cardlist/IniFile.h"
+#include "base/IniFile.h"
 #include "cardlist/StartupSettings.h"
 #include "link/IpAddress.h"
 #include "res/StringIds.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "cardlist/ScreenInfo.h"
 
 class IniFile;

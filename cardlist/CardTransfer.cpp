@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cardlist/AsciiLower.h"
+#include "base/AsciiLower.h"
 #include "cardlist/CardEntry.h"
 #include "link/CardModel.h"
 #include "link/IpAddress.h"

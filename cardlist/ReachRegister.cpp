@@ -1,6 +1,6 @@
 #include "cardlist/ReachRegister.h"
 
-#include "cardlist/LinkFailureText.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 
 bool CardReach::Changed() const {

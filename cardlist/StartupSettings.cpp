@@ -1,6 +1,6 @@
 #include "cardlist/StartupSettings.h"
 
-#include "cardlist/IniFile.h"
+#include "base/IniFile.h"
 
 StartupSettings LoadStartupSettings(const std::string& settingsPath) {
     IniFile file = IniFile::Read(settingsPath).value_or(IniFile());

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 
 // The section of the settings file that holds the start-up keys and the card count.
 inline constexpr const char* kInitSection = "INIT";

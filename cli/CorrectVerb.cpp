@@ -11,20 +11,20 @@
 #include <ostream>
 #include <string>
 
+#include "base/FileDescriptor.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/LinkFailureText.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
-#include "console/ClockSync.h"
 #include "console/ConsoleText.h"
-#include "console/IpPass.h"
-#include "console/LanCorrections.h"
+#include "correction/ClockSync.h"
+#include "correction/IpPass.h"
+#include "correction/LanCorrections.h"
 #include "link/Clock.h"
-#include "link/FileDescriptor.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 
 namespace {
@@ -60,6 +60,9 @@ int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options) {
 }
 
 int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
+    if (!SettingsFileThere(context)) {
+        return kExitFailure;
+    }
     RaiseOpenFileLimit();
     CardStore store(context.settingsPath);
     LoadCardStore(context, store);
@@ -92,6 +95,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
 }
 
 int RunService(CliContext& context, const CorrectOptions& options) {
+    if (!SettingsFileThere(context)) {
+        return kExitFailure;
+    }
     // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);
@@ -119,6 +125,11 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
     }
     metrics.Loaded(!failure);
+    if (const std::optional<std::string> history = CardHistoryPath()) {
+        if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
+            log.Line(*line);
+        }
+    }
     IpPass pass(store, [fd = resultFd.Get()] {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
-#include "console/CorrectionEvents.h"
+#include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
 
 // What `run` exports for Prometheus, as node_exporter's textfile collector reads it:
@@ -96,6 +96,16 @@ public:
     // when it works again after failing.
     std::optional<std::string> Write();
 
+    // Keeps each card's last success, last attempt and last eight outcomes in the
+    // file at path across the service's restarts, so that a service that keeps
+    // restarting still shows its cards' successes growing old: reads it now and
+    // goes on from it, and SaveHistory replaces it. A file that is missing starts
+    // afresh; one that cannot be read or is damaged is left out (and replaced at the
+    // next saving): the line for the journal says so.
+    std::optional<std::string> KeepHistory(std::string path);
+    // Replaces the history file, after a pass; a line for the journal as Write's.
+    std::optional<std::string> SaveHistory();
+
 private:
     struct Card {
         double lastSuccess = 0;
@@ -117,4 +127,10 @@ private:
     // of the new list afresh.
     std::unordered_map<std::string, Card> m_cards;
     bool m_failing = false;
+    std::string m_historyPath;  // empty when no history is kept
+    bool m_historyFailing = false;
 };
+
+// Where the system unit keeps the cards' history: cards.json in the state directory
+// systemd gives the service ($STATE_DIRECTORY); nothing outside such a service.
+std::optional<std::string> CardHistoryPath();

@@ -1,7 +1,7 @@
 #include "cli/ReachLog.h"
 
-#include "cardlist/LinkFailureText.h"
 #include "cli/TextTable.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 
 ReachLog::ReachLog(IpPass& pass, const CardStore& store, ChangeLine changed, const Clock& clock)

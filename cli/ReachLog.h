@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "cardlist/ReachRegister.h"
-#include "console/IpPass.h"
+#include "correction/IpPass.h"
 #include "link/Clock.h"
 
 // The reach of every card address over the passes of one run of the command line,

@@ -11,8 +11,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "cli/Metrics.h"
+#include "correction/CorrectionText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -27,12 +28,6 @@ double UnixSeconds(Clock::TimePoint time) {
 bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
     return CorrectionModeAt(a.CorrectMode) == CorrectionModeAt(b.CorrectMode) &&
            a.Timer == b.Timer && a.nSel == b.nSel;
-}
-
-// The status line's text when a correction begins or automatic correction starts:
-// only the broadcast mode has texts of its own.
-std::string CorrectionText(CorrectionMode mode, int broadcastText) {
-    return LoadResString(mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted);
 }
 
 }  // namespace
@@ -157,8 +152,11 @@ void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool s
     }
 }
 
+// Without a mode nothing is ever sent: the start says so once, and the intervals and
+// clock changes that would correct say nothing of a correction.
 void Service::Started(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastWaiting));
+    m_log.Line(mode == CorrectionMode::None ? LoadResString(kMsgNothingSent)
+                                            : CorrectionText(mode, kMsgBroadcastWaiting));
 }
 
 void Service::Stopped() {
@@ -166,7 +164,9 @@ void Service::Stopped() {
 }
 
 void Service::CorrectionSent(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+    if (mode != CorrectionMode::None) {
+        m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+    }
 }
 
 // The service has no Timing Test: only a clock it requires to be synchronised
@@ -205,6 +205,10 @@ void Service::BroadcastNotSent() {
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = LoadResString(
         change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
+    if (corrected && m_scheduler.CorrectMode == CorrectionMode::None) {
+        m_log.Line(why);
+        return;
+    }
     m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why));
     if (corrected) {
         UpdateMetrics([change](ServiceMetrics& metrics) {
@@ -268,6 +272,11 @@ void Service::PassCounted(const PassCounts& counts) {
     m_passEnd = m_clock.Now();
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
+    if (m_metrics != nullptr) {
+        if (const std::optional<std::string> line = m_metrics->SaveHistory()) {
+            m_log.Line(*line);
+        }
+    }
 }
 
 bool Service::SendBroadcastTime() {

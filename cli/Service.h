@@ -8,10 +8,10 @@
 
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
-#include "console/ClockChangeWatch.h"
-#include "console/ClockSync.h"
-#include "console/CorrectionScheduler.h"
-#include "console/IntervalDeadline.h"
+#include "correction/ClockChangeWatch.h"
+#include "correction/ClockSync.h"
+#include "correction/CorrectionScheduler.h"
+#include "correction/IntervalDeadline.h"
 #include "link/Clock.h"
 
 class ServiceMetrics;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/ClockSync.h"
+#include "correction/ClockSync.h"
 
 // One line on the PC clock: synchronised or not, and the kernel's estimate of its
 // error and bound on it, in milliseconds.

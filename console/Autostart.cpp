@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cardlist/FileIo.h"
-#include "cardlist/ModuleDir.h"
+#include "base/FileIo.h"
+#include "base/ModuleDir.h"
 #include "res/DesktopEntry.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "res/StringTable.h"
 
 // The interface language the user chose in the language menu. It is kept as one word

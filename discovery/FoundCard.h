@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cardlist/FileIo.h"
+#include "base/FileIo.h"
 #include "link/Protocol.h"
 
 class CardStore;

@@ -1,6 +1,6 @@
 #include "discovery/LinkReason.h"
 
-#include "cardlist/LinkFailureText.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 

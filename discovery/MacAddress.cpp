@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 namespace {
 

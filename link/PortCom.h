@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "link/PortBase.h"
 
 // Frames over a serial line (RS-232, or RS-485 with many cards on one pair), to one

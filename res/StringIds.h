@@ -93,6 +93,7 @@ constexpr int kMsgDontClickTwice = 566;         // "Don't Click inning"
 constexpr int kMsgIpPassStarted = 567;          // "IP Model:Correcting－ Succeed－ Failed－"
 constexpr int kMsgClockUnsynchronised = 580;    // "PC clock not synchronised"
 constexpr int kMsgSkippedUnsynchronised = 581;  // "PC clock not synchronised: correction skipped"
+constexpr int kMsgCardListEmpty = 582;          // "Status:Card list empty; add cards ..."
 constexpr int kMsgCorrectStopped = 569;         // "Status:Correct Stopping"
 constexpr int kMsgBroadcastWaiting = 571;       // "Radio Model：Wait Send"
 constexpr int kMsgAutostartFailed = 573;        // "System parameter error, can not start ..."
@@ -258,18 +259,32 @@ constexpr int kTextLastFailure = 813;      // "Last failure"
 constexpr int kTextLastEightPasses = 814;  // "Last eight passes"
 constexpr int kTextNever = 815;            // "never"
 
+// The service's history of its cards across its restarts.
+// "the cards' history is left out: %s"
+constexpr TextFormat<std::string_view> kFmtHistoryLeftOut{850};
+// "%s is damaged: the cards' history starts afresh"
+constexpr TextFormat<std::string_view> kFmtHistoryDamaged{851};
+// "cannot keep the cards' history: %s; it is tried again after the next pass"
+constexpr TextFormat<std::string_view> kFmtHistoryNotWritten{852};
+
+// A settings file named on the command line, and run's start.
+// "the settings file %s does not exist; cards add, cards import and find --add create it"
+constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
+constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
+constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
+
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"
-constexpr TextFormat<std::string_view> kFmtComNumberRange{850};
+constexpr TextFormat<std::string_view> kFmtComNumberRange{900};
 
 // How the command line names a card of the list.
 // "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)"
-constexpr TextFormat<std::string_view> kFmtNotACardName{851};
+constexpr TextFormat<std::string_view> kFmtNotACardName{901};
 // "no card at %s in the card list"
-constexpr TextFormat<std::string_view> kFmtNoCardAtAddress{852};
+constexpr TextFormat<std::string_view> kFmtNoCardAtAddress{902};
 // "%s is the address of %d cards (indexes %s); name one by its port (A:PORT), ..."
-constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards{853};
+constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards{903};
 // "the card with index %s is %s, not %s; the list has changed (see cards list)"
-constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{854};
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{904};
 // "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
-constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{855};
+constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{905};

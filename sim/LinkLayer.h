@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "sim/EthernetFrame.h"
 #include "sim/SimCard.h"
 

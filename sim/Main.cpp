@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "sim/RequestLog.h"
 #include "sim/SerialBus.h"
 #include "sim/SimCard.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "sim/RequestLog.h"
 #include "sim/SimCard.h"
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "link/Frame.h"
 #include "sim/LinkLayer.h"
 #include "sim/RequestLog.h"

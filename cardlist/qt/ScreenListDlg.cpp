@@ -1,20 +1,20 @@
 #include "cardlist/qt/ScreenListDlg.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolTip>
 
+#include "base/FileIo.h"
 #include "cardlist/CardEntry.h"
 #include "cardlist/CardRows.h"
 #include "cardlist/CardTransfer.h"
-#include "cardlist/FileIo.h"
 #include "cardlist/qt/ParamAyScreen.h"
 #include "link/Clock.h"
 #include "res/StringIds.h"
@@ -74,12 +74,12 @@ const DialogTemplate& ListTemplate() {
     return list;
 }
 
-// Paints each row in the colour of its address's status, read when the row is
-// painted; the selection shows only while the list has the focus.
+// Paints each row as LookOf decides from its address's status, read when the row is
+// painted, and from its selection.
 class StatusDelegate : public QStyledItemDelegate {
 public:
     StatusDelegate(const CScreenListDlg& dialog, const StatusLists& status, QTableWidget& list)
-        : QStyledItemDelegate(&list), m_dialog(dialog), m_status(status), m_list(list) {}
+        : QStyledItemDelegate(&list), m_dialog(dialog), m_status(status) {}
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
@@ -90,25 +90,55 @@ public:
         return true;
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if ((option.state & QStyle::State_Selected) == 0 || !Look(option, index).selectionFrame) {
+            return;
+        }
+        // The frame runs along the row's top and bottom, and down its two ends.
+        const QPalette::ColorGroup group =
+            (option.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+        const QColor frame = option.palette.color(group, QPalette::Highlight);
+        const QRect cell = option.rect;
+        painter->fillRect(QRect(cell.left(), cell.top(), cell.width(), kFrameWidth), frame);
+        painter->fillRect(
+            QRect(cell.left(), cell.bottom() - kFrameWidth + 1, cell.width(), kFrameWidth), frame);
+        if (index.column() == 0) {
+            painter->fillRect(QRect(cell.left(), cell.top(), kFrameWidth, cell.height()), frame);
+        }
+        if (index.column() == index.model()->columnCount() - 1) {
+            painter->fillRect(
+                QRect(cell.right() - kFrameWidth + 1, cell.top(), kFrameWidth, cell.height()),
+                frame);
+        }
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!m_list.hasFocus()) {
-            option->state &= ~QStyle::State_Selected;
-        }
-        const std::string address =
-            index.siblingAtColumn(kAddressColumn).data().toString().toStdString();
-        const std::optional<RowColour> colour = RowBackground(StatusOf(m_status, address));
-        if (colour) {
-            option->backgroundBrush = QColor(colour->red, colour->green, colour->blue);
+        const RowLook look = Look(*option, index);
+        if (look.background) {
+            option->backgroundBrush =
+                QColor(look.background->red, look.background->green, look.background->blue);
             option->palette.setColor(QPalette::Text, Qt::black);
+        }
+        if (look.selectionFrame) {
+            option->state &= ~QStyle::State_Selected;  // the frame shows it instead
         }
     }
 
 private:
+    static constexpr int kFrameWidth = 2;
+
+    RowLook Look(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        const std::string address =
+            index.siblingAtColumn(kAddressColumn).data().toString().toStdString();
+        return LookOf(StatusOf(m_status, address), (option.state & QStyle::State_Selected) != 0);
+    }
+
     const CScreenListDlg& m_dialog;
     const StatusLists& m_status;
-    QTableWidget& m_list;
 };
 
 }  // namespace
@@ -130,13 +160,6 @@ CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const Sta
                              {ResText(kTitleIpAddress), 100},
                              {ResText(kTitlePort), 55}});
     m_list->setItemDelegate(new StatusDelegate(*this, m_status, *m_list));
-    // The selection is drawn only with the focus; a change of focus shows or hides it.
-    m_focusWatch =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            if (old == m_list || now == m_list) {
-                m_list->viewport()->update();
-            }
-        });
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("cardListMenu"));
@@ -170,10 +193,6 @@ CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const Sta
             &CScreenListDlg::accept);
     connect(m_list, &QTableWidget::doubleClicked, this,
             [this](const QModelIndex& index) { OnDoubleClick(index.row()); });
-}
-
-CScreenListDlg::~CScreenListDlg() {
-    disconnect(m_focusWatch);
 }
 
 int CScreenListDlg::Run() {

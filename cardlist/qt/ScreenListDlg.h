@@ -25,7 +25,6 @@ public:
     // The store, the reach register and the pass's status lists must outlive the dialog.
     CScreenListDlg(CardStore& store, ReachRegister& reach, const StatusLists& status,
                    MessageBoxes& boxes, const Clock& clock, QWidget* parent);
-    ~CScreenListDlg() override;
 
     // Fills the list and runs the dialog modally.
     int Run();
@@ -75,8 +74,5 @@ private:
     const Clock& m_clock;
     DialogWidgets m_widgets;
     QTableWidget* m_list;
-    // Repaints the selection as the focus comes and goes; ended before the widgets go,
-    // whose removal moves the focus.
-    QMetaObject::Connection m_focusWatch;
     QMenu* m_menu;
 };

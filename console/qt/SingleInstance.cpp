@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "link/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "res/DesktopEntry.h"
 
 namespace {

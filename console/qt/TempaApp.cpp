@@ -6,14 +6,14 @@
 #include <QTranslator>
 #include <cstdlib>
 
-#include "cardlist/ModuleDir.h"
+#include "base/ModuleDir.h"
 #include "console/Autostart.h"
-#include "console/ClockSync.h"
-#include "console/IpPass.h"
-#include "console/LanCorrections.h"
 #include "console/LanguageChoice.h"
 #include "console/qt/MainDialog.h"
 #include "console/qt/SingleInstance.h"
+#include "correction/ClockSync.h"
+#include "correction/IpPass.h"
+#include "correction/LanCorrections.h"
 #include "link/Clock.h"
 #include "res/DesktopEntry.h"
 #include "res/StringTable.h"

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "console/CommandLine.h"
+#include "console/StartOptions.h"
 #include "console/qt/SingleInstance.h"
 #include "console/qt/TempaApp.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/IniFile.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
 #include "cardlist/StartupSettings.h"
 #include "cardlist/StatusLists.h"
 #include "tests/cardlist/NetworkCard.h"
@@ -381,6 +381,24 @@ TEST(ScreenInfoTest, SetIpKeepsAtMostFifteenCharacters) {
     record.SetIp("1.2.3.4");
     EXPECT_EQ(record.Ip(), "1.2.3.4");
     EXPECT_EQ(record.IpAddress[15], '\0');
+}
+
+// The copy of a settings file that failed to load is as private as the file.
+TEST(CardStoreBackupTest, TheKeptCopyHasThePermissionsOfTheFile) {
+    TempDir dir;
+    const std::string path = dir.File("Set.ini");
+    WriteBytes(path, "[INIT]\r\nnCount=1\r\n[Screen1]\r\nIpAddress=x\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const mode_t umaskBefore = umask(022);
+    CardStore store(path);
+    ASSERT_TRUE(store.LoadCardList());
+    ScreenInfo card;
+    card.SetIp("10.0.0.1");
+    EXPECT_TRUE(store.AppendCard(card));
+    umask(umaskBefore);
+    struct stat info {};
+    ASSERT_EQ(stat(store.BackupPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

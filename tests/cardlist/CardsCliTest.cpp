@@ -139,7 +139,10 @@ std::string Words(const std::vector<std::string>& args) {
 TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
     const std::string outOfRange = "the port 70000 is out of range (UDP ports are 1 to 65535)\n";
     const std::vector<Step> steps = {
-        {{"cards", "add", "192.168.1.10"}, 0, "", "added to the card list: 192.168.1.10 LM2100\n"},
+        {{"cards", "add", "192.168.1.10"},
+         0,
+         "created the settings file " + path + "\n",
+         "added to the card list: 192.168.1.10 LM2100\n"},
         {{"cards", "add", "192.168.1.11", "--model", "lm3100-1/2/3/4/5", "--port", "6000"},
          0,
          "",

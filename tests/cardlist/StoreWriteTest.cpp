@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "base/IniFile.h"
 #include "cardlist/CardStore.h"
-#include "cardlist/IniFile.h"
 #include "cardlist/StartupSettings.h"
 #include "tests/cardlist/TempDir.h"
 

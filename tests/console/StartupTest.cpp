@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/Autostart.h"
-#include "console/CommandLine.h"
 #include "console/LanguageChoice.h"
+#include "console/StartOptions.h"
 #include "res/DesktopEntry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "cardlist/IniFile.h"
+#include "base/IniFile.h"
 #include "tests/fuzz/Require.h"
 
 namespace {

@@ -17,13 +17,16 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "cardlist/CardRows.h"
 #include "cardlist/qt/ParamAyScreen.h"
 #include "cardlist/qt/ScreenListDlg.h"
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
-#include "tests/console/ConsoleDoubles.h"
+#include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
 
@@ -556,6 +559,79 @@ private slots:
         QCOMPARE(Selected(*dialog), 498);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
         QCOMPARE(list->rowAt(0), 0);
+    }
+
+    // The selected row shows whether the list has the focus or not: in the selection's
+    // colours while its card has no status, else in the status colour with a frame
+    // round it. Delete then takes the row that shows.
+    void theSelectedRowShowsWithAndWithoutTheFocus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("listFocused");
+        const std::pair<const char*, RowStatus> statuses[] = {
+            {"no pass", RowStatus::None},
+            {"succeeded", RowStatus::Succeeded},
+            {"failed", RowStatus::Failed},
+            {"correcting", RowStatus::Correcting}};
+        for (const auto& [name, status] : statuses) {
+            QTest::addRow("%s, focus elsewhere", name) << static_cast<int>(status) << false;
+            QTest::addRow("%s, focus in the list", name) << static_cast<int>(status) << true;
+        }
+    }
+    void theSelectedRowShowsWithAndWithoutTheFocus() {
+        QFETCH(int, status);
+        QFETCH(bool, listFocused);
+        WriteCards({21, 21, 21, 21});
+        auto dialog = Open();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        CardStore& store = dialog->Store();
+        if (static_cast<RowStatus>(status) != RowStatus::None) {
+            std::vector<StatusEntry> entries;
+            for (std::size_t i = 0; i < store.Count(); ++i) {
+                entries.push_back({store.IdAt(i), store.At(i).Ip()});
+            }
+            m_status.Begin(entries);
+            for (std::size_t i = 0; i < store.Count(); ++i) {
+                if (static_cast<RowStatus>(status) == RowStatus::Succeeded) {
+                    m_status.RecordSuccess(store.IdAt(i));
+                } else if (static_cast<RowStatus>(status) == RowStatus::Failed) {
+                    m_status.RecordFailure(store.IdAt(i), LinkFailure::NoReply);
+                }
+            }
+            dialog->OnPassStart();
+        }
+        QTableWidget* list = List(*dialog);
+        if (listFocused) {
+            list->setFocus();
+        }
+        QTRY_COMPARE(list->hasFocus(), listFocused);
+        QCOMPARE(Selected(*dialog), 2);
+
+        const QImage image = list->viewport()->grab().toImage();
+        // Inside the port cell, clear of its text; and on the row's top edge.
+        const auto inside = [&](int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 3));
+            return image.pixelColor(cell.right() - 4, cell.center().y());
+        };
+        const auto edge = [&](int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 3));
+            return image.pixelColor(cell.right() - 6, cell.top());
+        };
+        const std::optional<::RowColour> colour = RowBackground(static_cast<RowStatus>(status));
+        if (colour) {
+            const QColor background(colour->red, colour->green, colour->blue);
+            QCOMPARE(inside(1), background);
+            QCOMPARE(edge(1), background);
+            QCOMPARE(inside(2), background);
+            QVERIFY2(edge(2) != background, "no frame round the selected row");
+        } else {
+            QVERIFY2(inside(2) != inside(1), "the selected row looks like the others");
+            QCOMPARE(inside(2), list->palette().color(QPalette::Active, QPalette::Highlight));
+        }
+
+        Click(*dialog, "button111");
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.4"}));
+        QVERIFY(ReadSettings().contains("nCount=3"));
     }
 
     void addInsertsTheRowByItsNumber_data() {

@@ -18,10 +18,10 @@
 
 #include "cardlist/qt/ParamAyScreen.h"
 #include "cardlist/qt/ScreenListDlg.h"
-#include "console/ClockSync.h"
-#include "console/LanCorrections.h"
 #include "console/qt/MainDialog.h"
 #include "console/qt/TempaApp.h"
+#include "correction/ClockSync.h"
+#include "correction/LanCorrections.h"
 #include "discovery/qt/DialogGroupFind.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "link/Clock.h"
@@ -244,7 +244,8 @@ private:
             } else {
                 QTest::mouseClick(Child<QPushButton>(dialog, "button1"), Qt::LeftButton);
             }
-            QVERIFY(!dialog.isVisible());
+            // The card is reached off the window's thread; the dialog closes after the box.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
         });
         DoubleClickRow(list, 0);
         Settle(find);

@@ -20,7 +20,7 @@
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
-#include "tests/console/ConsoleDoubles.h"
+#include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <memory>
 
-#include "console/LanCorrections.h"
 #include "console/qt/MainDialog.h"
+#include "correction/LanCorrections.h"
 #include "link/Clock.h"
 #include "res/StringTable.h"
 #include "tests/integration/SimProcess.h"

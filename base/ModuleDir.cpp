@@ -1,0 +1,61 @@
+#include "base/ModuleDir.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+std::string ExecutablePath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string GetModuleDir() {
+    static const std::string directory = [] {
+        std::string path = ExecutablePath();
+        std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }();
+    return directory;
+}
+
+std::string ConfigHome() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        return configHome;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : "";
+    }
+    return std::string(home) + "/.config";
+}
+
+bool IsInstalledProgramDir(const std::string& programDir) {
+    return programDir == "/usr" || programDir.starts_with("/usr/") || programDir == "/bin" ||
+           programDir == "/sbin";
+}
+
+std::string SettingsPathFor(const std::string& programDir, const std::string& configHome) {
+    const std::string besideProgram = programDir + "/Set.ini";
+    if (!programDir.empty() && !IsInstalledProgramDir(programDir) &&
+        (access(besideProgram.c_str(), F_OK) == 0 || access(programDir.c_str(), W_OK) == 0)) {
+        return besideProgram;
+    }
+    return configHome + "/lumochron/Set.ini";
+}
+
+std::string DefaultSettingsPath() {
+    return SettingsPathFor(GetModuleDir(), ConfigHome());
+}

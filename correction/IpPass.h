@@ -1,0 +1,131 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cardlist/CardStore.h"
+#include "cardlist/StatusLists.h"
+#include "correction/CorrectionEvents.h"
+#include "correction/ResultQueue.h"
+#include "correction/SendSlots.h"
+#include "link/Clock.h"
+#include "link/SocketApi.h"
+
+class SlotProcessors;
+
+// pthread_create's signature; a test passes one that refuses.
+using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+// What one correction worker needs, all of it its own: the card's identity and a copy
+// of its address, never a reference into the card store.
+struct WorkerParam {
+    std::shared_ptr<ResultQueue> queue;
+    CardId card = 0;
+    std::array<char, 16> ipAddress{};
+    SocketApi* sockets = nullptr;
+    const Clock* clock = nullptr;
+    // Second-aligned sending: the first attempt waits, once the port is open, for
+    // the worker's slot, and every body carries the boundary's second or a later one.
+    bool aligned = false;
+    Clock::TimePoint slot{};
+    Clock::TimePoint boundary{};
+    // Where an aligned worker records when it was ready to send, and its entry
+    // there.
+    std::shared_ptr<SendTimes> times;
+    std::size_t index = 0;
+    // The pass's processors: an aligned worker, started on one of them, may run on
+    // any once its port is open, before it sleeps to its slot.
+    std::shared_ptr<const SlotProcessors> processors;
+};
+
+// The thread routine of one card. Takes ownership of its WorkerParam, sets the
+// card's clock over its own unbound UDP port (port 5005, 3 attempts, 500 ms reply
+// wait, acknowledgement 07 00), closes the port and posts the outcome as its last
+// act. A card's clock starts its second when its seconds are written, so an aligned
+// worker sends its first body at its slot, around the moment the PC's clock turns a
+// second, with that second; a worker ready only after its slot sends at once.
+// Retries go out at once, each with the time of its own sending, never before the
+// boundary's second. Exit code 1 when the port could not be opened, else 0; nobody
+// reads it.
+void* CorrectionWorker(void* param);
+
+// Each worker of a pass holds a socket: lifts the soft limit of open files to the
+// hard one, so that a long card list does not run out of them. For the programs
+// that run passes, once at start.
+void RaiseOpenFileLimit();
+
+// The IP mode correction pass over the card store: one detached worker thread per
+// card, results handled on the owner's thread in the order they arrive, the three
+// counts told to its observers. It owns the status lists and is the only one that
+// changes them.
+class IpPass {
+public:
+    // Told on the owner's thread once a pass has put every card on the correcting
+    // list (card 0, kOutcomeCountsOnly), and after each result has moved its card,
+    // with the result and, for a failed card, why;
+    // each time before the observers hear the counts, so that what a listener logs
+    // of the last card comes before the counts of the finished pass.
+    using ResultListener = std::function<void(const CorrectResult& result)>;
+
+    // notify: called on a worker's thread after each result it posts; the owner's
+    // event loop then calls HandleResults on its own thread. Workers use sockets and
+    // clock until they post, so these must outlive the workers (the system ones live
+    // as long as the process).
+    IpPass(const CardStore& store, std::function<void()> notify,
+           SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
+           ThreadStarter startThread = pthread_create);
+    // Results of workers still running are dropped from now on.
+    ~IpPass();
+    IpPass(const IpPass&) = delete;
+    IpPass& operator=(const IpPass&) = delete;
+
+    // Starts a pass unless one is under way.
+    void StartIpPass();
+    // Whether workers wait for their slots around a second boundary before their
+    // first send (the default); off only to measure what the alignment gains.
+    void SetAligned(bool aligned) { m_aligned = aligned; }
+    // The slots of the last pass started. Their spacing follows the pace at which
+    // the workers of the pass before were ready to send (SendTimes::NextSpacing;
+    // zero before any pass measured it).
+    const SendSlots& Slots() const { return m_slots; }
+    // The handler of one result (kOutcomeCountsOnly: only show the counts).
+    void OnCorrectResult(const CorrectResult& result);
+    // Handles every result waiting, in arrival order.
+    void HandleResults();
+    bool PassUnderWay() const { return !m_status.Correcting().empty(); }
+    // The outcome of the last pass, or of the pass under way, so far.
+    const StatusLists& Status() const { return m_status; }
+    // For an owner that waits on the queue itself (ResultQueue::WaitTake).
+    ResultQueue& Results() { return *m_queue; }
+    void AddResultListener(ResultListener listener);
+    // Hears PassCounted at the start of a pass and after each result; must outlive
+    // the results the pass handles.
+    void AddObserver(CorrectionEvents& observer);
+
+    // How long one pass may spend waiting to retry thread creation, in all.
+    static constexpr int kThreadRetryBudgetMs = 2000;
+    // What starting one worker and opening its port costs, about: the first slot of
+    // a pass comes after all of its workers can have started, so that most of the
+    // cards of a long list are set around the same boundary.
+    static constexpr std::chrono::microseconds kStartCostPerCard{60};
+
+private:
+    bool Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs);
+
+    const CardStore& m_store;
+    StatusLists m_status;
+    std::shared_ptr<ResultQueue> m_queue;
+    SocketApi& m_sockets;
+    const Clock& m_clock;
+    ThreadStarter m_startThread;
+    std::vector<ResultListener> m_listeners;
+    std::vector<CorrectionEvents*> m_observers;
+    bool m_aligned = true;
+    SendSlots m_slots = SendSlots::Plan({}, 0, {});
+    std::shared_ptr<SendTimes> m_times;  // of the last pass
+};
