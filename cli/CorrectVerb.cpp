@@ -19,7 +19,6 @@
 #include "cli/ReachLog.h"
 #include "cli/Service.h"
 #include "cli/Verbs.h"
-#include "console/ConsoleText.h"
 #include "correction/ClockSync.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
@@ -101,27 +100,33 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
     const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
-        context.err << "lumochron-cli: " << LoadResString(kMsgNoServiceLoop) << std::endl;
+    // What ends run before its loop goes to standard error, as an error where that
+    // is journald's stream.
+    const auto fail = [&context](const std::string& text) {
+        context.err << (IsJournalStream(STDERR_FILENO) ? "<3>" : "") << "lumochron-cli: " << text
+                    << std::endl;
         return kExitFailure;
+    };
+    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
+        return fail(LoadResString(kMsgNoServiceLoop));
     }
     RaiseOpenFileLimit();
 
     CardStore store(context.settingsPath);
-    JournalLog log(context.out, Clock::System());
+    JournalLog log(context.out, Clock::System(), IsJournalStream(STDOUT_FILENO));
     ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
     const std::optional<LoadFailure> failure = store.LoadCardList();
     if (failure) {
         if (failure->unreadable) {
-            context.err << "lumochron-cli: " << *failure->unreadable << std::endl;
-            return kExitFailure;
+            return fail(*failure->unreadable);
         }
-        log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
+        log.Line(FormatText(kFmtCardListNotLoaded, store.Path(), CardListReason(*failure)),
+                 LogPriority::Error);
     }
     metrics.Loaded(!failure);
     if (const std::optional<std::string> history = CardHistoryPath()) {
         if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
-            log.Line(*line);
+            log.Line(*line, LogPriority::Warning);
         }
     }
     IpPass pass(store, [fd = resultFd.Get()] {
@@ -129,7 +134,10 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
     });
     pass.SetAligned(!options.noAlign);
-    const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
+    // A card that stops answering is a warning; one that answers again, a notice.
+    const ReachLog reach(pass, store, [&log](const std::string& line, bool succeeded) {
+        log.Line(line, succeeded ? LogPriority::Notice : LogPriority::Warning);
+    });
     pass.AddResultListener([&metrics](const CorrectResult& result) {
         if (result.outcome != kOutcomeCountsOnly) {
             metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
@@ -143,8 +151,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     running.Scheduler().requireSync = options.requireSync;
     if (const std::optional<std::string> warning =
             running.Start(LoadStartupSettings(context.settingsPath))) {
-        context.err << *warning << std::endl;
-        return kExitFailure;
+        return fail(*warning);
     }
 
     for (;;) {

@@ -1,5 +1,6 @@
 #include "cli/Service.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "base/FileIo.h"
+#include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -29,24 +31,40 @@ bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
            a.Timer == b.Timer && a.nSel == b.nSel;
 }
 
-// The status line's text when a correction begins or automatic correction starts:
-// only the broadcast mode has texts of its own.
-std::string CorrectionText(CorrectionMode mode, int broadcastText) {
-    return LoadResString(mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted);
+// The journal's line when automatic correction starts (started) or a correction
+// begins.
+std::string CorrectionText(CorrectionMode mode, bool started) {
+    if (mode == CorrectionMode::Broadcast) {
+        return LoadResString(started ? kMsgBroadcastWaitingLine : kMsgBroadcastSentLine);
+    }
+    return LoadResString(started ? kMsgIpWaitingLine : kMsgIpPassStartedLine);
 }
 
 }  // namespace
 
-void JournalLog::Line(const std::string& text) {
-    char stamp[32];
-    const std::tm now = m_clock.LocalNow();
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
-    std::string line(stamp, length);
-    line += ' ';
+void JournalLog::Line(const std::string& text, LogPriority priority) {
+    std::string line;
+    if (m_toJournal) {
+        line = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    } else {
+        char stamp[32];
+        const std::tm now = m_clock.LocalNow();
+        line.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
+    }
     for (const char c : text) {
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
     m_out << line << std::endl;
+}
+
+bool IsJournalStream(int fd) {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    char end = 0;
+    struct stat status {};
+    return stream != nullptr && std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) == 2 &&
+           fstat(fd, &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
 std::string DefaultStatePath() {
@@ -102,8 +120,10 @@ void Service::UpdateMetrics(Change change) {
         return;
     }
     change(*m_metrics);
+    // A file that cannot be written, and its return, are both warnings: the second
+    // ends what the first began.
     if (const std::optional<std::string> line = m_metrics->Write()) {
-        m_log.Line(*line);
+        m_log.Line(*line, LogPriority::Warning);
     }
 }
 
@@ -153,27 +173,28 @@ void Service::OnWake(SteadyTime now) {
 void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool synchronised) {
     if (synchronised != m_synchronised) {
         m_synchronised = synchronised;
-        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised));
+        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised),
+                   synchronised ? LogPriority::Notice : LogPriority::Warning);
     }
 }
 
 void Service::Started(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastWaiting));
+    m_log.Line(CorrectionText(mode, true));
 }
 
 void Service::Stopped() {
-    m_log.Line(LoadResString(kMsgCorrectStopped));
+    m_log.Line(LoadResString(kMsgCorrectionStoppedLine));
 }
 
 void Service::CorrectionSent(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+    m_log.Line(CorrectionText(mode, false));
 }
 
 // The service has no Timing Test: only a clock it requires to be synchronised
 // skips a correction.
 void Service::Skipped(SkipReason reason) {
     if (reason == SkipReason::ClockUnsynchronised) {
-        m_log.Line(LoadResString(kMsgSkippedUnsynchronised));
+        m_log.Line(LoadResString(kMsgSkippedUnsynchronised), LogPriority::Warning);
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.SkippedUnsynchronised(); });
     }
 }
@@ -199,13 +220,14 @@ void Service::OnTimeChange(ClockChangeWatch::Change change) {
 }
 
 void Service::BroadcastNotSent() {
-    m_log.Line(LoadResString(kMsgBroadcastNotSent));
+    m_log.Line(LoadResString(kMsgBroadcastNotSent), LogPriority::Warning);
 }
 
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = LoadResString(
         change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
-    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why));
+    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why),
+               LogPriority::Notice);
     if (corrected) {
         UpdateMetrics([change](ServiceMetrics& metrics) {
             metrics.Recorrected(change == ClockChangeWatch::Change::ClockSet
@@ -235,15 +257,17 @@ void Service::ReloadWhenIdle() {
 void Service::Reload() {
     CardStore fresh(m_store.Path());
     if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
-        m_log.Line(FormatText(kFmtNotReloaded, failure->Reason(), m_store.Path(),
-                              static_cast<int>(m_store.Count())));
+        m_log.Line(FormatText(kFmtNotReloaded, m_store.Path(), CardListReason(*failure),
+                              static_cast<int>(m_store.Count())),
+                   LogPriority::Warning);
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(false); });
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The
     // outcome of the last pass stays with the pass.
     m_store = std::move(fresh);
-    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())));
+    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())),
+               LogPriority::Notice);
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
 
     const StartupSettings settings = LoadStartupSettings(m_store.Path());
@@ -253,7 +277,7 @@ void Service::Reload() {
     const StartupSettings old = m_settings;
     m_scheduler.OnAutoCorrect("", -1);  // stops
     if (const std::optional<std::string> warning = Start(settings)) {
-        m_log.Line(FormatText(kFmtIntervalKept, *warning));
+        m_log.Line(FormatText(kFmtIntervalKept, *warning), LogPriority::Warning);
         Start(old);
     }
 }
@@ -263,14 +287,14 @@ void Service::PassCounted(const PassCounts& counts) {
     if (counts.correcting > 0) {
         return;
     }
-    m_log.Line(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
+    m_log.Line(FormatText(kFmtPassEndedLine, static_cast<int>(counts.succeeded + counts.failed),
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
     if (m_metrics != nullptr) {
         if (const std::optional<std::string> line = m_metrics->SaveHistory()) {
-            m_log.Line(*line);
+            m_log.Line(*line, LogPriority::Warning);
         }
     }
 }
@@ -325,13 +349,13 @@ void Service::WriteState() {
         !written) {
         if (!m_stateFailing) {
             m_stateFailing = true;
-            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()));
+            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()), LogPriority::Warning);
         }
         return;
     }
     if (m_stateFailing) {
         m_stateFailing = false;
-        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath));
+        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
     }
     m_stateWritten = true;
 }

@@ -97,8 +97,8 @@ constexpr Entry kStrings[] = {
     {703, "%s: corrected at once", "%s：已立即校时"},
     {704, "%s: a correction is under way", "%s：校时正在进行"},
     {705, "reload of %s waits for the pass under way", "%s 的重新加载等待本轮校时结束"},
-    {706, "%s: %s not reloaded, still correcting %d cards",
-     "%s：%s 未重新加载，仍对 %d 个控制卡校时"},
+    {706, "%s not reloaded: %s; still correcting %d cards",
+     "%s 未重新加载：%s；仍对 %d 个控制卡校时"},
     {707, "reloaded %s: %d cards", "已重新加载 %s：%d 个控制卡"},
     {708, "%s: keeping the interval of before", "%s：保留原来的校时间隔"},
     {709, "cannot write %s; status will not see this run until it can be written again",
@@ -210,6 +210,17 @@ constexpr Entry kStrings[] = {
     {851, "%s is damaged: the cards' history starts afresh", "%s 已损坏：控制卡的校时记录从头开始"},
     {852, "cannot keep the cards' history: %s; it is tried again after the next pass",
      "无法保存控制卡的校时记录：%s；下一轮校时后再试"},
+    {853, "broadcast mode: waiting to send", "广播模式：等待发送"},
+    {854, "broadcast mode: broadcast sent", "广播模式：已发送广播"},
+    {855, "IP mode: waiting for the first pass", "IP模式：等待第一轮校时"},
+    {856, "IP mode: pass started", "IP模式：开始一轮校时"},
+    {857, "correction stopped", "校时已停止"},
+    {858, "pass ended: %d cards, %d succeeded, %d failed",
+     "本轮校时结束：%d 个控制卡，%d 个成功，%d 个失败"},
+    {859, "%s: card list not loaded: %s; the list stays empty until a reload loads it",
+     "%s：控制卡列表未加载：%s；重新加载成功之前列表为空"},
+    {860, "the card list has an address that is not valid: %s", "控制卡列表中有无效的地址：%s"},
+    {861, "metrics not written, until they can be: %s", "指标未写入，在能够写入之前不再提示：%s"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment
