@@ -72,8 +72,9 @@ int ListCards(CliContext& context, const CardStore& store) {
 // A file that failed to load turns success into exit 1: the message has been
 // printed, and the cards the file holds beyond it were not in the list.
 int AddCard(CliContext& context, const CardOptions& options) {
+    const bool creating = NamedSettingsMissing(context);
     CardStore store(context.settingsPath);
-    const CardsLoad load = LoadCards(context, store);
+    const CardsLoad load = LoadCards(context, store, SettingsUse::Create);
     if (load == CardsLoad::Unreadable) {
         return kExitFailure;
     }
@@ -87,6 +88,7 @@ int AddCard(CliContext& context, const CardOptions& options) {
     if (const FileOutcome written = store.AppendCard(record); !written) {
         return WriteFailed(context, written);
     }
+    NoteSettingsCreated(context, creating);
     return load == CardsLoad::Whole ? kExitOk : kExitFailure;
 }
 
@@ -182,8 +184,9 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
         context.err << "lumochron-cli: " << FormatText(kFmtCannotRead, input.Message()) << "\n";
         return kExitFailure;
     }
+    const bool creating = NamedSettingsMissing(context);
     CardStore store(context.settingsPath);
-    const CardsLoad load = LoadCards(context, store);
+    const CardsLoad load = LoadCards(context, store, SettingsUse::Create);
     if (load == CardsLoad::Unreadable) {
         return kExitFailure;
     }
@@ -208,6 +211,7 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
     if (const FileOutcome written = store.AppendCards(read.cards); !written) {
         return WriteFailed(context, written);
     }
+    NoteSettingsCreated(context, creating);
     const int added = static_cast<int>(read.cards.size());
     const int duplicates = static_cast<int>(read.duplicates.size());
     context.out << (read.refused.empty() ? FormatText(kFmtImported, added, duplicates)
@@ -219,7 +223,31 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
 
 }  // namespace
 
-CardsLoad LoadCards(CliContext& context, CardStore& store) {
+bool NamedSettingsMissing(const CliContext& context) {
+    struct stat info {};
+    return context.settingsNamed && stat(context.settingsPath.c_str(), &info) != 0 &&
+           errno == ENOENT;
+}
+
+bool SettingsFileThere(CliContext& context) {
+    if (!NamedSettingsMissing(context)) {
+        return true;
+    }
+    context.err << "lumochron-cli: " << FormatText(kFmtNoSettingsFile, context.settingsPath)
+                << "\n";
+    return false;
+}
+
+void NoteSettingsCreated(CliContext& context, bool wasMissing) {
+    if (wasMissing && !NamedSettingsMissing(context)) {
+        context.err << FormatText(kFmtSettingsCreated, context.settingsPath) << "\n";
+    }
+}
+
+CardsLoad LoadCards(CliContext& context, CardStore& store, SettingsUse use) {
+    if (use == SettingsUse::Read && !SettingsFileThere(context)) {
+        return CardsLoad::Unreadable;
+    }
     const std::optional<LoadFailure> failure = store.LoadCardList();
     if (!failure) {
         return CardsLoad::Whole;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 
@@ -20,7 +21,8 @@ namespace {
 
 constexpr const char* kFooter =
     R"(The settings file is ~/.config/lumochron/Set.ini, or Set.ini beside a program
-run from its build or unpacked folder. Every verb has --help.
+run from its build or unpacked folder; LUMOCHRON_CONFIG or --config names another.
+Every verb has --help.
 
 exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             4 no connection to the card, 5 some cards failed,
@@ -366,6 +368,11 @@ int UsageError(CliContext& context, const std::string& message) {
 
 int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
     CliContext context{DefaultSettingsPath(), out, err};
+    // The desktop program's variable names the file for both programs; --config wins.
+    if (const char* named = std::getenv("LUMOCHRON_CONFIG"); named != nullptr && *named != '\0') {
+        context.settingsPath = named;
+        context.settingsNamed = true;
+    }
     SetLanguage(LanguageFromEnvironment());
 
     CLI::App app("Keeps the clocks of LED display control cards on the LAN in step with this PC.",
@@ -391,7 +398,15 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
            "language of the messages (default: from the locale)")
         ->type_name("en|zh")
         ->check(CLI::IsMember({"en", "zh"}).description(""));
-    app.add_option("--config", context.settingsPath, "the settings file")->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--config",
+           [&context](const std::string& path) {
+               context.settingsPath = path;
+               context.settingsNamed = true;
+           },
+           "the settings file (default: LUMOCHRON_CONFIG, else as below); it must\n"
+           "exist, except for cards add, cards import and find --add, which create it")
+        ->type_name("FILE");
 
     AddLinkVerbs(app, context);
     AddCorrectVerbs(app, context);

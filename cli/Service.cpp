@@ -1,5 +1,9 @@
 #include "cli/Service.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,15 +16,22 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
+#include "cli/ReachLog.h"
+#include "cli/Verbs.h"
+#include "correction/CorrectionText.h"
+#include "correction/IpPass.h"
+#include "correction/LanCorrections.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 double UnixSeconds(Clock::TimePoint time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
@@ -178,7 +189,13 @@ void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool s
     }
 }
 
+// Without a mode nothing is ever sent: the start says so once, and the intervals and
+// clock changes that would correct say nothing of a correction.
 void Service::Started(CorrectionMode mode) {
+    if (mode == CorrectionMode::None) {
+        m_log.Line(LoadResString(kMsgNothingSent), LogPriority::Notice);
+        return;
+    }
     m_log.Line(CorrectionText(mode, true));
 }
 
@@ -187,7 +204,9 @@ void Service::Stopped() {
 }
 
 void Service::CorrectionSent(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, false));
+    if (mode != CorrectionMode::None) {
+        m_log.Line(CorrectionText(mode, false));
+    }
 }
 
 // The service has no Timing Test: only a clock it requires to be synchronised
@@ -226,6 +245,10 @@ void Service::BroadcastNotSent() {
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = LoadResString(
         change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
+    if (corrected && m_scheduler.CorrectMode == CorrectionMode::None) {
+        m_log.Line(why, LogPriority::Notice);
+        return;
+    }
     m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why),
                LogPriority::Notice);
     if (corrected) {
@@ -358,4 +381,112 @@ void Service::WriteState() {
         m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
     }
     m_stateWritten = true;
+}
+
+int RunService(CliContext& context, const CorrectOptions& options) {
+    if (!SettingsFileThere(context)) {
+        return kExitFailure;
+    }
+    // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
+    const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    // What ends run before its loop goes to standard error, as an error where that
+    // is journald's stream.
+    const auto fail = [&context](const std::string& text) {
+        context.err << (IsJournalStream(STDERR_FILENO) ? "<3>" : "") << "lumochron-cli: " << text
+                    << std::endl;
+        return kExitFailure;
+    };
+    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
+        return fail(LoadResString(kMsgNoServiceLoop));
+    }
+    RaiseOpenFileLimit();
+
+    CardStore store(context.settingsPath);
+    JournalLog log(context.out, Clock::System(), IsJournalStream(STDOUT_FILENO));
+    ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
+    const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (failure) {
+        if (failure->unreadable) {
+            return fail(*failure->unreadable);
+        }
+        log.Line(FormatText(kFmtCardListNotLoaded, store.Path(), CardListReason(*failure)),
+                 LogPriority::Error);
+    }
+    metrics.Loaded(!failure);
+    if (const std::optional<std::string> history = CardHistoryPath()) {
+        if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
+            log.Line(*line, LogPriority::Warning);
+        }
+    }
+    IpPass pass(store, [fd = resultFd.Get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    });
+    pass.SetAligned(!options.noAlign);
+    // A card that stops answering is a warning; one that answers again, a notice.
+    const ReachLog reach(pass, store, [&log](const std::string& line, bool succeeded) {
+        log.Line(line, succeeded ? LogPriority::Notice : LogPriority::Warning);
+    });
+    pass.AddResultListener([&metrics](const CorrectResult& result) {
+        if (result.outcome != kOutcomeCountsOnly) {
+            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
+        }
+    });
+    LanCorrections sender(pass);
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+                    options.metricsFile.empty() ? nullptr : &metrics);
+    pass.AddObserver(running);
+    running.Scheduler().aligned = !options.noAlign;
+    running.Scheduler().requireSync = options.requireSync;
+    if (const std::optional<std::string> warning =
+            running.Start(LoadStartupSettings(context.settingsPath))) {
+        return fail(*warning);
+    }
+
+    for (;;) {
+        running.OnWake(std::chrono::steady_clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+            running.NextWake() - std::chrono::steady_clock::now());
+        pollfd fds[] = {{signalFd.Get(), POLLIN, 0},
+                        {resultFd.Get(), POLLIN, 0},
+                        {running.ClockFd(), POLLIN, 0}};
+        if (poll(fds, running.ClockFd() >= 0 ? 3 : 2,
+                 static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
+            continue;  // EINTR
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo signal{};
+            if (read(signalFd.Get(), &signal, sizeof signal) == sizeof signal &&
+                signal.ssi_signo == SIGHUP) {
+                running.RequestReload();
+            } else {
+                break;
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t posted = 0;
+            [[maybe_unused]] const ssize_t read = ::read(resultFd.Get(), &posted, sizeof posted);
+            pass.HandleResults();
+            running.ReloadWhenIdle();
+        }
+        if (fds[2].revents & POLLIN) {
+            running.CheckClock();
+        }
+    }
+    // Let the workers of a pass under way report (each ends within a few seconds),
+    // so that none is still running while the program ends.
+    const SteadyTime giveUp = std::chrono::steady_clock::now() + 5s;
+    while (pass.PassUnderWay() && std::chrono::steady_clock::now() < giveUp) {
+        if (const std::optional<CorrectResult> result = pass.Results().WaitTake(100ms)) {
+            pass.OnCorrectResult(*result);
+        }
+    }
+    return kExitOk;
 }

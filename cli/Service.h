@@ -52,7 +52,7 @@ std::optional<std::uint64_t> ProcessStartTicks(long pid);
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
 // lines, a correction at once when the PC's time jumps, the settings file read again
-// on request, and the state file that `status` reads. The owner's loop waits for
+// on request, and the state file that `status` reads. RunService's loop waits for
 // NextWake, the clock watch's Fd and its signals, and calls the matching handlers;
 // the IP pass tells it its counts (IpPass::AddObserver).
 class Service : public CorrectionEvents, private SchedulerTimers, private CorrectionSender {

@@ -93,6 +93,7 @@ constexpr int kMsgDontClickTwice = 566;         // "Don't Click inning"
 constexpr int kMsgIpPassStarted = 567;          // "IP Model:Correcting－ Succeed－ Failed－"
 constexpr int kMsgClockUnsynchronised = 580;    // "PC clock not synchronised"
 constexpr int kMsgSkippedUnsynchronised = 581;  // "PC clock not synchronised: correction skipped"
+constexpr int kMsgCardListEmpty = 582;          // "Status:Card list empty; add cards ..."
 constexpr int kMsgCorrectStopped = 569;         // "Status:Correct Stopping"
 constexpr int kMsgBroadcastWaiting = 571;       // "Radio Model：Wait Send"
 constexpr int kMsgAutostartFailed = 573;        // "System parameter error, can not start ..."
@@ -281,3 +282,8 @@ constexpr TextFormat<std::string_view, std::string_view> kFmtCardListNotLoaded{8
 constexpr TextFormat<std::string_view> kFmtBadCardAddress{860};
 // "metrics not written, until they can be: %s"
 constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
+// A settings file named on the command line, and run's start.
+// "the settings file %s does not exist; cards add, cards import and find --add create it"
+constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
+constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
+constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"

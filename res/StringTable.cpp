@@ -64,6 +64,8 @@ constexpr Entry kStrings[] = {
     {576, "Select a control card in the left list", "请在左侧列表中选择一个控制卡"},
     {580, "PC clock not synchronised", "电脑时钟未同步"},
     {581, "PC clock not synchronised: correction skipped", "电脑时钟未同步：跳过校时"},
+    {582, "Status:Card list empty; add cards in IP-Model Set",
+     "状态：控制卡列表为空，请用“IP模式设置”添加"},
     {600, "Add to card list", "添加到控制卡列表"},
     {601,
      "The search stopped after %d seconds because answers kept arriving; the cards found until "
@@ -221,6 +223,10 @@ constexpr Entry kStrings[] = {
      "%s：控制卡列表未加载：%s；重新加载成功之前列表为空"},
     {860, "the card list has an address that is not valid: %s", "控制卡列表中有无效的地址：%s"},
     {861, "metrics not written, until they can be: %s", "指标未写入，在能够写入之前不再提示：%s"},
+    {880, "the settings file %s does not exist; cards add, cards import and find --add create it",
+     "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
+    {881, "created the settings file %s", "已创建配置文件 %s"},
+    {882, "no correction mode: nothing is sent to the cards", "无校时模式：不向控制卡发送任何内容"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

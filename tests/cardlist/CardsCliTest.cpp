@@ -126,7 +126,7 @@ struct Step {
 
 TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
     const std::vector<Step> steps = {
-        {{"cards", "add", "192.168.1.10"}, 0, ""},
+        {{"cards", "add", "192.168.1.10"}, 0, "created the settings file " + path + "\n"},
         {{"cards", "add", "192.168.1.11", "--model", "lm3100-1/2/3/4/5", "--port", "6000"}, 0, ""},
         {{"cards", "add", "192.168.1.10", "--model", "LM2200"},
          1,

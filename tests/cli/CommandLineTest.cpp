@@ -159,6 +159,102 @@ TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
               std::string::npos);
 }
 
+// Sets an environment variable for one scope, and puts back what it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnv() { Set(m_old); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(m_name, value->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A settings file named by --config or LUMOCHRON_CONFIG that is not there is a
+// mistake for every verb that reads it: exit 1 with its path, nothing written.
+// The verbs that add cards create it and say so; --config names the file before the
+// variable does.
+TEST(CommandLineTest, NamedSettingsFileMustExistUnlessTheVerbCreatesIt) {
+    TempDir dir;
+    const std::string missing = dir.File("Sett.ini");
+    const std::string present = dir.File("Set.ini");
+    WriteBytes(present, "[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.0.0.7\n");
+    const std::string cardFile = dir.File("cards.csv");
+    WriteBytes(cardFile, "ip,model,port\n10.0.0.8,LM2100,5005\n");
+    const std::string refused = "lumochron-cli: the settings file " + missing +
+                                " does not exist; cards add, cards import and find --add "
+                                "create it\n";
+    const std::vector<std::vector<std::string>> readers = {
+        {"cards", "list"},   {"cards", "remove", "0"}, {"cards", "modify", "0", "--ip", "10.0.0.9"},
+        {"cards", "export"}, {"correct", "ip"},        {"run"},
+    };
+    for (const bool byVariable : {false, true}) {
+        const ScopedEnv config("LUMOCHRON_CONFIG",
+                               byVariable ? std::optional<std::string>(missing) : std::nullopt);
+        for (const auto& verb : readers) {
+            SCOPED_TRACE((byVariable ? "LUMOCHRON_CONFIG " : "--config ") + verb.front() + " " +
+                         verb.back());
+            std::vector<std::string> words = {"--lang", "en"};
+            if (!byVariable) {
+                words.insert(words.end(), {"--config", missing});
+            }
+            words.insert(words.end(), verb.begin(), verb.end());
+            const CliRun run = RunCli(words);
+            EXPECT_EQ(run.exitCode, kExitFailure);
+            EXPECT_EQ(run.err, refused);
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(std::filesystem::exists(missing));
+        }
+    }
+
+    const ScopedEnv config("LUMOCHRON_CONFIG", missing);
+    const CliRun listed = RunCli({"--config", present, "cards", "list"});
+    EXPECT_EQ(listed.exitCode, kExitOk) << listed.err;
+    EXPECT_NE(listed.out.find("10.0.0.7"), std::string::npos) << listed.out;
+
+    const struct {
+        std::vector<std::string> words;
+        const char* card;
+    } creators[] = {
+        {{"cards", "add", "10.0.0.1"}, "10.0.0.1"},
+        {{"cards", "import", cardFile}, "10.0.0.8"},
+    };
+    for (const auto& c : creators) {
+        SCOPED_TRACE(c.words[1]);
+        std::filesystem::remove(missing);
+        std::vector<std::string> words = {"--lang", "zh"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const CliRun created = RunCli(words);
+        EXPECT_EQ(created.exitCode, kExitOk) << created.err;
+        EXPECT_EQ(created.err, "已创建配置文件 " + missing + "\n");
+        EXPECT_NE(RunCli({"cards", "list"}).out.find(c.card), std::string::npos);
+        // Once there, it is the file that is written, without a word of creating it.
+        const CliRun again = RunCli({"cards", "add", "10.0.0.2"});
+        EXPECT_EQ(again.exitCode, kExitOk) << again.err;
+        EXPECT_EQ(again.err, "");
+    }
+    // A refused card creates nothing and says nothing of creating.
+    std::filesystem::remove(missing);
+    const CliRun bad = RunCli({"--lang", "en", "cards", "add", "10.0.0.256"});
+    EXPECT_EQ(bad.exitCode, kExitFailure);
+    EXPECT_EQ(bad.err, "IP address error\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 // status gives the PC clock's state and says whether run is running: from a state
 // file whose process is there and started when the file says. A file left by a run
 // that was killed outright, its pid now another process's, says nothing.

@@ -278,6 +278,8 @@ TEST_F(ServiceTest, EventsBecomeJournalLines) {
          "broadcast mode: broadcast sent", LogPriority::Info},
         {"sent_ip", [](Service& s) { s.CorrectionSent(CorrectionMode::Ip); },
          "IP mode: pass started", LogPriority::Info},
+        {"sent_none", [](Service& s) { s.CorrectionSent(CorrectionMode::None); }, "",
+         LogPriority::Info},
         {"skipped_unsynchronised", [](Service& s) { s.Skipped(SkipReason::ClockUnsynchronised); },
          "PC clock not synchronised: correction skipped", LogPriority::Warning},
         {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, "",
@@ -376,6 +378,59 @@ TEST(JournalStreamTest, IsTheStreamJournaldNamed) {
     }
     unsetenv("JOURNAL_STREAM");
     close(fd);
+}
+
+// What run logs is what it does. In each mode the start and an interval say what is
+// sent; without a mode nothing ever is, which the start says once, and an interval or
+// a set clock sends nothing and says nothing of a correction.
+TEST_F(ServiceTest, StartIntervalAndSetClockLogWhatIsSent) {
+    const struct {
+        const char* name;
+        int mode;
+        std::string started;
+        std::string interval;  // "" for no line
+        std::string clockSet;
+        int sends;  // broadcasts and passes after the interval and the set clock
+    } cases[] = {
+        {"broadcast", 0, "broadcast mode: waiting to send", "broadcast mode: broadcast sent",
+         "the PC clock was set: corrected at once", 2},
+        {"ip", 1, "IP mode: waiting for the first pass", "IP mode: pass started",
+         "the PC clock was set: corrected at once", 2},
+        {"none", 2, "no correction mode: nothing is sent to the cards", "", "the PC clock was set",
+         0},
+    };
+    const std::string stamp = "2024-05-17 13:45:09 ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir other;
+        CardStore cards(settingsPath);
+        CountingSender counted;
+        Service running(cards, counted, journal, clock, sync, other.File("run.json"));
+        running.Scheduler().aligned = false;
+        WriteSettings(1, c.mode, 10);
+        ASSERT_FALSE(cards.LoadCardList());
+        log.str("");
+        ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+        EXPECT_EQ(LogLines(), std::vector<std::string>{stamp + c.started});
+
+        log.str("");
+        Service::SteadyTime now = std::chrono::steady_clock::now();
+        for (int second = 0; second < 11; ++second) {
+            now += 1s;
+            running.OnWake(now);
+        }
+        EXPECT_EQ(LogLines(), c.interval.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{stamp + c.interval});
+
+        log.str("");
+        running.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+        std::vector<std::string> lines = LogLines();
+        // The correction's own line comes before the reason.
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), stamp + c.clockSet);
+        EXPECT_EQ(lines.size(), c.interval.empty() ? 1u : 2u) << log.str();
+        EXPECT_EQ(counted.broadcasts + counted.passes, c.sends);
+    }
 }
 
 // Every event is one line: a timestamp and text without control characters.

@@ -124,6 +124,13 @@ TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(JsonValues(again.out, "added"),
               (std::vector<std::string>{"false", "false", "false"}));
+
+    // A settings file named but not there is made, and find says so.
+    std::filesystem::remove(config);
+    const CommandResult created = Cli({"--config", config, "find", "--add"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(created.err, "created the settings file " + config + "\n");
+    EXPECT_EQ(Lines(Cli({"--config", config, "cards", "list"}).out).size(), 4u);
     std::filesystem::remove_all(directory);
 }
 

@@ -244,7 +244,8 @@ private:
             } else {
                 QTest::mouseClick(Child<QPushButton>(dialog, "button1"), Qt::LeftButton);
             }
-            QVERIFY(!dialog.isVisible());
+            // The card is reached off the window's thread; the dialog closes after the box.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
         });
         DoubleClickRow(list, 0);
         Settle(find);
