@@ -23,7 +23,7 @@
 #include "correction/LanCorrections.h"
 #include "discovery/CardSearch.h"
 #include "tests/correction/CorrectionDoubles.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
