@@ -268,6 +268,11 @@ CardsLoad LoadCards(CliContext& context, CardStore& store, SettingsUse use) {
     return CardsLoad::BadCard;
 }
 
+std::string CardListReason(const LoadFailure& failure) {
+    return failure.unreadable ? *failure.unreadable
+                              : FormatText(kFmtBadCardAddress, failure.badAddress);
+}
+
 bool LoadCardStore(CliContext& context, CardStore& store) {
     return LoadCards(context, store) == CardsLoad::Whole;
 }

@@ -108,7 +108,7 @@ constexpr TextFormat<std::string_view> kFmtCorrectedAtOnce{703};
 constexpr TextFormat<std::string_view> kFmtCorrectionUnderWay{704};
 // "reload of %s waits for the pass under way"
 constexpr TextFormat<std::string_view> kFmtReloadWaits{705};
-// "%s: %s not reloaded, still correcting %d cards"
+// "%s not reloaded: %s; still correcting %d cards"
 constexpr TextFormat<std::string_view, std::string_view, int> kFmtNotReloaded{706};
 // "reloaded %s: %d cards"
 constexpr TextFormat<std::string_view, int> kFmtReloaded{707};
@@ -267,6 +267,20 @@ constexpr TextFormat<std::string_view> kFmtHistoryDamaged{851};
 // "cannot keep the cards' history: %s; it is tried again after the next pass"
 constexpr TextFormat<std::string_view> kFmtHistoryNotWritten{852};
 
+// The service's journal lines of its events, in plain punctuation.
+constexpr int kMsgBroadcastWaitingLine = 853;   // "broadcast mode: waiting to send"
+constexpr int kMsgBroadcastSentLine = 854;      // "broadcast mode: broadcast sent"
+constexpr int kMsgIpWaitingLine = 855;          // "IP mode: waiting for the first pass"
+constexpr int kMsgIpPassStartedLine = 856;      // "IP mode: pass started"
+constexpr int kMsgCorrectionStoppedLine = 857;  // "correction stopped"
+// "pass ended: %d cards, %d succeeded, %d failed"
+constexpr TextFormat<int, int, int> kFmtPassEndedLine{858};
+// "%s: card list not loaded: %s; the list stays empty until a reload loads it"
+constexpr TextFormat<std::string_view, std::string_view> kFmtCardListNotLoaded{859};
+// "the card list has an address that is not valid: %s"
+constexpr TextFormat<std::string_view> kFmtBadCardAddress{860};
+// "metrics not written, until they can be: %s"
+constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
 // A settings file named on the command line, and run's start.
 // "the settings file %s does not exist; cards add, cards import and find --add create it"
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
