@@ -14,6 +14,7 @@
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "res/qt/InputEvents.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
@@ -58,23 +59,6 @@ const DialogTemplate& GroupFindTemplate() {
              .name = "labelTip"},
         }};
     return groupFind;
-}
-
-bool IsInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -230,20 +214,11 @@ void CDialogGroupFind::reject() {
     }
 }
 
-bool CDialogGroupFind::IsOwn(QObject* object) const {
-    for (QObject* at = object; at != nullptr; at = at->parent()) {
-        if (at == this) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool CDialogGroupFind::eventFilter(QObject* watched, QEvent* event) {
-    if (m_searching && IsInput(event->type()) && IsOwn(watched)) {
+    if (m_searching && IsInput(*event) && IsPartOf(*this, watched)) {
         return true;
     }
-    if (m_crossCursor && event->type() == QEvent::MouseMove && IsOwn(watched)) {
+    if (m_crossCursor && event->type() == QEvent::MouseMove && IsPartOf(*this, watched)) {
         m_crossCursor = false;
         unsetCursor();
     }

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -25,9 +26,9 @@
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -410,7 +411,7 @@ private slots:
             Fill(*set, "edit1004", c.mask);
             Fill(*set, "edit1003", c.gateway);
             QTest::mouseClick(Button(*set, "button1"), Qt::LeftButton);
-            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), std::size_t{1}, 10000);
             QCOMPARE(m_boxes.shown.front().text, c.text);
             QVERIFY2(set->isVisible(), qPrintable(c.text));
             set->close();
@@ -419,6 +420,37 @@ private slots:
         // checks' are application boxes.
         QCOMPARE(m_boxes.shown.front().caption, QStringLiteral("Error"));
         QCOMPARE(m_boxes.shown.front().icon, BoxIcon::None);
+    }
+
+    // Set reaches the card off the window's thread: the press returns at once, both
+    // buttons are disabled, the wait cursor shows and the dialog takes no input, while
+    // the window's timers go on; then the box of the outcome, and the dialog as before.
+    void setKeepsTheWindowServedWhileTheCardIsReached() {
+        // Nothing answers at 10.77.128.77: the handshake's attempts take 1.5 s.
+        auto* set = SetDialog(5, "10.77.128.77", m_boxes);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(100);
+        QTest::mouseClick(Button(*set, "button1"), Qt::LeftButton);
+        QVERIFY(m_boxes.shown.empty());
+        QVERIFY(!Button(*set, "button1")->isEnabled());
+        QVERIFY(!Button(*set, "button2")->isEnabled());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QTest::keyClick(set, Qt::Key_Escape);
+        QVERIFY(set->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), std::size_t{1}, 10000);
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Connection control card failed"));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.shown[0].owner, static_cast<QWidget*>(set));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(Button(*set, "button1")->isEnabled());
+        QVERIFY(Button(*set, "button2")->isEnabled());
+        QVERIFY(set->isVisible());
+        QTest::keyClick(set, Qt::Key_Escape);
+        QVERIFY(!set->isVisible());
     }
 
     void setMovesTheCardAndTheRowKeepsTheOldAddress() {
@@ -432,7 +464,7 @@ private slots:
         m_boxes.shown.clear();
         auto* other = SetDialog(5, "10.77.128.6", m_boxes);
         QTest::mouseClick(Button(*other, "button1"), Qt::LeftButton);
-        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), std::size_t{1}, 10000);
         QCOMPARE(m_boxes.shown.front().text, QStringLiteral("Set hardware parameters Error"));
         QCOMPARE(m_boxes.shown.front().icon, BoxIcon::Warning);
         QVERIFY(other->isVisible());
@@ -445,7 +477,8 @@ private slots:
             Fill(modal, "edit1002", QStringLiteral("10.77.128.010"));
             Fill(modal, "edit1003", QStringLiteral("10.77.128.001"));
             QTest::mouseClick(Button(modal, "button1"), Qt::LeftButton);
-            result = modal.isVisible() ? -2 : modal.result();
+            QTRY_VERIFY_WITH_TIMEOUT(!modal.isVisible(), 10000);
+            result = modal.result();
         });
         DoubleClick(list, list.visualItemRect(list.item(0, 1)).center());
         QCOMPARE(result, static_cast<int>(QDialog::Accepted));
