@@ -273,7 +273,7 @@ private slots:
         auto dialog = MakeFind([] {
             SearchOutcome outcome;
             outcome.status = SearchStatus::Found;
-            const std::uint16_t types[] = {0x0005, 0x0140, 0x0004, 0x0110, 0x0003, 0x0333};
+            const std::uint16_t types[] = {0x0005, 0x0140, 0x0004, 0x0110, 0x0147, 0x0333};
             for (int n = 0; n < 40; ++n) {
                 const auto part = static_cast<std::uint8_t>(n % 2 == 0 ? 222 : 100 + n);
                 outcome.cards.push_back({.ip = {222, 222, 222, part},
