@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "base/FileIo.h"
+#include "cardlist/CardEntry.h"
 #include "cardlist/CardRows.h"
 #include "cardlist/CardTransfer.h"
 #include "cardlist/qt/ParamAyScreen.h"
@@ -249,11 +250,9 @@ void CScreenListDlg::OnAdd() {
     if (settings.exec() != QDialog::Accepted) {
         return;
     }
-    for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        if (m_store.At(i).Ip() == record.Ip()) {
-            m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionError, ResText(kMsgIpInUse)));
-            return;
-        }
+    if (ListedAddress(m_store, record.Ip())) {
+        m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionError, ResText(kMsgIpInUse)));
+        return;
     }
     const FileOutcome written = m_store.AppendCard(record);
     if (written) {

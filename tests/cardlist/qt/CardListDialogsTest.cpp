@@ -372,9 +372,19 @@ private slots:
         QTest::newRow("16 characters refused, not cut") << 21 << "192.168.100.2555"
                                                         << "5005" << 0 << "IP address error"
                                                         << "" << 0 << 21;
-        QTest::newRow("port 70000 kept") << 21 << "10.0.0.9"
-                                         << "70000" << 0 << ""
-                                         << "10.0.0.9" << 70000 << 21;
+        QTest::newRow("port 65535 kept") << 21 << "10.0.0.9"
+                                         << "65535" << 0 << ""
+                                         << "10.0.0.9" << 65535 << 21;
+        // UDP has no port above 65535: the card would get another.
+        QTest::newRow("port 70000 refused")
+            << 21 << "10.0.0.9"
+            << "70000" << 0 << "the port 70000 is out of range (UDP ports are 1 to 65535)"
+            << "" << 0 << 21;
+        QTest::newRow("port 99999999999 refused, before the address")
+            << 21 << "10.0.0.300"
+            << "99999999999" << 0
+            << "the port 99999999999 is out of range (UDP ports are 1 to 65535)"
+            << "" << 0 << 21;
         QTest::newRow("type 1 shows the first model and stores 21") << 1 << "10.0.0.9"
                                                                     << "5005" << -1 << ""
                                                                     << "10.0.0.9" << 5005 << 21;
@@ -720,14 +730,25 @@ private slots:
         QCOMPARE(dialog->Store().Count(), std::size_t{2});
         QCOMPARE(ReadSettings(), before);
 
-        // Addresses are texts: the same address written otherwise is another card.
+        // Addresses compare as addresses: the same address written with leading zeros
+        // is the same card.
+        for (const QString& same : {QStringLiteral("010.0.0.2"), QStringLiteral("10.0.0.02")}) {
+            m_boxes.shown.clear();
+            WhenSettingsOpen([&same](CParamAyScreen& settings) {
+                Enter(settings, same, QStringLiteral("6000"));
+            });
+            Click(*dialog, "button110");
+            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QCOMPARE(m_boxes.shown[0].text, QStringLiteral("The IP has a control card to use"));
+            QCOMPARE(ReadSettings(), before);
+        }
         m_boxes.shown.clear();
         WhenSettingsOpen([](CParamAyScreen& settings) {
-            Enter(settings, QStringLiteral("010.0.0.2"), QStringLiteral("6000"));
+            Enter(settings, QStringLiteral("10.0.0.20"), QStringLiteral("6000"));
         });
         Click(*dialog, "button110");
         QVERIFY(m_boxes.shown.empty());
-        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "010.0.0.2"}));
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.20"}));
     }
 
     void deletingKeepsTheOtherRowsNumbers() {

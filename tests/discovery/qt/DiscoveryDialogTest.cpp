@@ -26,9 +26,9 @@
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
