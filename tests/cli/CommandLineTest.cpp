@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "cli/Service.h"
+#include "cli/RunState.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/cli/CliRun.h"
 
