@@ -34,6 +34,7 @@ enum ListControl : int {
 };
 
 constexpr int kAddressColumn = 2;
+constexpr int kColumnWidths[] = {40, 150, 100, 55};
 
 // Dialog 404.
 const DialogTemplate& ListTemplate() {
@@ -155,10 +156,10 @@ CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const Sta
     m_widgets = BuildDialog(*this, ListTemplate());
     m_list = m_widgets.Get<QTableWidget>(kCardList);
     setWindowIcon(ProgramIcon());
-    SetListColumns(*m_list, {{ResText(kTitleIndex), 40},
-                             {ResText(kTitleType), 150},
-                             {ResText(kTitleIpAddress), 100},
-                             {ResText(kTitlePort), 55}});
+    SetListColumns(*m_list, {{ResText(kTitleIndex), kColumnWidths[0]},
+                             {ResText(kTitleType), kColumnWidths[1]},
+                             {ResText(kTitleIpAddress), kColumnWidths[2]},
+                             {ResText(kTitlePort), kColumnWidths[3]}});
     m_list->setItemDelegate(new StatusDelegate(*this, m_status, *m_list));
 
     m_menu = new QMenu(this);
@@ -211,6 +212,7 @@ void CScreenListDlg::FillRows() {
         AddRow(m_store.At(i));
     }
     ShowFirstRow(*m_list);
+    FitColumns(*m_list, kColumnWidths);
 }
 
 void CScreenListDlg::AddRow(const ScreenInfo& record) {
@@ -351,6 +353,8 @@ void CScreenListDlg::Saved(const FileOutcome& written) {
     }
     if (!rowsShowStore) {
         FillRows();
+    } else {
+        FitColumns(*m_list, kColumnWidths);
     }
     if (!written) {
         ShowList(kCaptionError,

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -559,6 +560,62 @@ private slots:
         QCOMPARE(Selected(*dialog), 498);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
         QCOMPARE(list->rowAt(0), 0);
+    }
+
+    // More cards than the list shows at once, with the widest texts of each column, in
+    // both languages: every column shows its title and its cells whole, and all fit
+    // beside the vertical scroll bar, with none across; also after a card is modified.
+    void everyColumnShowsWholeInTheList_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void everyColumnShowsWholeInTheList() {
+        QFETCH(bool, chinese);
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[INIT]\nnCount=40\n");
+        for (int n = 1; n <= 40; ++n) {
+            file.write(QStringLiteral("[Screen%1]\nCardType=%2\nNetPort=65535\n"
+                                      "IpAddress=222.222.%3.222\n")
+                           .arg(n)
+                           .arg(n % 2 == 0 ? 33 : 22)
+                           .arg(100 + n)
+                           .toLatin1());
+        }
+        file.close();
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto dialog = Open();
+        SetLanguage(Language::English);
+        QTableWidget* list = List(*dialog);
+        const auto check = [&] {
+            QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+            int total = 0;
+            for (int column = 0; column < list->columnCount(); ++column) {
+                const int needed = std::max(
+                    list->horizontalHeader()->sectionSizeHint(column),
+                    static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column));
+                QVERIFY2(list->columnWidth(column) >= needed,
+                         qPrintable(QStringLiteral("column %1 is %2 wide and needs %3")
+                                        .arg(column)
+                                        .arg(list->columnWidth(column))
+                                        .arg(needed)));
+                total += list->columnWidth(column);
+            }
+            QVERIFY2(total <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("the columns take %1 of %2")
+                                    .arg(total)
+                                    .arg(list->viewport()->width())));
+            QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
+        };
+        check();
+        // The first card, modified to the widest address there is.
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("222.222.222.222"), QStringLiteral("65535"), -1);
+        });
+        dialog->OnDoubleClick(0);
+        QCOMPARE(List(*dialog)->item(0, 2)->text(), QStringLiteral("222.222.222.222"));
+        check();
     }
 
     // The selected row shows whether the list has the focus or not: in the selection's
