@@ -333,13 +333,13 @@ std::optional<std::string> ServiceMetrics::Write() {
             return std::nullopt;
         }
         m_failing = true;
-        return "metrics not written, until they can be: " + written.Message();
+        return FormatText(kFmtMetricsNotWritten, written.Message());
     }
     if (!m_failing) {
         return std::nullopt;
     }
     m_failing = false;
-    return "wrote " + m_path + " again";
+    return FormatText(kFmtStateWrittenAgain, m_path);
 }
 
 std::optional<std::string> ServiceMetrics::KeepHistory(std::string path) {

@@ -121,35 +121,67 @@ private:
 struct Step {
     std::vector<std::string> args;
     int exitCode;
-    std::string err;  // the whole of standard error
+    std::string err;       // the whole of standard error
+    std::string out = "";  // the whole of standard output
 };
 
+std::string Words(const std::vector<std::string>& args) {
+    std::string command;
+    for (const std::string& arg : args) {
+        command += arg + " ";
+    }
+    return command;
+}
+
+// Add and modify check a card as the communication settings do, with one check of the
+// port: digits only, 1 to 65535. Add says what it added and refuses an address that a
+// card has, compared as an address.
 TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
+    const std::string outOfRange = "the port 70000 is out of range (UDP ports are 1 to 65535)\n";
     const std::vector<Step> steps = {
-        {{"cards", "add", "192.168.1.10"}, 0, "created the settings file " + path + "\n"},
-        {{"cards", "add", "192.168.1.11", "--model", "lm3100-1/2/3/4/5", "--port", "6000"}, 0, ""},
+        {{"cards", "add", "192.168.1.10"},
+         0,
+         "created the settings file " + path + "\n",
+         "added to the card list: 192.168.1.10 LM2100\n"},
+        {{"cards", "add", "192.168.1.11", "--model", "lm3100-1/2/3/4/5", "--port", "6000"},
+         0,
+         "",
+         "added to the card list: 192.168.1.11 LM3100\n"},
         {{"cards", "add", "192.168.1.10", "--model", "LM2200"},
          1,
          "The IP has a control card to use\n"},
-        {{"cards", "add", "192.168.001.010", "--model", "33"}, 0, ""},  // texts differ
+        {{"cards", "add", "192.168.001.010", "--model", "33"},  // the same address
+         1,
+         "The IP has a control card to use\n"},
         {{"cards", "add", "10.0.0.1", "--port", "0"}, 1, "Please input Port\n"},
         {{"cards", "add", "10.0.0.300", "--port", ""}, 1, "Please input Port\n"},
         {{"cards", "add", "10.0.0.300"}, 1, "IP address error\n"},
-        {{"cards", "add", "192.168.100.2555", "--port", "70000"}, 1, "IP address error\n"},
-        {{"cards", "add", "192.168.100.255", "--port", "70000"}, 0, ""},
+        {{"cards", "add", "192.168.100.2555", "--port", "70000"}, 1, outOfRange},
+        {{"cards", "add", "192.168.100.2555"}, 1, "IP address error\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "70000"}, 1, outOfRange},
+        {{"cards", "add", "192.168.100.255", "--port", "5005x"},
+         1,
+         "the port \"5005x\" is not a number (UDP ports are 1 to 65535)\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "99999999999"},
+         1,
+         "the port 99999999999 is out of range (UDP ports are 1 to 65535)\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "65535"},
+         0,
+         "",
+         "added to the card list: 192.168.100.255 LM2100\n"},
         {{"cards", "add", "10.0.0.2", "--model", "LM9900"}, 2, ""},
         {{"cards", "modify", "0", "--ip", "192.168.1.11"}, 0, ""},  // no duplicate check
-        {{"cards", "modify", "1", "--port", "abc"}, 1, "Please input Port\n"},
+        {{"cards", "modify", "1", "--port", "abc"},
+         1,
+         "the port \"abc\" is not a number (UDP ports are 1 to 65535)\n"},
+        {{"cards", "modify", "1", "--port", "70000"}, 1, outOfRange},
         {{"cards", "modify", "1", "--ip", "1.2.3"}, 1, "IP address error\n"},
         {{"cards", "remove", "2"}, 0, ""},
         {{"cards", "remove", "3"}, 1, ""},
         {{"cards", "remove", "x"}, 2, ""},
     };
     for (const Step& step : steps) {
-        std::string command;
-        for (const std::string& arg : step.args) {
-            command += arg + " ";
-        }
+        const std::string command = Words(step.args);
         Outcome outcome = Run(step.args);
         EXPECT_EQ(outcome.exitCode, step.exitCode) << command << "\n" << outcome.err;
         if (step.exitCode == 2 || (step.exitCode == 1 && step.err.empty())) {
@@ -158,17 +190,31 @@ TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
         } else {
             EXPECT_EQ(outcome.err, step.err) << command;
         }
-        EXPECT_EQ(outcome.out, "") << command;
+        EXPECT_EQ(outcome.out, step.out) << command;
     }
 
     Outcome list = Run({"cards", "list"});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.err, "");
     EXPECT_EQ(list.out,
-              "Index  Type    IP address       Port\n"
-              "0      LM2100  192.168.1.11     5005\n"
-              "1      LM3100  192.168.1.11     6000\n"
-              "2      LM2100  192.168.100.255  70000\n");
+              "Index  Type    IP address    Port\n"
+              "0      LM2100  192.168.1.11  5005\n"
+              "1      LM3100  192.168.1.11  6000\n");
+}
+
+// An index too large for any list is named as it was given.
+TEST_F(CardsCliTest, AnIndexBeyondTheListIsNamedAsGiven) {
+    WriteBytes(path, CardsFile({"10.0.0.1", "10.0.0.2"}));
+    for (const char* index : {"2", "4294967295", "4294967296", "18446744073709551615",
+                              "18446744073709551616", "99999999999999999999999"}) {
+        for (const char* verb : {"remove", "modify"}) {
+            const Outcome outcome = Run({"cards", verb, index});
+            EXPECT_EQ(outcome.exitCode, 1) << verb << " " << index;
+            EXPECT_EQ(outcome.err, "lumochron-cli: no card with index " + std::string(index) +
+                                       " (the list has 2)\n");
+        }
+    }
+    EXPECT_EQ(ReadBytes(path), CardsFile({"10.0.0.1", "10.0.0.2"}));
 }
 
 TEST_F(CardsCliTest, ModifyGivesACardOfNoFamilyTheFirstModel) {
@@ -234,18 +280,17 @@ TEST_F(CardsCliTest, ImportReadsStandardInput) {
 }
 
 TEST_F(CardsCliTest, UsageErrors) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"cards"},
-             {"cards", "list", "extra"},
-             {"cards", "list", "--port", "5"},
-             {"cards", "add"},
-             {"cards", "add", "10.0.0.1", "--ip", "10.0.0.2"},
-             {"cards", "add", "10.0.0.1", "--port"},
-             {"cards", "add", "10.0.0.1", "--port", "99999999999"},
-             {"cards", "remove"},
-             {"cards", "remove", "-1"},
-             {"cards", "modify", "0", "--colour", "red"},
-             {"cards", "rename"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"cards"},
+                                               {"cards", "list", "extra"},
+                                               {"cards", "list", "--port", "5"},
+                                               {"cards", "add"},
+                                               {"cards", "add", "10.0.0.1", "--ip", "10.0.0.2"},
+                                               {"cards", "add", "10.0.0.1", "--port"},
+                                               {"cards", "remove"},
+                                               {"cards", "remove", "-1"},
+                                               {"cards", "modify", "0", "--colour", "red"},
+                                               {"cards", "rename"}}) {
         Outcome outcome = Run(args);
         EXPECT_EQ(outcome.exitCode, 2) << args.back();
         EXPECT_TRUE(outcome.err.starts_with("lumochron-cli: ")) << outcome.err;
@@ -387,6 +432,208 @@ TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFr
         }
         EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
     }
+}
+
+struct CardLine {
+    const char* ip;
+    int port;
+    int type;
+};
+
+// A settings file that lists these cards.
+std::string CardsFile(const std::vector<CardLine>& cards) {
+    std::string text = "[INIT]\r\nnCount=" + std::to_string(cards.size()) + "\r\n";
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        text += "[Screen" + std::to_string(i + 1) +
+                "]\r\nCardType=" + std::to_string(cards[i].type) +
+                "\r\nCommunicationMode=1\r\nNetPort=" + std::to_string(cards[i].port) +
+                "\r\nIpAddress=" + cards[i].ip + "\r\n";
+    }
+    return text;
+}
+
+// The cards a file lists, as "ADDRESS:PORT:FAMILY".
+std::vector<std::string> CardsOfFile(const std::string& path) {
+    CardStore store(path);
+    EXPECT_EQ(store.LoadCardList(), std::nullopt);
+    std::vector<std::string> cards;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        cards.push_back(store.At(i).Ip() + ":" + std::to_string(store.At(i).NetPort) + ":" +
+                        std::to_string(store.At(i).CardType));
+    }
+    return cards;
+}
+
+struct SelectCase {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;       // the whole of standard error
+    int removed;           // the index of the card removed, or -1
+    int changed;           // the index of the card changed, or -1
+    std::string changeTo;  // "ADDRESS:PORT:FAMILY"
+};
+
+// remove and modify name a card by its address, with its port or model where cards
+// share the address, by its index, or by its index and the address it must still
+// have. Addresses compare as addresses.
+TEST_F(CardsCliTest, ACardIsNamedByWhatItHolds) {
+    const std::vector<CardLine> cards = {
+        {"10.78.0.1", 5005, 21}, {"10.78.0.3", 5005, 21}, {"10.78.0.3", 6000, 31},
+        {"10.78.0.4", 5005, 21}, {"10.78.0.4", 5005, 31}, {"10.78.0.5", 5005, 21},
+        {"10.78.0.5", 5005, 21},
+    };
+    const std::string shared =
+        "lumochron-cli: 10.78.0.3 is the address of 2 cards (indexes 1, 2); name one by its port "
+        "(A:PORT), its model (remove --model) or its index and address (INDEX A)\n";
+    const std::vector<SelectCase> cases = {
+        {{"cards", "remove", "10.78.0.1"}, 0, "", 0, -1, ""},
+        {{"cards", "remove", "10.78.0.01"}, 0, "", 0, -1, ""},
+        {{"cards", "remove", "010.078.000.001:5005"}, 0, "", 0, -1, ""},
+        {{"cards", "remove", "10.78.0.3"}, 1, shared, -1, -1, ""},
+        {{"cards", "remove", "10.78.0.3:6000"}, 0, "", 2, -1, ""},
+        {{"cards", "remove", "10.78.0.3:7000"},
+         1,
+         "lumochron-cli: no card at 10.78.0.3:7000 in the card list\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "10.78.0.3", "--model", "LM3100"}, 0, "", 2, -1, ""},
+        {{"cards", "remove", "10.78.0.4", "--model", "LM3100"}, 0, "", 4, -1, ""},
+        {{"cards", "remove", "10.78.0.4:5005", "--model", "21"}, 0, "", 3, -1, ""},
+        {{"cards", "remove", "10.78.0.4", "--model", "LM3300"},
+         1,
+         "lumochron-cli: no card at 10.78.0.4 LM3300 in the card list\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "10.78.0.5"}, 0, "", 5, -1, ""},  // two of the very same
+        {{"cards", "remove", "10.78.0.9"},
+         1,
+         "lumochron-cli: no card at 10.78.0.9 in the card list\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "1"}, 0, "", 1, -1, ""},
+        {{"cards", "remove", "1", "10.78.0.3"}, 0, "", 1, -1, ""},
+        {{"cards", "remove", "1", "10.78.0.03:5005"}, 0, "", 1, -1, ""},
+        {{"cards", "remove", "1", "10.78.0.3:6000"},
+         1,
+         "lumochron-cli: the card with index 1 is 10.78.0.3:5005 LM2100, not 10.78.0.3:6000; the "
+         "list has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "0", "10.78.0.3"},
+         1,
+         "lumochron-cli: the card with index 0 is 10.78.0.1:5005 LM2100, not 10.78.0.3; the list "
+         "has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "4", "10.78.0.4", "--model", "LM2100"},
+         1,
+         "lumochron-cli: the card with index 4 is 10.78.0.4:5005 LM3100, not 10.78.0.4 LM2100; "
+         "the list has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "modify", "10.78.0.3:6000", "--port", "6001"},
+         0,
+         "",
+         -1,
+         2,
+         "10.78.0.3:6001:31"},
+        {{"cards", "modify", "10.78.0.1", "--ip", "10.78.0.2"}, 0, "", -1, 0, "10.78.0.2:5005:21"},
+        {{"cards", "modify", "10.78.0.4", "--port", "6001"},
+         1,
+         "lumochron-cli: 10.78.0.4 is the address of 2 cards (indexes 3, 4); name one by its port "
+         "(A:PORT), its model (remove --model) or its index and address (INDEX A)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "modify", "4", "10.78.0.4", "--model", "LM2200"},
+         0,
+         "",
+         -1,
+         4,
+         "10.78.0.4:5005:22"},
+        {{"cards", "modify", "3", "10.78.0.9", "--port", "1"},
+         1,
+         "lumochron-cli: the card with index 3 is 10.78.0.4:5005 LM2100, not 10.78.0.9; the list "
+         "has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+    };
+    for (const SelectCase& c : cases) {
+        const std::string command = Words(c.args);
+        WriteBytes(path, CardsFile(cards));
+        std::vector<std::string> expected = CardsOfFile(path);
+        if (c.removed >= 0) {
+            expected.erase(expected.begin() + c.removed);
+        }
+        if (c.changed >= 0) {
+            expected[static_cast<std::size_t>(c.changed)] = c.changeTo;
+        }
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << command << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << command;
+        EXPECT_EQ(CardsOfFile(path), expected) << command;
+    }
+}
+
+// Two writers on one file, each adding its own cards and removing them by address
+// while the other shifts the list: every removal takes the card it names.
+TEST_F(CardsCliTest, WritersRacingOnOneFileEachRemoveTheirOwnCard) {
+    const std::vector<std::string> fixed = {"10.78.0.1", "10.78.0.2", "10.78.0.3"};
+    WriteBytes(path, CardsFile(fixed));
+    const auto runQuietly = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), {kCliProgram, "--lang", "en", "--config", path});
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execve(kCliProgram, argv.data(), environ);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    constexpr int kRounds = 30;
+    std::vector<pid_t> writers;
+    for (int writer = 1; writer <= 2; ++writer) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                // Two cards of its own, then the first removed: the other writer's
+                // cards after it move up a row meanwhile.
+                const std::string own = "10.78." + std::to_string(writer) + ".";
+                const std::string first = own + std::to_string(round * 2 + 1);
+                const std::string second = own + std::to_string(round * 2 + 2);
+                failures += runQuietly({"cards", "add", first}) != 0;
+                failures += runQuietly({"cards", "add", second}) != 0;
+                failures += runQuietly({"cards", "remove", first}) != 0;
+                failures += runQuietly({"cards", "remove", second + ":5005"}) != 0;
+            }
+            _exit(std::min(failures, 100));
+        }
+        writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "commands that failed";
+    }
+    EXPECT_EQ(Listed(path), fixed);
 }
 
 // Card files to import are read up to 8 MiB; a longer one, or an endless input, is

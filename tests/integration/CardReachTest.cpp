@@ -127,10 +127,10 @@ TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
     const std::size_t failed =
         FindLine(lines, stamp + R"(10\.78\.2\.1 failed: no reply within the attempts, )"
                                 R"(last eight passes \.{7}-$)");
-    const std::size_t firstCounts = FindLine(lines, "Succeed－1 Failed－1$");
+    const std::size_t firstCounts = FindLine(lines, "1 succeeded, 1 failed$");
     const std::size_t recovered =
         FindLine(lines, stamp + R"(10\.78\.2\.1 succeeded, last eight passes \.{6}-\+$)");
-    const std::size_t secondCounts = FindLine(lines, "Succeed－2 Failed－0$");
+    const std::size_t secondCounts = FindLine(lines, "2 succeeded, 0 failed$");
     ASSERT_LT(secondCounts, lines.size()) << result.out;
     EXPECT_LT(answering, firstCounts) << result.out;
     EXPECT_LT(failed, firstCounts) << result.out;
