@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -634,6 +636,100 @@ TEST_F(CardsCliTest, WritersRacingOnOneFileEachRemoveTheirOwnCard) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "commands that failed";
     }
     EXPECT_EQ(Listed(path), fixed);
+}
+
+struct FullDiskCase {
+    const char* name;
+    std::size_t cards;  // in Set.ini before
+    std::size_t padTo;  // Set.ini's length before, made up by a key of its own; 0: as it is
+    std::vector<std::string> args;
+    int exitCode;
+    std::size_t cardsAfter;  // the refused ones keep Set.ini byte for byte
+};
+
+// Where the folder refuses new files but Set.ini is writable, a change is written in
+// place. On a full file system a change that needs more room is refused and leaves
+// Set.ini byte for byte; one that needs none is made. The file system is a tmpfs of
+// 64 KiB, filled up, in a mount namespace of the test's own; the command runs as
+// nobody, for whom the tmpfs's root refuses new files.
+TEST_F(CardsCliTest, OnAFullDiskARefusedChangeLeavesSetIniAsItWas) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounts a tmpfs: needs root";
+    }
+    chmod(dir.Path().c_str(), 0755);
+    std::string hundred = "ip\n";
+    for (int i = 1; i <= 100; ++i) {
+        hundred += "10.0.2." + std::to_string(i) + "\n";
+    }
+    WriteBytes(dir.File("hundred.csv"), hundred);
+    WriteBytes(dir.File("three.csv"), "ip\n10.0.3.1\n10.0.3.2\n10.0.3.3\n");
+    const std::vector<FullDiskCase> cases = {
+        {"import of 100 cards", 39, 0, {"cards", "import", dir.File("hundred.csv")}, 1, 39},
+        {"an add past the file's last page", 40, 4090, {"cards", "add", "10.0.1.1"}, 1, 40},
+        {"an import that fits the file's last page",
+         39,
+         0,
+         {"cards", "import", dir.File("three.csv")},
+         0,
+         42},
+        {"a removal", 39, 0, {"cards", "remove", "10.0.0.5"}, 0, 38},
+        {"a change of as many bytes", 39, 0, {"cards", "modify", "0", "--port", "6000"}, 0, 39},
+    };
+    const std::string mountPoint = dir.File("full");
+    const std::string settings = mountPoint + "/Set.ini";
+    for (const FullDiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> addresses;
+        for (std::size_t i = 1; i <= c.cards; ++i) {
+            addresses.push_back("10.0.0." + std::to_string(i));
+        }
+        std::string before = CardsFile(addresses);
+        if (c.padTo > 0) {
+            ASSERT_LT(before.size() + 8, c.padTo);
+            before.insert(before.find("\r\n") + 2,
+                          "Pad=" + std::string(c.padTo - before.size() - 6, 'x') + "\r\n");
+            ASSERT_EQ(before.size(), c.padTo);
+        }
+        std::filesystem::create_directory(mountPoint);
+        const pid_t child = fork();
+        if (child == 0) {
+            // The mount goes with the namespace when this process ends.
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                      "size=64k,mode=0755") != 0) {
+                _exit(10);
+            }
+            WriteBytes(settings, before);
+            if (chown(settings.c_str(), 65534, 65534) != 0) {
+                _exit(11);
+            }
+            const int filler = open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'f');
+            while (write(filler, block.data(), block.size()) > 0) {
+            }
+            close(filler);
+            path = settings;
+            const Outcome outcome = Finish(Start(c.args, "/dev/null", "en", true));
+            WriteBytes(dir.File("exit.txt"), std::to_string(outcome.exitCode));
+            WriteBytes(dir.File("err.txt"), outcome.err);
+            WriteBytes(dir.File("after.ini"), ReadBytes(settings));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::filesystem::remove(mountPoint);
+        const std::string err = ReadBytes(dir.File("err.txt"));
+        EXPECT_EQ(ReadBytes(dir.File("exit.txt")), std::to_string(c.exitCode)) << err;
+        const std::string after = ReadBytes(dir.File("after.ini"));
+        WriteBytes(path, after);
+        EXPECT_EQ(Listed(path).size(), c.cardsAfter);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(err, "lumochron-cli: " + settings + ": No space left on device\n");
+        }
+    }
 }
 
 // Card files to import are read up to 8 MiB; a longer one, or an endless input, is
