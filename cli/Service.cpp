@@ -11,16 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
 #include "base/FileDescriptor.h"
 #include "base/FileIo.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
+#include "cli/RunState.h"
 #include "cli/Verbs.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
@@ -75,34 +73,6 @@ bool IsJournalStream(int fd) {
     struct stat status {};
     return stream != nullptr && std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) == 2 &&
            fstat(fd, &status) == 0 && status.st_dev == device && status.st_ino == inode;
-}
-
-std::string DefaultStatePath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory = runtime != nullptr && *runtime != '\0' ? runtime : "/run";
-    return directory + "/lumochron/run.json";
-}
-
-std::optional<std::uint64_t> ProcessStartTicks(long pid) {
-    std::string stat;
-    if (pid > 0) {
-        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    }
-    // pid (name) state ppid ...: the start time is the 22nd field, the 20th after the
-    // name, which may itself hold blanks and parentheses.
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string field;
-    for (int i = 0; i < 19 && fields >> field; ++i) {
-    }
-    std::uint64_t ticks = 0;
-    if (!(fields >> ticks)) {
-        return std::nullopt;
-    }
-    return ticks;
 }
 
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
@@ -341,29 +311,27 @@ void Service::StartIpPass() {
 }
 
 void Service::WriteState() {
-    nlohmann::json state = {
-        {"pid", getpid()},
-        {"processStart", m_processStart},
-        {"settings", m_store.Path()},
-        {"mode", ModeName(m_scheduler.CorrectMode)},
-        {"intervalSeconds", (m_scheduler.nReload - 1s).count()},
-        {"requireSync", m_scheduler.requireSync},
-    };
-    if (m_lastBroadcast) {
-        state["lastBroadcast"] = UnixSeconds(*m_lastBroadcast);
-    }
+    std::optional<RunState::Pass> pass;
     if (m_passStart) {
-        nlohmann::json pass = {
-            {"started", UnixSeconds(*m_passStart)},
-            {"cards", m_passCounts.correcting + m_passCounts.succeeded + m_passCounts.failed},
-            {"succeeded", m_passCounts.succeeded},
-            {"failed", m_passCounts.failed}};
-        if (m_passEnd) {
-            pass["ended"] = UnixSeconds(*m_passEnd);
-        }
-        state["lastPass"] = pass;
+        pass = RunState::Pass{
+            .started = UnixSeconds(*m_passStart),
+            .ended = m_passEnd ? std::optional(UnixSeconds(*m_passEnd)) : std::nullopt,
+            .cards = static_cast<std::int64_t>(m_passCounts.correcting + m_passCounts.succeeded +
+                                               m_passCounts.failed),
+            .succeeded = static_cast<std::int64_t>(m_passCounts.succeeded),
+            .failed = static_cast<std::int64_t>(m_passCounts.failed)};
     }
-    const std::string text = state.dump() + "\n";
+    const RunState state{.pid = getpid(),
+                         .processStart = m_processStart,
+                         .settings = m_store.Path(),
+                         .mode = ModeName(m_scheduler.CorrectMode),
+                         .intervalSeconds = (m_scheduler.nReload - 1s).count(),
+                         .requireSync = m_scheduler.requireSync,
+                         .lastBroadcast = m_lastBroadcast
+                                              ? std::optional(UnixSeconds(*m_lastBroadcast))
+                                              : std::nullopt,
+                         .lastPass = pass};
+    const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
     if (const FileOutcome written =

@@ -40,15 +40,6 @@ private:
 // in $JOURNAL_STREAM ("DEVICE:INODE"): not when the output was redirected since.
 bool IsJournalStream(int fd);
 
-// The state file of a running `run`, which `status` reads: $XDG_RUNTIME_DIR/lumochron/run.json,
-// or /run/lumochron/run.json without a runtime directory (the system unit).
-std::string DefaultStatePath();
-
-// When process pid started, in clock ticks after boot (from /proc): with the pid it
-// names one process, not a later one given the same pid. Nothing when no process has
-// that pid.
-std::optional<std::uint64_t> ProcessStartTicks(long pid);
-
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
 // lines, a correction at once when the PC's time jumps, the settings file read again

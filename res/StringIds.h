@@ -133,9 +133,9 @@ constexpr int kMsgBroadcastNotSent =
 constexpr int kMsgNoServiceLoop = 717;  // "cannot set up the service loop"
 // "unknown model \"%s\" (LM2100 .. LM3300 or 21 .. 33)"
 constexpr TextFormat<std::string_view> kFmtUnknownModel{720};
-// "the port \"%s\" is not a number"
+// "the port \"%s\" is not a number (UDP ports are 1 to 65535)"
 constexpr TextFormat<std::string_view> kFmtPortNotNumber{721};
-// "the port %s is out of range"
+// "the port %s is out of range (UDP ports are 1 to 65535)"
 constexpr TextFormat<std::string_view> kFmtPortOutOfRange{722};
 // "line %d: the header needs the columns ip, model and port; \"%s\" is none of them"
 constexpr TextFormat<int, std::string_view> kFmtHeaderUnknownColumn{723};
@@ -156,10 +156,9 @@ constexpr int kMsgExpectedCardObject =
 constexpr TextFormat<std::string_view> kFmtUnknownField{732};
 // "\"%s\" must be a text or a number"
 constexpr TextFormat<std::string_view> kFmtFieldNotText{733};
-constexpr int kMsgCardHasNoIp = 734;   // "the card has no \"ip\""
-constexpr int kMsgPortTooLarge = 740;  // "--port takes a number up to 2147483647"
-// "no card with index %d (the list has %d)"
-constexpr TextFormat<int, int> kFmtNoCardAtIndex{741};
+constexpr int kMsgCardHasNoIp = 734;  // "the card has no \"ip\""
+// "no card with index %s (the list has %d)"
+constexpr TextFormat<std::string_view, int> kFmtNoCardAtIndex{741};
 constexpr int kMsgStandardInput = 742;  // "standard input"
 // "cannot read %s"
 constexpr TextFormat<std::string_view> kFmtCannotRead{743};
@@ -287,3 +286,19 @@ constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
 constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
 constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
+
+// A serial device.
+// "%s: COM numbers run from COM1 to COM1024"
+constexpr TextFormat<std::string_view> kFmtComNumberRange{900};
+
+// How the command line names a card of the list.
+// "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)"
+constexpr TextFormat<std::string_view> kFmtNotACardName{901};
+// "no card at %s in the card list"
+constexpr TextFormat<std::string_view> kFmtNoCardAtAddress{902};
+// "%s is the address of %d cards (indexes %s); name one by its port (A:PORT), ..."
+constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards{903};
+// "the card with index %s is %s, not %s; the list has changed (see cards list)"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{904};
+// "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
+constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{905};

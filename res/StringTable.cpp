@@ -116,8 +116,10 @@ constexpr Entry kStrings[] = {
     {717, "cannot set up the service loop", "无法建立服务循环"},
     {720, "unknown model \"%s\" (LM2100 .. LM3300 or 21 .. 33)",
      "未知的型号“%s”（应为 LM2100 .. LM3300 或 21 .. 33）"},
-    {721, "the port \"%s\" is not a number", "端口“%s”不是数字"},
-    {722, "the port %s is out of range", "端口 %s 超出范围"},
+    {721, "the port \"%s\" is not a number (UDP ports are 1 to 65535)",
+     "端口“%s”不是数字（UDP 端口为 1 到 65535）"},
+    {722, "the port %s is out of range (UDP ports are 1 to 65535)",
+     "端口 %s 超出范围（UDP 端口为 1 到 65535）"},
     {723, "line %d: the header needs the columns ip, model and port; \"%s\" is none of them",
      "第 %d 行：表头需要 ip、model 和 port 三列；“%s”不是其中之一"},
     {724, "line %d: the header has no column ip (expected ip,model,port)",
@@ -134,8 +136,7 @@ constexpr Entry kStrings[] = {
     {732, "unknown field \"%s\"", "未知的字段“%s”"},
     {733, "\"%s\" must be a text or a number", "“%s”必须是文本或数字"},
     {734, "the card has no \"ip\"", "控制卡没有“ip”"},
-    {740, "--port takes a number up to 2147483647", "--port 的值必须是不大于 2147483647 的数字"},
-    {741, "no card with index %d (the list has %d)", "没有序号为 %d 的控制卡（列表中有 %d 个）"},
+    {741, "no card with index %s (the list has %d)", "没有序号为 %s 的控制卡（列表中有 %d 个）"},
     {742, "standard input", "标准输入"},
     {743, "cannot read %s", "无法读取 %s"},
     {744, "Nothing was imported.", "没有导入任何控制卡。"},
@@ -227,6 +228,19 @@ constexpr Entry kStrings[] = {
      "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
     {881, "created the settings file %s", "已创建配置文件 %s"},
     {882, "no correction mode: nothing is sent to the cards", "无校时模式：不向控制卡发送任何内容"},
+    {900, "%s: COM numbers run from COM1 to COM1024", "%s：串口号为 COM1 到 COM1024"},
+    {901, "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)",
+     "“%s”既不是控制卡在 cards list 中的序号，也不是它的地址（A 或 A:PORT）"},
+    {902, "no card at %s in the card list", "控制卡列表中没有地址为 %s 的控制卡"},
+    {903,
+     "%s is the address of %d cards (indexes %s); name one by its port (A:PORT), its model "
+     "(remove --model) or its index and address (INDEX A)",
+     "%s 是 %d 个控制卡的地址（序号 %s）；请用端口（A:PORT）、型号（remove --model）或序号加地址"
+     "（INDEX A）指定其中一个"},
+    {904, "the card with index %s is %s, not %s; the list has changed (see cards list)",
+     "序号为 %s 的控制卡是 %s，不是 %s；列表已改变（见 cards list）"},
+    {905, "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)",
+     "“%s”：序号之后应为该控制卡应有的地址（INDEX A 或 INDEX A:PORT）"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Metrics.h"
+#include "cli/RunState.h"
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"

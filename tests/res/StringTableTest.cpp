@@ -186,6 +186,12 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtMetricsNotWritten),
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
+        Declared(kFmtNotACardName),
+        Declared(kFmtNoCardAtAddress),
+        Declared(kFmtAddressOfCards),
+        Declared(kFmtIndexHoldsOther),
+        Declared(kFmtComNumberRange),
+        Declared(kFmtNotTheIndexAddress),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
