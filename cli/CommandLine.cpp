@@ -277,7 +277,8 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
             ->transform(CLI::Validator(ModelProblem, ""));
     };
     const auto addPort = [&options](CLI::App* action) {
-        action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
+        action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
+            ->type_name("N");
     };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")

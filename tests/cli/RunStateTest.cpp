@@ -20,7 +20,7 @@ TEST(RunStateTest, WhatIsWrittenIsReadBack) {
     broadcast.lastBroadcast = 1715953509.0;
     RunState underWay = started;
     underWay.mode = "ip";
-    underWay.lastPass.emplace();
+    underWay.lastPass = RunState::Pass{};
     underWay.lastPass->started = 1715953509.25;
     underWay.lastPass->cards = 3;
     RunState ended = underWay;
