@@ -24,13 +24,21 @@ public:
     PassCounts last;
 };
 
-// The line of one card's result; with verbose, a failure says why.
-std::string CardLine(const StatusEntry& entry, bool succeeded, bool verbose) {
-    if (succeeded) {
-        return FormatText(kFmtCardSucceeded, entry.ipAddress);
+// The line of one card's result; with verbose, a failure says why, and any line how
+// many datagrams the worker passed over.
+std::string CardLine(const StatusEntry& entry, const CorrectResult& result, bool verbose) {
+    if (!verbose) {
+        return FormatText(result.outcome == kOutcomeSucceeded ? kFmtCardSucceeded : kFmtCardFailed,
+                          entry.ipAddress);
     }
-    return verbose ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
-                   : FormatText(kFmtCardFailed, entry.ipAddress);
+    const std::string line =
+        result.outcome == kOutcomeSucceeded
+            ? FormatText(kFmtCardSucceeded, entry.ipAddress)
+            : FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure));
+    return result.skipped == 0
+               ? line
+               : FormatText(kFmtFailureWhy, line,
+                            FormatText(kFmtSkippedDatagrams, static_cast<int>(result.skipped)));
 }
 
 }  // namespace
@@ -66,7 +74,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         const bool succeeded = result->outcome == kOutcomeSucceeded;
         const StatusEntry& entry =
             succeeded ? pass.Status().Succeeded().back() : pass.Status().Failed().back();
-        context.out << CardLine(entry, succeeded, options.verbose) << std::endl;
+        context.out << CardLine(entry, *result, options.verbose) << std::endl;
     }
     const PassCounts& last = counts.last;
     context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),

@@ -188,6 +188,11 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
                "Corrections of the card that failed.");
     CardSamples(out, cards,
                 [](const CardFigures& card) { return static_cast<double>(card.failures); });
+    out.Family("lumochron_card_skipped_datagrams_total", "counter",
+               "Datagrams the card's correction passed over while it waited for the reply: "
+               "from another address or port, or not a sound frame.");
+    CardSamples(out, cards,
+                [](const CardFigures& card) { return static_cast<double>(card.skippedDatagrams); });
     return std::move(out).Text();
 }
 
@@ -247,13 +252,14 @@ void ServiceMetrics::PassEnded(const PassCounts& counts) {
     m_pass.failed = counts.failed;
 }
 
-void ServiceMetrics::CardResult(CardId card, bool succeeded) {
+void ServiceMetrics::CardResult(CardId card, bool succeeded, std::uint32_t skipped) {
     const std::optional<std::size_t> index = m_store.IndexOf(card);
     if (!index) {
         return;
     }
     Card& figures = m_cards[CardAddress(m_store.At(*index))];
     figures.lastAttempt = Now();
+    figures.skippedDatagrams += skipped;
     if (succeeded) {
         figures.lastSuccess = figures.lastAttempt;
         ++figures.corrections;
@@ -321,6 +327,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
                                                         static_cast<double>(figures.passes);
             card.corrections = figures.corrections;
             card.failures = figures.failures;
+            card.skippedDatagrams = figures.skippedDatagrams;
         }
         snapshot.cards.push_back(std::move(card));
     }

@@ -28,6 +28,7 @@ struct CardFigures {
     std::size_t reachPasses = 0;  // the card's last passes, at most eight
     std::uint64_t corrections = 0;
     std::uint64_t failures = 0;
+    std::uint64_t skippedDatagrams = 0;  // passed over by its workers: not its reply
 };
 
 struct PassFigures {
@@ -83,8 +84,9 @@ public:
     void PassStarted();
     // The pass ended with these counts.
     void PassEnded(const PassCounts& counts);
-    // A result of the pass for a card of the store.
-    void CardResult(CardId card, bool succeeded);
+    // A result of the pass for a card of the store, whose worker passed over skipped
+    // datagrams that were not its reply.
+    void CardResult(CardId card, bool succeeded, std::uint32_t skipped);
     void Broadcast(bool sent);
     void SkippedUnsynchronised();
     void Recorrected(Trigger trigger);
@@ -114,6 +116,7 @@ private:
         std::size_t passes = 0;
         std::uint64_t corrections = 0;
         std::uint64_t failures = 0;
+        std::uint64_t skippedDatagrams = 0;
     };
 
     double Now() const;

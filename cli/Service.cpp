@@ -404,7 +404,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     });
     pass.AddResultListener([&metrics](const CorrectResult& result) {
         if (result.outcome != kOutcomeCountsOnly) {
-            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
+            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded, result.skipped);
         }
     });
     LanCorrections sender(pass);

@@ -16,8 +16,7 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr std::size_t kWorkerStackSize = 64 * 1024;
 
-LinkFailure CorrectCard(const WorkerParam& param, bool& opened) {
-    CPortUDP port(*param.sockets);
+LinkFailure CorrectCard(const WorkerParam& param, CPortUDP& port, bool& opened) {
     opened = port.Open(param.ipAddress.data(), kCardUdpPort, false);
     if (!opened) {
         return LinkFailure::SocketError;
@@ -47,8 +46,13 @@ void RaiseOpenFileLimit() {
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));
     bool opened = false;
-    const LinkFailure failure = CorrectCard(*param, opened);
-    param->queue->Post(CorrectResult::Of(param->card, failure));
+    CorrectResult result;
+    {
+        CPortUDP port(*param->sockets);
+        result = CorrectResult::Of(param->card, CorrectCard(*param, port, opened));
+        result.skipped = port.Skipped();
+    }  // closed before the result goes
+    param->queue->Post(result);
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(opened ? 0 : 1));
 }
 

@@ -286,6 +286,8 @@ constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
 constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
 constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
+// "datagrams passed over, not the card's reply: %d"
+constexpr TextFormat<int> kFmtSkippedDatagrams{883};
 
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"

@@ -228,6 +228,7 @@ constexpr Entry kStrings[] = {
      "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
     {881, "created the settings file %s", "已创建配置文件 %s"},
     {882, "no correction mode: nothing is sent to the cards", "无校时模式：不向控制卡发送任何内容"},
+    {883, "datagrams passed over, not the card's reply: %d", "跳过的非该控制卡应答的数据报：%d"},
     {900, "%s: COM numbers run from COM1 to COM1024", "%s：串口号为 COM1 到 COM1024"},
     {901, "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)",
      "“%s”既不是控制卡在 cards list 中的序号，也不是它的地址（A 或 A:PORT）"},

@@ -68,6 +68,7 @@ MetricsSnapshot TwoCards() {
     silent.lastAttempt = 1715953512;
     silent.reachPasses = 1;
     silent.failures = 1;
+    silent.skippedDatagrams = 3;
     snapshot.cards = {answering, silent};
     return snapshot;
 }
@@ -125,6 +126,8 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_card_reach_passes{address=\"10.78.0.2:5005\"}", "1"},
         {"lumochron_card_corrections_total{address=\"10.78.0.1:5005\"}", "7"},
         {"lumochron_card_correction_failures_total{address=\"10.78.0.2:5005\"}", "1"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.1:5005\"}", "0"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.2:5005\"}", "3"},
     };
     for (const auto& [series, value] : expected) {
         EXPECT_EQ(Sample(text, series), value) << series;
@@ -183,7 +186,7 @@ protected:
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             clock.Advance(std::chrono::milliseconds(100));
             ++(outcomes[i] ? counts.succeeded : counts.failed);
-            metrics.CardResult(store.IdAt(i), outcomes[i]);
+            metrics.CardResult(store.IdAt(i), outcomes[i], 0);
         }
         metrics.PassEnded(counts);
     }
@@ -226,12 +229,23 @@ TEST_F(ServiceMetricsTest, ReachRatioOfTheLastEightPasses) {
         ASSERT_FALSE(cards.LoadCardList());
         ServiceMetrics figures(own.File("m.prom"), cards, clock, "");
         for (const bool outcome : c.outcomes) {
-            figures.CardResult(cards.IdAt(0), outcome);
+            figures.CardResult(cards.IdAt(0), outcome, 0);
         }
         const CardFigures card = figures.Snapshot().cards.at(0);
         EXPECT_DOUBLE_EQ(card.reachRatio, c.ratio) << c.outcomes.size();
         EXPECT_EQ(card.reachPasses, c.passes) << c.outcomes.size();
     }
+}
+
+// What the workers passed over adds up over the card's passes, success or not.
+TEST_F(ServiceMetricsTest, SkippedDatagramsAddUp) {
+    WriteCards({"10.78.0.1", "10.78.0.2"});
+    metrics.CardResult(store.IdAt(0), true, 1);
+    metrics.CardResult(store.IdAt(0), false, 5);
+    metrics.CardResult(store.IdAt(1), true, 0);
+    const MetricsSnapshot snapshot = metrics.Snapshot();
+    EXPECT_EQ(Card(snapshot, "10.78.0.1:5005")->skippedDatagrams, 6u);
+    EXPECT_EQ(Card(snapshot, "10.78.0.2:5005")->skippedDatagrams, 0u);
 }
 
 TEST_F(ServiceMetricsTest, PassAndCardFigures) {
@@ -346,7 +360,7 @@ TEST_F(ServiceMetricsTest, HistoryOutlivesARestart) {
 
     // The next pass goes on from the kept outcomes; the dropped card leaves the file.
     again.PassStarted();
-    again.CardResult(store.IdAt(1), true);
+    again.CardResult(store.IdAt(1), true, 0);
     ASSERT_FALSE(again.SaveHistory());
     EXPECT_DOUBLE_EQ(Card(again.Snapshot(), "10.78.0.2:5005")->reachRatio, 0.625);
     EXPECT_EQ(Count(ReadBytes(history), "10.78.0.3:5005"), 0u) << ReadBytes(history);

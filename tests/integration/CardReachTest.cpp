@@ -90,7 +90,9 @@ TEST_F(CardReachTest, CorrectIpVerboseSaysWhyEachCardFailed) {
     };
     const ReasonCase cases[] = {
         {"silent", "10.78.1.1 failed: no reply within the attempts"},
-        {"badcrc", "10.78.1.1 failed: the reply failed its CRC check"},
+        {"badcrc",
+         "10.78.1.1 failed: the reply failed its CRC check (datagrams passed over, not the "
+         "card's reply: 3)"},
         {"refuse", "10.78.1.1 failed: the card refused the request"},
     };
     const std::string settings = Settings({"10.78.1.1"});

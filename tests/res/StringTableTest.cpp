@@ -186,6 +186,7 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtMetricsNotWritten),
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
+        Declared(kFmtSkippedDatagrams),
         Declared(kFmtNotACardName),
         Declared(kFmtNoCardAtAddress),
         Declared(kFmtAddressOfCards),
