@@ -51,6 +51,9 @@ the order they are given. Keys:
                 largest datagram, 65507 bytes), only-ac (1048 bytes of 0xAC),
                 flood (each reply 100,000 times, up to 20,000 a second; once
                 on a serial line)
+  arpdelay=MS   answer each request for its hardware address (ARP) only MS
+                milliseconds later (default 0), as a card that wakes its network
+                slowly; a PC that sends to it meanwhile holds the datagrams back
   replyto=A     send replies to address A (for instance the broadcast address
                 10.77.0.255) and the sender's port, not to the sender
 
