@@ -21,9 +21,11 @@ struct CorrectResult {
     CardId card = 0;
     CorrectOutcome outcome = kOutcomeCountsOnly;
     LinkFailure failure = LinkFailure::None;  // why the card failed
+    SecondTry secondTry = SecondTry::None;    // why it was tried again at a later second
 
     // The result of a card whose correction ended with failure (None: acknowledged).
-    static CorrectResult Of(CardId card, LinkFailure failure);
+    static CorrectResult Of(CardId card, LinkFailure failure,
+                            SecondTry secondTry = SecondTry::None);
 };
 
 // Carries the results of the correction workers to the thread that owns the card
