@@ -40,13 +40,33 @@ public:
     PassCounts last;
 };
 
-// The line of one card's result; with verbose, a failure says why.
+// The line of one card's result; with verbose, a failure says why, and so does a
+// card set at a second try.
 std::string CardLine(const StatusEntry& entry, bool succeeded, bool verbose) {
     if (succeeded) {
-        return FormatText(kFmtCardSucceeded, entry.ipAddress);
+        return verbose && entry.secondTry != SecondTry::None
+                   ? FormatText(kFmtCardSucceededLater, entry.ipAddress,
+                                SecondTryText(entry.secondTry))
+                   : FormatText(kFmtCardSucceeded, entry.ipAddress);
     }
     return verbose ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
                    : FormatText(kFmtCardFailed, entry.ipAddress);
+}
+
+// How many cards of the pass took a second try, and why; nothing when none did.
+std::optional<std::string> SecondTriesLine(const StatusLists& status) {
+    int unresolved = 0;
+    int late = 0;
+    for (const auto* list : {&status.Succeeded(), &status.Failed()}) {
+        for (const StatusEntry& entry : *list) {
+            unresolved += entry.secondTry == SecondTry::Unresolved ? 1 : 0;
+            late += entry.secondTry == SecondTry::LateAnswer ? 1 : 0;
+        }
+    }
+    if (unresolved + late == 0) {
+        return std::nullopt;
+    }
+    return FormatText(kFmtSecondTries, unresolved + late, unresolved, late);
 }
 
 }  // namespace
@@ -85,6 +105,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),
                               static_cast<int>(last.succeeded), static_cast<int>(last.failed))
                 << std::endl;
+    if (const std::optional<std::string> later = SecondTriesLine(pass.Status())) {
+        context.out << *later << std::endl;
+    }
     if (options.verbose) {
         reach.PrintCards(context.out);
     }
@@ -125,9 +148,17 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     });
     pass.SetAligned(!options.noAlign);
     const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
-    pass.AddResultListener([&metrics](const CorrectResult& result) {
-        if (result.outcome != kOutcomeCountsOnly) {
-            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
+    pass.AddResultListener([&metrics, &log, &pass](const CorrectResult& result) {
+        if (result.outcome == kOutcomeCountsOnly) {
+            return;
+        }
+        metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
+        if (result.secondTry != SecondTry::None) {
+            metrics.SecondTry(result.secondTry);
+        }
+        // A failure's why is in its reach line; a success at a second try has one here.
+        if (result.outcome == kOutcomeSucceeded && result.secondTry != SecondTry::None) {
+            log.Line(CardLine(pass.Status().Succeeded().back(), true, true));
         }
     });
     LanCorrections sender(pass);

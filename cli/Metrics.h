@@ -11,6 +11,7 @@
 #include "cardlist/CardStore.h"
 #include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
+#include "link/LinkFailure.h"
 
 // What `run` exports for Prometheus, as node_exporter's textfile collector reads it:
 // every time is Unix seconds, 0 for "never"; every figure that exists is written, 0
@@ -39,6 +40,9 @@ struct PassFigures {
     std::uint64_t broadcasts = 0;  // tried, sent or not
     std::uint64_t broadcastFailures = 0;
     double lastBroadcast = 0;
+    // Cards set at a later second than their pass's first, by why.
+    std::uint64_t secondTriesUnresolved = 0;
+    std::uint64_t secondTriesLateAnswer = 0;
 };
 
 struct ServiceFigures {
@@ -85,6 +89,8 @@ public:
     void PassEnded(const PassCounts& counts);
     // A result of the pass for a card of the store.
     void CardResult(CardId card, bool succeeded);
+    // A card of the pass took a second try.
+    void SecondTry(::SecondTry why);
     void Broadcast(bool sent);
     void SkippedUnsynchronised();
     void Recorrected(Trigger trigger);

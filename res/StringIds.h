@@ -56,6 +56,8 @@ constexpr int kMsgLateAnswer = 651;  // "every acknowledgement came late ..."
 constexpr TextFormat<std::string_view, std::string_view> kFmtCardSucceededLater{652};
 constexpr int kMsgTriedUnresolved = 653;  // "its hardware address was not yet known ..."
 constexpr int kMsgTriedLateAnswer = 654;  // "the first acknowledgement came late"
+// "%d cards at a later second: %d not yet found, %d acknowledged late"
+constexpr TextFormat<int, int, int> kFmtSecondTries{655};
 // "%s (%s)": a last failure's time and why
 constexpr TextFormat<std::string_view, std::string_view> kFmtFailureWhy{648};
 

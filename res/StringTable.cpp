@@ -99,6 +99,8 @@ constexpr Entry kStrings[] = {
     {653, "its hardware address was not yet known at its moment",
      "到其发送时刻时尚未得到其硬件地址"},
     {654, "the first acknowledgement came late", "第一次确认来得太晚"},
+    {655, "%d cards at a later second: %d not yet found, %d acknowledged late",
+     "%d 张控制卡在之后的一秒校时：%d 张尚未找到，%d 张确认太晚"},
     {700, "PC clock synchronised", "电脑时钟已同步"},
     {701, "the PC clock was set", "电脑时钟被重新设置"},
     {702, "the local UTC offset changed", "本地时区偏移已改变"},

@@ -313,8 +313,16 @@ TEST_F(LossLanTest, FailedCardsOfALossyPassStayWithinTheBinomialSpread) {
     RecordProperty("pass_ms", static_cast<int>(took.count()));
 }
 
-// Cards on the PC's own subnet, whose hardware addresses the PC must find itself.
-using NeighbourLanTest = PassLanTest;
+// Cards on the PC's own subnet, whose hardware addresses the PC must find itself; each
+// test starts with none known.
+class NeighbourLanTest : public PassLanTest {
+protected:
+    void SetUp() override {
+        PassLanTest::SetUp();
+        const CommandResult flushed = RunCommand({"ip", "neigh", "flush", "all"}, 10s);
+        ASSERT_EQ(flushed.exitCode, 0) << flushed.err;
+    }
+};
 
 // Some cards answer the PC's request for their hardware address only after the
 // boundary the pass sets them at. A body sent to them at their slots would wait for
@@ -368,6 +376,26 @@ TEST_F(NeighbourLanTest, CardsFoundLateAreSetAtALaterSecondAndNeverToAPassedOne)
             EXPECT_LT(std::fabs(*request.errorMs), 100) << card << " set at " << request.setTime;
         }
     }
+}
+
+// correct ip says which cards took a later second and why: each card's line with
+// --verbose, and their count after the totals.
+TEST_F(NeighbourLanTest, CorrectIpSaysWhichCardsTookALaterSecondAndWhy) {
+    StartCards({"--card", "10.77.128.1", "--card", "10.77.128.11,arpdelay=1500"});
+    const CommandResult result =
+        RunCli({"--lang", "en", "--config", WriteSettings({"10.77.128.1", "10.77.128.11"}),
+                "correct", "ip", "--verbose"},
+               30s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("10.77.128.1 succeeded\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("10.77.128.11 succeeded at a later second: its hardware address "
+                              "was not yet known at its moment\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("2 cards: 2 succeeded, 0 failed\n1 cards at a later second: 1 "
+                              "not yet found, 0 acknowledged late\n"),
+              std::string::npos)
+        << result.out;
 }
 
 // SIGHUP makes the service read its settings file again: the card added meanwhile is

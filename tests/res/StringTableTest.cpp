@@ -114,6 +114,7 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtConnectionFailed),
         Declared(kFmtCardFailedWhy),
         Declared(kFmtCardSucceededLater),
+        Declared(kFmtSecondTries),
         Declared(kFmtFailureWhy),
         Declared(kFmtCorrectedAtOnce),
         Declared(kFmtCorrectionUnderWay),
