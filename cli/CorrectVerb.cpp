@@ -87,6 +87,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     IpPass pass(store, {});
     pass.AddObserver(counts);
     pass.SetAligned(!options.noAlign);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
     const ReachLog reach(pass, store);
     pass.StartIpPass();
     while (pass.PassUnderWay()) {
@@ -147,6 +148,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
     });
     pass.SetAligned(!options.noAlign);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
     const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
     pass.AddResultListener([&metrics, &log, &pass](const CorrectResult& result) {
         if (result.outcome == kOutcomeCountsOnly) {

@@ -171,7 +171,8 @@ void IpPass::StartIpPass() {
     int budgetMs = kThreadRetryBudgetMs;
     const std::size_t count = m_store.Count();
     const SendSlots::Duration spacing =
-        SendTimes::NextSpacing(m_slots.Spacing(), m_times ? m_times->Pace() : std::nullopt, count);
+        m_times ? SendTimes::NextSpacing(m_slots.Spacing(), m_times->Pace(), count)
+                : SendTimes::NextSpacing(m_keptSpacing, std::nullopt, count);
     m_times = std::make_shared<SendTimes>(count);
     m_slots = SendSlots::Plan(m_clock.Now() + kStartCostPerCard * static_cast<int>(count), count,
                               spacing);
@@ -227,11 +228,28 @@ bool IpPass::Launch(WorkerParam* param, const pthread_attr_t& attributes, int& b
     }
 }
 
+void IpPass::KeepPaceIn(std::optional<PaceFile> file) {
+    m_paceFile = std::move(file);
+    m_keptSpacing = SendSlots::Duration::zero();
+    if (m_paceFile) {
+        m_keptSpacing = m_paceFile->Read().value_or(SendSlots::Duration::zero());
+    }
+}
+
 void IpPass::OnCorrectResult(const CorrectResult& result) {
     if (result.outcome == kOutcomeSucceeded) {
         m_status.RecordSuccess(result.card, result.secondTry);
     } else if (result.outcome == kOutcomeFailed) {
         m_status.RecordFailure(result.card, result.failure, result.secondTry);
+    }
+    if (result.outcome != kOutcomeCountsOnly && m_status.Correcting().empty() && m_paceFile &&
+        m_aligned && m_times) {
+        if (const auto pace = m_times->Pace()) {
+            // A pace file that cannot be written costs the next program its spread, no
+            // more: the pass goes on as it is.
+            m_paceFile->Write(SendTimes::NextSpacing(
+                m_slots.Spacing(), pace, m_status.Succeeded().size() + m_status.Failed().size()));
+        }
     }
     for (const ResultListener& listener : m_listeners) {
         listener(result);

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 #include "correction/CorrectionEvents.h"
+#include "correction/PaceFile.h"
 #include "correction/ResultQueue.h"
 #include "correction/SendSlots.h"
 #include "link/Clock.h"
@@ -106,10 +108,14 @@ public:
     // Whether workers wait for their slots around a second boundary before their
     // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
-    // The slots of the last pass started. Their spacing follows the pace at which
-    // the workers of the pass before were ready to send (SendTimes::NextSpacing;
-    // zero before any pass measured it).
+    // The slots of the last pass started. Their spacing follows the pace the sends of
+    // the pass before kept (SendTimes::NextSpacing); before any pass of this object
+    // measured it, the spacing kept in the pace file, else zero.
     const SendSlots& Slots() const { return m_slots; }
+    // Keeps the spacing across processes in file: read now, for the first pass; each
+    // aligned pass that measured its sends writes the next pass's spacing there when
+    // it ends. Without a file the first pass sends every card at the boundary.
+    void KeepPaceIn(std::optional<PaceFile> file);
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(const CorrectResult& result);
     // Handles every result waiting, in arrival order.
@@ -147,6 +153,8 @@ private:
     std::vector<CorrectionEvents*> m_observers;
     bool m_aligned = true;
     SendSlots m_slots = SendSlots::Plan({}, 0, {});
-    std::shared_ptr<SendTimes> m_times;            // of the last pass
+    std::shared_ptr<SendTimes> m_times;  // of the last pass
+    std::optional<PaceFile> m_paceFile;
+    SendSlots::Duration m_keptSpacing{};           // read from the pace file
     std::shared_ptr<NeighbourWatch> m_neighbours;  // of the last pass
 };

@@ -469,6 +469,29 @@ TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6891ns)) << "behind: halfway to 7 µs";
 }
 
+// A slow pass (each send 40 µs) widens the slots. In the next, the first send is held
+// up a millisecond, and the others, behind their slots, leave one after another 7 µs
+// apart: that is the pace the machine keeps, and the slots come down towards it.
+TEST_F(IpPassTest, TheSpacingComesDownAfterASlowPass) {
+    constexpr int kCards = 5;
+    for (int i = 1; i <= kCards; ++i) {
+        AddCard("10.78.0." + std::to_string(i));
+    }
+    RunWorkersInTurn();
+    std::atomic<int> sends{0};
+    std::chrono::microseconds cost{40};
+    sockets.SetResponder([&](const FakeSocketApi::Sent& sent) {
+        clock.Advance(sends++ == kCards ? 1ms : cost);
+        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
+    });
+    RunPass();
+    cost = 7us;
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(40us));
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(23500ns)) << "halfway to 7 µs";
+}
+
 // A pass in which no port could be opened measures nothing: the spacing stays.
 TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     for (const char* address : {"10.78.0.1", "10.78.0.2"}) {

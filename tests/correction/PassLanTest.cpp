@@ -174,6 +174,27 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
         << oneFailed.out;
 }
 
+// A one-shot correct ip keeps the pace its sends kept in the user's state directory,
+// for the next program's first pass.
+TEST_F(PassLanTest, CorrectIpKeepsItsPaceForTheNextProgram) {
+    StartCards({"--range", "10.78.0.1", "3"});
+    setenv("XDG_STATE_HOME", (directory / "state").c_str(), 1);
+    const std::string settings = WriteSettings({"10.78.0.1", "10.78.0.2", "10.78.0.3"});
+    for (int run = 0; run < 2; ++run) {
+        const CommandResult result = RunCli({"--config", settings, "correct", "ip"}, 30s);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::ifstream file(directory / "state" / "lumochron" / "pace");
+        std::string header, machine, spacing;
+        std::getline(file, header);
+        std::getline(file, machine);
+        std::getline(file, spacing);
+        EXPECT_EQ(header, "lumochron pace 1");
+        EXPECT_EQ(machine.rfind("machine ", 0), 0u) << machine;
+        EXPECT_EQ(spacing.rfind("spacing_ns ", 0), 0u) << spacing;
+        EXPECT_GT(std::atoll(spacing.c_str() + 11), 0) << spacing;
+    }
+}
+
 TEST_F(PassLanTest, CorrectBroadcastReachesEveryCard) {
     StartCards({"--range", "10.78.0.1", "3"});
     const CommandResult result = RunCli({"correct", "broadcast"}, 30s);
