@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/FileDescriptor.h"
+#include "base/InPlaceRewrite.h"
 #include "res/StringIds.h"
 
 namespace {
@@ -225,10 +226,42 @@ void RemoveLeftTemporaries(const std::string& path) {
     closedir(entries);
 }
 
-// Rewrites the locked file where it stands: the new text from its start, the rest
-// cut off, flushed.
+// An open descriptor for RewriteKeepingOld.
+class DescriptorInPlace : public InPlaceFile {
+public:
+    explicit DescriptorInPlace(int fd) : m_fd(fd) {}
+
+    int WriteAt(std::uint64_t offset, std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t written =
+                pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (written == 0) {
+                return EIO;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            offset += static_cast<std::uint64_t>(written);
+        }
+        return 0;
+    }
+    int Truncate(std::uint64_t length) override {
+        return ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+    }
+    int Flush() override { return fsync(m_fd) == 0 ? 0 : errno; }
+
+private:
+    int m_fd;
+};
+
+// Rewrites the locked file where it stands; a refused write leaves it as it was
+// (RewriteKeepingOld).
 FileOutcome RewriteInPlace(const std::string& path, int lockedFd, const std::string& text) {
-    FileDescriptor file(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor file(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
     struct stat locked {};
     if (file.Get() < 0 || fstat(file.Get(), &opened) != 0 || fstat(lockedFd, &locked) != 0) {
@@ -237,9 +270,13 @@ FileOutcome RewriteInPlace(const std::string& path, int lockedFd, const std::str
     if (opened.st_dev != locked.st_dev || opened.st_ino != locked.st_ino) {
         return FileOutcome::Failed(FormatText(kFmtChangedWhileWritten, path));
     }
-    if (lseek(file.Get(), 0, SEEK_SET) != 0 || !WriteAll(file.Get(), text) ||
-        ftruncate(file.Get(), static_cast<off_t>(text.size())) != 0 || fsync(file.Get()) != 0) {
-        return FileOutcome::SystemError(path, errno);
+    std::string old;
+    if (FileOutcome read = ReadDescriptor(file.Get(), path, old); !read) {
+        return read;
+    }
+    DescriptorInPlace inPlace(file.Get());
+    if (const int error = RewriteKeepingOld(inPlace, old, text); error != 0) {
+        return FileOutcome::SystemError(path, error);
     }
     return {};
 }

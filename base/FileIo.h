@@ -65,8 +65,9 @@ std::optional<std::string> ReadFileText(const std::string& path);
 // anything else is refused.
 //
 // Where the directory refuses the temporary file but the existing file is writable,
-// the file is rewritten in place instead (write from its start, cut to the new length,
-// flush), which is not one step: a crash in between can leave a mix of old and new.
+// the file is rewritten in place instead (RewriteKeepingOld): a write the system
+// refuses, such as on a full disk, leaves it byte for byte as it was, but a crash
+// during the rewrite can leave a mix of old and new.
 FileOutcome ReplaceFile(const std::string& path,
                         const std::function<std::optional<std::string>()>& makeText,
                         mode_t newFileMode = 0666);

@@ -34,8 +34,9 @@ int ExitOfOutcome(SetNetOutcome outcome) {
 // ones were added, in answer order. Exit 1 when the file failed to load (the cards are
 // still added, after it is kept as it was) or could not be written.
 int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool>& added) {
+    const bool creating = NamedSettingsMissing(context);
     CardStore store(context.settingsPath);
-    const bool loaded = LoadCardStore(context, store);
+    const bool loaded = LoadCards(context, store, SettingsUse::Create) == CardsLoad::Whole;
     added.assign(outcome.cards.size(), false);
     for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
         const AddOutcome result = AddFoundCard(store, outcome.cards[i]);
@@ -46,6 +47,7 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
         }
         added[i] = result.status == AddOutcome::Status::Added;
     }
+    NoteSettingsCreated(context, creating);
     return loaded ? kExitOk : kExitFailure;
 }
 

@@ -10,10 +10,15 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 #include <utility>
 
+#include "base/FileIo.h"
 #include "link/CardModel.h"
+#include "res/StringIds.h"
 
 namespace {
 
@@ -188,6 +193,11 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
                "Corrections of the card that failed.");
     CardSamples(out, cards,
                 [](const CardFigures& card) { return static_cast<double>(card.failures); });
+    out.Family("lumochron_card_skipped_datagrams_total", "counter",
+               "Datagrams the card's correction passed over while it waited for the reply: "
+               "from another address or port, or not a sound frame.");
+    CardSamples(out, cards,
+                [](const CardFigures& card) { return static_cast<double>(card.skippedDatagrams); });
     return std::move(out).Text();
 }
 
@@ -247,13 +257,14 @@ void ServiceMetrics::PassEnded(const PassCounts& counts) {
     m_pass.failed = counts.failed;
 }
 
-void ServiceMetrics::CardResult(CardId card, bool succeeded) {
+void ServiceMetrics::CardResult(CardId card, bool succeeded, std::uint32_t skipped) {
     const std::optional<std::size_t> index = m_store.IndexOf(card);
     if (!index) {
         return;
     }
     Card& figures = m_cards[CardAddress(m_store.At(*index))];
     figures.lastAttempt = Now();
+    figures.skippedDatagrams += skipped;
     if (succeeded) {
         figures.lastSuccess = figures.lastAttempt;
         ++figures.corrections;
@@ -326,6 +337,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
                                                         static_cast<double>(figures.passes);
             card.corrections = figures.corrections;
             card.failures = figures.failures;
+            card.skippedDatagrams = figures.skippedDatagrams;
         }
         snapshot.cards.push_back(std::move(card));
     }
@@ -338,11 +350,103 @@ std::optional<std::string> ServiceMetrics::Write() {
             return std::nullopt;
         }
         m_failing = true;
-        return "metrics not written, until they can be: " + written.Message();
+        return FormatText(kFmtMetricsNotWritten, written.Message());
     }
     if (!m_failing) {
         return std::nullopt;
     }
     m_failing = false;
-    return "wrote " + m_path + " again";
+    return FormatText(kFmtStateWrittenAgain, m_path);
+}
+
+std::optional<std::string> ServiceMetrics::KeepHistory(std::string path) {
+    m_historyPath = std::move(path);
+    std::string text;
+    if (const FileOutcome read = ReadFile(m_historyPath, text, 64 << 20); !read) {
+        return FormatText(kFmtHistoryLeftOut, read.Message());
+    }
+    if (text.empty()) {
+        return std::nullopt;  // none yet
+    }
+    // {"cards": [{"address": "10.78.0.1:5005", "lastSuccess": 1797442826.0,
+    //             "lastAttempt": 1797442826.0, "outcomes": "10"}, ...]}: the
+    // outcomes newest first, 1 for a success, one for each pass counted.
+    std::unordered_map<std::string, Card> cards;
+    const nlohmann::json history = nlohmann::json::parse(text, nullptr, false);
+    const auto damaged = [this] { return FormatText(kFmtHistoryDamaged, m_historyPath); };
+    if (!history.is_object() || !history.contains("cards") || !history["cards"].is_array()) {
+        return damaged();
+    }
+    for (const nlohmann::json& entry : history["cards"]) {
+        if (!entry.is_object() || !entry.contains("address") || !entry["address"].is_string() ||
+            !entry.contains("lastSuccess") || !entry["lastSuccess"].is_number() ||
+            !entry.contains("lastAttempt") || !entry["lastAttempt"].is_number() ||
+            !entry.contains("outcomes") || !entry["outcomes"].is_string()) {
+            return damaged();
+        }
+        const std::string outcomes = entry["outcomes"].get<std::string>();
+        if (outcomes.size() > 8 || outcomes.find_first_not_of("01") != std::string::npos) {
+            return damaged();
+        }
+        Card card;
+        card.lastSuccess = entry["lastSuccess"].get<double>();
+        card.lastAttempt = entry["lastAttempt"].get<double>();
+        card.passes = outcomes.size();
+        for (auto bit = outcomes.rbegin(); bit != outcomes.rend(); ++bit) {
+            card.bits = static_cast<std::uint8_t>(card.bits << 1 | (*bit == '1' ? 1 : 0));
+        }
+        cards[entry["address"].get<std::string>()] = card;
+    }
+    m_cards = std::move(cards);
+    return std::nullopt;
+}
+
+std::optional<std::string> ServiceMetrics::SaveHistory() {
+    if (m_historyPath.empty()) {
+        return std::nullopt;
+    }
+    // The cards of the list now: the history of one a reload removed goes with it.
+    nlohmann::json cards = nlohmann::json::array();
+    std::unordered_set<std::string> listed;
+    for (std::size_t i = 0; i < m_store.Count(); ++i) {
+        const std::string address = CardAddress(m_store.At(i));
+        const auto found = m_cards.find(address);
+        if (found == m_cards.end() || !listed.insert(address).second) {
+            continue;
+        }
+        const Card& card = found->second;
+        std::string outcomes;
+        for (std::size_t pass = 0; pass < card.passes; ++pass) {
+            outcomes += (card.bits >> pass & 1) != 0 ? '1' : '0';
+        }
+        cards.push_back({{"address", address},
+                         {"lastSuccess", card.lastSuccess},
+                         {"lastAttempt", card.lastAttempt},
+                         {"outcomes", outcomes}});
+    }
+    const std::string text = nlohmann::json{{"cards", std::move(cards)}}.dump() + "\n";
+    const FileOutcome written = ReplaceFile(
+        m_historyPath, [&text]() -> std::optional<std::string> { return text; }, 0600);
+    if (!written) {
+        if (m_historyFailing) {
+            return std::nullopt;
+        }
+        m_historyFailing = true;
+        return FormatText(kFmtHistoryNotWritten, written.Message());
+    }
+    if (!m_historyFailing) {
+        return std::nullopt;
+    }
+    m_historyFailing = false;
+    return FormatText(kFmtStateWrittenAgain, m_historyPath);
+}
+
+std::optional<std::string> CardHistoryPath() {
+    // systemd gives the unit's state directories separated by colons.
+    const char* directories = std::getenv("STATE_DIRECTORY");
+    if (directories == nullptr || *directories == '\0') {
+        return std::nullopt;
+    }
+    const std::string first(directories, std::strcspn(directories, ":"));
+    return first + "/cards.json";
 }

@@ -29,6 +29,7 @@ struct CardFigures {
     std::size_t reachPasses = 0;  // the card's last passes, at most eight
     std::uint64_t corrections = 0;
     std::uint64_t failures = 0;
+    std::uint64_t skippedDatagrams = 0;  // passed over by its workers: not its reply
 };
 
 struct PassFigures {
@@ -87,8 +88,9 @@ public:
     void PassStarted();
     // The pass ended with these counts.
     void PassEnded(const PassCounts& counts);
-    // A result of the pass for a card of the store.
-    void CardResult(CardId card, bool succeeded);
+    // A result of the pass for a card of the store, whose worker passed over skipped
+    // datagrams that were not its reply.
+    void CardResult(CardId card, bool succeeded, std::uint32_t skipped);
     // A card of the pass took a second try.
     void SecondTry(::SecondTry why);
     void Broadcast(bool sent);
@@ -102,6 +104,16 @@ public:
     // when it works again after failing.
     std::optional<std::string> Write();
 
+    // Keeps each card's last success, last attempt and last eight outcomes in the
+    // file at path across the service's restarts, so that a service that keeps
+    // restarting still shows its cards' successes growing old: reads it now and
+    // goes on from it, and SaveHistory replaces it. A file that is missing starts
+    // afresh; one that cannot be read or is damaged is left out (and replaced at the
+    // next saving): the line for the journal says so.
+    std::optional<std::string> KeepHistory(std::string path);
+    // Replaces the history file, after a pass; a line for the journal as Write's.
+    std::optional<std::string> SaveHistory();
+
 private:
     struct Card {
         double lastSuccess = 0;
@@ -110,6 +122,7 @@ private:
         std::size_t passes = 0;
         std::uint64_t corrections = 0;
         std::uint64_t failures = 0;
+        std::uint64_t skippedDatagrams = 0;
     };
 
     double Now() const;
@@ -123,4 +136,10 @@ private:
     // of the new list afresh.
     std::unordered_map<std::string, Card> m_cards;
     bool m_failing = false;
+    std::string m_historyPath;  // empty when no history is kept
+    bool m_historyFailing = false;
 };
+
+// Where the system unit keeps the cards' history: cards.json in the state directory
+// systemd gives the service ($STATE_DIRECTORY); nothing outside such a service.
+std::optional<std::string> CardHistoryPath();

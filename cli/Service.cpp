@@ -1,24 +1,36 @@
 #include "cli/Service.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
+#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
+#include "cli/CliContext.h"
 #include "cli/Metrics.h"
+#include "cli/ReachLog.h"
+#include "cli/RunState.h"
+#include "cli/Verbs.h"
+#include "correction/CorrectionText.h"
+#include "correction/IpPass.h"
+#include "correction/LanCorrections.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 double UnixSeconds(Clock::TimePoint time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
@@ -29,52 +41,40 @@ bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
            a.Timer == b.Timer && a.nSel == b.nSel;
 }
 
-// The status line's text when a correction begins or automatic correction starts:
-// only the broadcast mode has texts of its own.
-std::string CorrectionText(CorrectionMode mode, int broadcastText) {
-    return LoadResString(mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted);
+// The journal's line when automatic correction starts (started) or a correction
+// begins.
+std::string CorrectionText(CorrectionMode mode, bool started) {
+    if (mode == CorrectionMode::Broadcast) {
+        return LoadResString(started ? kMsgBroadcastWaitingLine : kMsgBroadcastSentLine);
+    }
+    return LoadResString(started ? kMsgIpWaitingLine : kMsgIpPassStartedLine);
 }
 
 }  // namespace
 
-void JournalLog::Line(const std::string& text) {
-    char stamp[32];
-    const std::tm now = m_clock.LocalNow();
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
-    std::string line(stamp, length);
-    line += ' ';
+void JournalLog::Line(const std::string& text, LogPriority priority) {
+    std::string line;
+    if (m_toJournal) {
+        line = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    } else {
+        char stamp[32];
+        const std::tm now = m_clock.LocalNow();
+        line.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
+    }
     for (const char c : text) {
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
     m_out << line << std::endl;
 }
 
-std::string DefaultStatePath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory = runtime != nullptr && *runtime != '\0' ? runtime : "/run";
-    return directory + "/lumochron/run.json";
-}
-
-std::optional<std::uint64_t> ProcessStartTicks(long pid) {
-    std::string stat;
-    if (pid > 0) {
-        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    }
-    // pid (name) state ppid ...: the start time is the 22nd field, the 20th after the
-    // name, which may itself hold blanks and parentheses.
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string field;
-    for (int i = 0; i < 19 && fields >> field; ++i) {
-    }
-    std::uint64_t ticks = 0;
-    if (!(fields >> ticks)) {
-        return std::nullopt;
-    }
-    return ticks;
+bool IsJournalStream(int fd) {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    char end = 0;
+    struct stat status {};
+    return stream != nullptr && std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) == 2 &&
+           fstat(fd, &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
@@ -102,8 +102,10 @@ void Service::UpdateMetrics(Change change) {
         return;
     }
     change(*m_metrics);
+    // A file that cannot be written, and its return, are both warnings: the second
+    // ends what the first began.
     if (const std::optional<std::string> line = m_metrics->Write()) {
-        m_log.Line(*line);
+        m_log.Line(*line, LogPriority::Warning);
     }
 }
 
@@ -153,27 +155,36 @@ void Service::OnWake(SteadyTime now) {
 void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool synchronised) {
     if (synchronised != m_synchronised) {
         m_synchronised = synchronised;
-        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised));
+        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised),
+                   synchronised ? LogPriority::Notice : LogPriority::Warning);
     }
 }
 
+// Without a mode nothing is ever sent: the start says so once, and the intervals and
+// clock changes that would correct say nothing of a correction.
 void Service::Started(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastWaiting));
+    if (mode == CorrectionMode::None) {
+        m_log.Line(LoadResString(kMsgNothingSent), LogPriority::Notice);
+        return;
+    }
+    m_log.Line(CorrectionText(mode, true));
 }
 
 void Service::Stopped() {
-    m_log.Line(LoadResString(kMsgCorrectStopped));
+    m_log.Line(LoadResString(kMsgCorrectionStoppedLine));
 }
 
 void Service::CorrectionSent(CorrectionMode mode) {
-    m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+    if (mode != CorrectionMode::None) {
+        m_log.Line(CorrectionText(mode, false));
+    }
 }
 
 // The service has no Timing Test: only a clock it requires to be synchronised
 // skips a correction.
 void Service::Skipped(SkipReason reason) {
     if (reason == SkipReason::ClockUnsynchronised) {
-        m_log.Line(LoadResString(kMsgSkippedUnsynchronised));
+        m_log.Line(LoadResString(kMsgSkippedUnsynchronised), LogPriority::Warning);
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.SkippedUnsynchronised(); });
     }
 }
@@ -199,13 +210,18 @@ void Service::OnTimeChange(ClockChangeWatch::Change change) {
 }
 
 void Service::BroadcastNotSent() {
-    m_log.Line(LoadResString(kMsgBroadcastNotSent));
+    m_log.Line(LoadResString(kMsgBroadcastNotSent), LogPriority::Warning);
 }
 
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = LoadResString(
         change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
-    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why));
+    if (corrected && m_scheduler.CorrectMode == CorrectionMode::None) {
+        m_log.Line(why, LogPriority::Notice);
+        return;
+    }
+    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why),
+               LogPriority::Notice);
     if (corrected) {
         UpdateMetrics([change](ServiceMetrics& metrics) {
             metrics.Recorrected(change == ClockChangeWatch::Change::ClockSet
@@ -235,15 +251,17 @@ void Service::ReloadWhenIdle() {
 void Service::Reload() {
     CardStore fresh(m_store.Path());
     if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
-        m_log.Line(FormatText(kFmtNotReloaded, failure->Reason(), m_store.Path(),
-                              static_cast<int>(m_store.Count())));
+        m_log.Line(FormatText(kFmtNotReloaded, m_store.Path(), CardListReason(*failure),
+                              static_cast<int>(m_store.Count())),
+                   LogPriority::Warning);
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(false); });
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The
     // outcome of the last pass stays with the pass.
     m_store = std::move(fresh);
-    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())));
+    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())),
+               LogPriority::Notice);
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
 
     const StartupSettings settings = LoadStartupSettings(m_store.Path());
@@ -253,7 +271,7 @@ void Service::Reload() {
     const StartupSettings old = m_settings;
     m_scheduler.OnAutoCorrect("", -1);  // stops
     if (const std::optional<std::string> warning = Start(settings)) {
-        m_log.Line(FormatText(kFmtIntervalKept, *warning));
+        m_log.Line(FormatText(kFmtIntervalKept, *warning), LogPriority::Warning);
         Start(old);
     }
 }
@@ -263,11 +281,16 @@ void Service::PassCounted(const PassCounts& counts) {
     if (counts.correcting > 0) {
         return;
     }
-    m_log.Line(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
+    m_log.Line(FormatText(kFmtPassEndedLine, static_cast<int>(counts.succeeded + counts.failed),
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
+    if (m_metrics != nullptr) {
+        if (const std::optional<std::string> line = m_metrics->SaveHistory()) {
+            m_log.Line(*line, LogPriority::Warning);
+        }
+    }
 }
 
 bool Service::SendBroadcastTime() {
@@ -290,29 +313,27 @@ void Service::StartIpPass() {
 }
 
 void Service::WriteState() {
-    nlohmann::json state = {
-        {"pid", getpid()},
-        {"processStart", m_processStart},
-        {"settings", m_store.Path()},
-        {"mode", ModeName(m_scheduler.CorrectMode)},
-        {"intervalSeconds", (m_scheduler.nReload - 1s).count()},
-        {"requireSync", m_scheduler.requireSync},
-    };
-    if (m_lastBroadcast) {
-        state["lastBroadcast"] = UnixSeconds(*m_lastBroadcast);
-    }
+    std::optional<RunState::Pass> pass;
     if (m_passStart) {
-        nlohmann::json pass = {
-            {"started", UnixSeconds(*m_passStart)},
-            {"cards", m_passCounts.correcting + m_passCounts.succeeded + m_passCounts.failed},
-            {"succeeded", m_passCounts.succeeded},
-            {"failed", m_passCounts.failed}};
-        if (m_passEnd) {
-            pass["ended"] = UnixSeconds(*m_passEnd);
-        }
-        state["lastPass"] = pass;
+        pass = RunState::Pass{
+            .started = UnixSeconds(*m_passStart),
+            .ended = m_passEnd ? std::optional(UnixSeconds(*m_passEnd)) : std::nullopt,
+            .cards = static_cast<std::int64_t>(m_passCounts.correcting + m_passCounts.succeeded +
+                                               m_passCounts.failed),
+            .succeeded = static_cast<std::int64_t>(m_passCounts.succeeded),
+            .failed = static_cast<std::int64_t>(m_passCounts.failed)};
     }
-    const std::string text = state.dump() + "\n";
+    const RunState state{.pid = getpid(),
+                         .processStart = m_processStart,
+                         .settings = m_store.Path(),
+                         .mode = ModeName(m_scheduler.CorrectMode),
+                         .intervalSeconds = (m_scheduler.nReload - 1s).count(),
+                         .requireSync = m_scheduler.requireSync,
+                         .lastBroadcast = m_lastBroadcast
+                                              ? std::optional(UnixSeconds(*m_lastBroadcast))
+                                              : std::nullopt,
+                         .lastPass = pass};
+    const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
     if (const FileOutcome written =
@@ -320,13 +341,133 @@ void Service::WriteState() {
         !written) {
         if (!m_stateFailing) {
             m_stateFailing = true;
-            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()));
+            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()), LogPriority::Warning);
         }
         return;
     }
     if (m_stateFailing) {
         m_stateFailing = false;
-        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath));
+        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
     }
     m_stateWritten = true;
+}
+
+int RunService(CliContext& context, const CorrectOptions& options) {
+    if (!SettingsFileThere(context)) {
+        return kExitFailure;
+    }
+    // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
+    const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    // What ends run before its loop goes to standard error, as an error where that
+    // is journald's stream.
+    const auto fail = [&context](const std::string& text) {
+        context.err << (IsJournalStream(STDERR_FILENO) ? "<3>" : "") << "lumochron-cli: " << text
+                    << std::endl;
+        return kExitFailure;
+    };
+    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
+        return fail(LoadResString(kMsgNoServiceLoop));
+    }
+    RaiseOpenFileLimit();
+
+    CardStore store(context.settingsPath);
+    JournalLog log(context.out, Clock::System(), IsJournalStream(STDOUT_FILENO));
+    ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
+    const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (failure) {
+        if (failure->unreadable) {
+            return fail(*failure->unreadable);
+        }
+        log.Line(FormatText(kFmtCardListNotLoaded, store.Path(), CardListReason(*failure)),
+                 LogPriority::Error);
+    }
+    metrics.Loaded(!failure);
+    if (const std::optional<std::string> history = CardHistoryPath()) {
+        if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
+            log.Line(*line, LogPriority::Warning);
+        }
+    }
+    IpPass pass(store, [fd = resultFd.Get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    });
+    pass.SetAligned(!options.noAlign);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
+    // A card that stops answering is a warning; one that answers again, a notice.
+    const ReachLog reach(pass, store, [&log](const std::string& line, bool succeeded) {
+        log.Line(line, succeeded ? LogPriority::Notice : LogPriority::Warning);
+    });
+    pass.AddResultListener([&metrics, &log, &pass](const CorrectResult& result) {
+        if (result.outcome == kOutcomeCountsOnly) {
+            return;
+        }
+        metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded, result.skipped);
+        if (result.secondTry == SecondTry::None) {
+            return;
+        }
+        metrics.SecondTry(result.secondTry);
+        // A failure's why is in its reach line; a card set at a second try has its own.
+        if (result.outcome == kOutcomeSucceeded) {
+            log.Line(FormatText(kFmtCardSucceededLater, pass.Status().Succeeded().back().ipAddress,
+                                SecondTryText(result.secondTry)),
+                     LogPriority::Notice);
+        }
+    });
+    LanCorrections sender(pass);
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+                    options.metricsFile.empty() ? nullptr : &metrics);
+    pass.AddObserver(running);
+    running.Scheduler().aligned = !options.noAlign;
+    running.Scheduler().requireSync = options.requireSync;
+    if (const std::optional<std::string> warning =
+            running.Start(LoadStartupSettings(context.settingsPath))) {
+        return fail(*warning);
+    }
+
+    for (;;) {
+        running.OnWake(std::chrono::steady_clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+            running.NextWake() - std::chrono::steady_clock::now());
+        pollfd fds[] = {{signalFd.Get(), POLLIN, 0},
+                        {resultFd.Get(), POLLIN, 0},
+                        {running.ClockFd(), POLLIN, 0}};
+        if (poll(fds, running.ClockFd() >= 0 ? 3 : 2,
+                 static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
+            continue;  // EINTR
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo signal{};
+            if (read(signalFd.Get(), &signal, sizeof signal) == sizeof signal &&
+                signal.ssi_signo == SIGHUP) {
+                running.RequestReload();
+            } else {
+                break;
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t posted = 0;
+            [[maybe_unused]] const ssize_t read = ::read(resultFd.Get(), &posted, sizeof posted);
+            pass.HandleResults();
+            running.ReloadWhenIdle();
+        }
+        if (fds[2].revents & POLLIN) {
+            running.CheckClock();
+        }
+    }
+    // Let the workers of a pass under way report (each ends within a few seconds),
+    // so that none is still running while the program ends.
+    const SteadyTime giveUp = std::chrono::steady_clock::now() + 5s;
+    while (pass.PassUnderWay() && std::chrono::steady_clock::now() < giveUp) {
+        if (const std::optional<CorrectResult> result = pass.Results().WaitTake(100ms)) {
+            pass.OnCorrectResult(*result);
+        }
+    }
+    return kExitOk;
 }

@@ -16,31 +16,34 @@
 
 class ServiceMetrics;
 
-// Writes one line per event for a journal: a timestamp, the text with any line break
-// or control character turned into a blank, a newline. No colour, no carriage return.
+// How much a journal line matters, as syslog numbers it.
+enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+
+// Writes one line per event for a journal: the text with any line break or control
+// character turned into a blank, a newline. No colour, no carriage return. Where the
+// output is journald's own stream, each line starts with its priority as "<N>",
+// which journald takes from it, and carries no timestamp (the journal keeps its
+// own); elsewhere (a terminal, a file) it starts with the local date and time.
 class JournalLog {
 public:
-    JournalLog(std::ostream& out, const Clock& clock) : m_out(out), m_clock(clock) {}
-    void Line(const std::string& text);
+    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false)
+        : m_out(out), m_clock(clock), m_toJournal(toJournal) {}
+    void Line(const std::string& text, LogPriority priority = LogPriority::Info);
 
 private:
     std::ostream& m_out;
     const Clock& m_clock;
+    const bool m_toJournal;
 };
 
-// The state file of a running `run`, which `status` reads: $XDG_RUNTIME_DIR/lumochron/run.json,
-// or /run/lumochron/run.json without a runtime directory (the system unit).
-std::string DefaultStatePath();
-
-// When process pid started, in clock ticks after boot (from /proc): with the pid it
-// names one process, not a later one given the same pid. Nothing when no process has
-// that pid.
-std::optional<std::uint64_t> ProcessStartTicks(long pid);
+// Whether the descriptor is the stream systemd connected to journald, which it names
+// in $JOURNAL_STREAM ("DEVICE:INODE"): not when the output was redirected since.
+bool IsJournalStream(int fd);
 
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
 // lines, a correction at once when the PC's time jumps, the settings file read again
-// on request, and the state file that `status` reads. The owner's loop waits for
+// on request, and the state file that `status` reads. RunService's loop waits for
 // NextWake, the clock watch's Fd and its signals, and calls the matching handlers;
 // the IP pass tells it its counts (IpPass::AddObserver).
 class Service : public CorrectionEvents, private SchedulerTimers, private CorrectionSender {

@@ -44,8 +44,6 @@ public:
     bool bRunning = false;
     std::chrono::seconds nReload{0};     // the interval and one second
     std::chrono::seconds nCountdown{0};  // shown as left until the next correction
-    int nSel = 0;
-    int Timer = 0;
     CorrectionMode CorrectMode = CorrectionMode::Broadcast;
     // Broadcasts wait for the next second boundary; off only to measure the gain.
     bool aligned = true;

@@ -97,8 +97,7 @@ CardOutcome SetCardTime(CPortUDP& port, const WorkerParam& param) {
     return outcome;
 }
 
-CardOutcome CorrectCard(const WorkerParam& param, bool& opened) {
-    CPortUDP port(*param.sockets);
+CardOutcome CorrectCard(const WorkerParam& param, CPortUDP& port, bool& opened) {
     opened = port.Open(param.ipAddress.data(), kCardUdpPort, false);
     if (!opened) {
         return {LinkFailure::SocketError};
@@ -131,8 +130,14 @@ void RaiseOpenFileLimit() {
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));
     bool opened = false;
-    const CardOutcome outcome = CorrectCard(*param, opened);
-    param->queue->Post(CorrectResult::Of(param->card, outcome.failure, outcome.secondTry));
+    CorrectResult result;
+    {
+        CPortUDP port(*param->sockets);
+        const CardOutcome outcome = CorrectCard(*param, port, opened);
+        result = CorrectResult::Of(param->card, outcome.failure, outcome.secondTry);
+        result.skipped = port.Skipped();
+    }  // closed before the result goes
+    param->queue->Post(result);
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(opened ? 0 : 1));
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,8 @@ struct CorrectResult {
     LinkFailure failure = LinkFailure::None;  // why the card failed
     SecondTry secondTry = SecondTry::None;    // why it was tried again at a later second
 
+    // Datagrams the worker's reads passed over: another sender's, or not a frame.
+    std::uint32_t skipped = 0;
     // The result of a card whose correction ended with failure (None: acknowledged).
     static CorrectResult Of(CardId card, LinkFailure failure,
                             SecondTry secondTry = SecondTry::None);

@@ -20,19 +20,26 @@ HardParamForm::HardParamForm(std::int32_t typeCode, std::string currentIp)
       m_typeCode(typeCode),
       m_currentIp(std::move(currentIp)) {}
 
-SetNetOutcome HardParamForm::Set(CLedCard& card) const {
-    const auto ipBytes = IpAddressBytes(newIp);
-    if (!ipBytes) {
+std::optional<SetNetOutcome> HardParamForm::Check() const {
+    if (!IpAddressBytes(newIp)) {
         return SetNetOutcome::BadIp;
     }
-    const auto maskBytes = IpAddressBytes(subnetMask);
-    if (!maskBytes) {
+    if (!IpAddressBytes(subnetMask)) {
         return SetNetOutcome::BadMask;
     }
-    const auto gatewayBytes = IpAddressBytes(gateway);
-    if (!gatewayBytes) {
+    if (!IpAddressBytes(gateway)) {
         return SetNetOutcome::BadGateway;
     }
+    return std::nullopt;
+}
+
+SetNetOutcome HardParamForm::Set(CLedCard& card) const {
+    if (const std::optional<SetNetOutcome> refused = Check()) {
+        return *refused;
+    }
+    const auto ipBytes = IpAddressBytes(newIp);
+    const auto maskBytes = IpAddressBytes(subnetMask);
+    const auto gatewayBytes = IpAddressBytes(gateway);
 
     card.m_expectedFamily = GetCardFamily(static_cast<std::uint16_t>(m_typeCode & 0xFFFF));
     if (!card.OpenNet(m_currentIp.c_str(), kCardUdpPort, true, true)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/PortUDP.h"
@@ -21,9 +22,13 @@ public:
     // current address up to its last "." with ".1" (only ".1" without a "."), port 5005.
     HardParamForm(std::int32_t typeCode, std::string currentIp);
 
+    // The first of the three address texts, in the order IP address, subnet mask,
+    // gateway, that fails its check; nothing when all pass. It asks no card.
+    std::optional<SetNetOutcome> Check() const;
     // Checks the three address texts, reaches the card at its current address with
     // the handshake and sends the parameters over the given card object, which it
-    // closes again; NotSet when the card is of another family or refuses them.
+    // closes again; NotSet when the card is of another family or refuses them. Blocks
+    // while the card is reached; touches nothing but the form and the card object.
     SetNetOutcome Set(CLedCard& card) const;
 
     std::int32_t TypeCode() const { return m_typeCode; }

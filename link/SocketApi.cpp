@@ -152,8 +152,8 @@ public:
         return sent;
     }
 
-    long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                     std::uint32_t* from) override {
+    long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, std::uint32_t* from,
+                     std::uint16_t* fromPort) override {
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;
         ssize_t received;
@@ -163,11 +163,14 @@ public:
             received = recvfrom(socket, buffer, capacity, MSG_TRUNC,
                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
         } while (received < 0 && errno == EINTR);
-        if (received < 0 || static_cast<std::size_t>(received) > capacity) {
+        if (received < 0) {
             return -1;
         }
         if (from != nullptr) {
             *from = sender.sin_addr.s_addr;
+        }
+        if (fromPort != nullptr) {
+            *fromPort = ntohs(sender.sin_port);
         }
         return received;
     }

@@ -33,10 +33,12 @@ public:
     // its interface.
     virtual long SendTo(int socket, const std::uint8_t* data, std::size_t length,
                         std::uint32_t address, std::uint16_t port, std::uint32_t source) = 0;
-    // Receives one datagram; returns its length and the sender's address, or -1 on an
-    // error or time-out. A datagram larger than the capacity is an error.
+    // Receives one datagram; returns its length and the sender's address and port, or
+    // -1 on an error or time-out. A datagram larger than the capacity is taken as well:
+    // the result is then its real length, above the capacity, and only the first
+    // capacity bytes are stored.
     virtual long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                             std::uint32_t* from) = 0;
+                             std::uint32_t* from, std::uint16_t* fromPort) = 0;
     virtual void Close(int socket) = 0;
 
     // Whether this PC knows the hardware address by which it reaches a neighbour on

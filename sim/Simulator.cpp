@@ -89,6 +89,11 @@ bool CardSimulator::Bind(std::string& error) {
             return false;
         }
         m_ports[card.port].cards.push_back(i);
+        // A port the card's replies leave from, which no card listens on.
+        if (card.replyPort != 0 && m_ports.count(card.replyPort) == 0 &&
+            !OpenPort(card.replyPort, error)) {
+            return false;
+        }
     }
     std::string linkError;
     if (!m_link.Open(linkError)) {
@@ -259,18 +264,25 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
     const std::uint32_t ip = card.ip;
     const std::uint16_t port = card.port;
     const std::vector<std::uint8_t> reply = AnswerRequest(card, payload, payloadLength, broadcast);
-    // The reply leaves from where the request arrived, also when it moved the card.
+    // The reply leaves from where the request arrived, also when it moved the card,
+    // unless the card's replies come from another address or port.
     if (!reply.empty()) {
         sockaddr_in destination = sender;
         if (card.replyTo != 0) {
             destination.sin_addr.s_addr = card.replyTo;
         }
-        Send(ip, port, reply, destination);
-        if (const int copies = HostileReply(card.mode).Copies(); copies > 1) {
+        const std::uint32_t fromIp = card.replyFrom != 0 ? card.replyFrom : ip;
+        const std::uint16_t fromPort = card.replyPort != 0 ? card.replyPort : port;
+        const HostileReply hostile(card.mode);
+        if (const auto junk = hostile.Forerunner(reply)) {
+            Send(fromIp, fromPort, *junk, destination);
+        }
+        Send(fromIp, fromPort, reply, destination);
+        if (const int copies = hostile.Copies(); copies > 1) {
             if (m_floods.empty()) {
                 m_nextFloodBatch = std::chrono::steady_clock::now() + kFloodPause;
             }
-            m_floods.push_back({ip, port, reply, destination, copies - 1});
+            m_floods.push_back({fromIp, fromPort, reply, destination, copies - 1});
         }
     }
     if (card.ip != ip || card.port != port) {

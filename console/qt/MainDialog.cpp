@@ -136,20 +136,11 @@ CMainDialog::CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister&
     m_sender = m_setup.makeSender(*m_pass);
     m_scheduler = std::make_unique<CorrectionScheduler>(*this, m_events, *m_sender, *m_setup.clock,
                                                         *m_setup.sync);
-    LoadSettings();
     BuildControls();
-    OnInitDialog();
+    OnInitDialog(LoadStartupSettings(m_store.Path()));
 }
 
 CMainDialog::~CMainDialog() = default;
-
-void CMainDialog::LoadSettings() {
-    const StartupSettings settings = LoadStartupSettings(m_store.Path());
-    bStart = settings.bStart;
-    m_scheduler->nSel = settings.nSel;
-    m_scheduler->Timer = settings.Timer;
-    m_scheduler->CorrectMode = CorrectionModeAt(settings.CorrectMode);
-}
 
 void CMainDialog::BuildControls() {
     m_controls = BuildDialog(*this, MainTemplate());
@@ -197,14 +188,14 @@ void CMainDialog::BuildControls() {
     language(40010, "英文", LanguageChoice::English);
 }
 
-void CMainDialog::OnInitDialog() {
+void CMainDialog::OnInitDialog(const StartupSettings& startup) {
     setWindowIcon(ProgramIcon());
 
     for (const int id : {125, 516, 515, 520}) {
         m_unitBox->addItem(ResText(id));
     }
-    m_unitBox->setCurrentIndex(m_scheduler->nSel);
-    m_intervalEdit->setText(QString::number(m_scheduler->Timer));
+    m_unitBox->setCurrentIndex(startup.nSel);
+    m_intervalEdit->setText(QString::number(startup.Timer));
     for (const int id : {123, 124}) {
         m_modeBox->addItem(ResText(id));
     }
@@ -235,11 +226,11 @@ void CMainDialog::OnInitDialog() {
 
     connect(&m_tray, &CTrayIcon::showHide, this, &CMainDialog::OnShowHide);
 
-    m_modeBox->setCurrentIndex(ModeIndex(m_scheduler->CorrectMode));
+    m_modeBox->setCurrentIndex(ModeIndex(CorrectionModeAt(startup.CorrectMode)));
     OnModeChange(m_modeBox->currentIndex());
     connect(m_modeBox, &QComboBox::currentIndexChanged, this, &CMainDialog::OnModeChange);
 
-    if (bStart != 0) {
+    if (startup.bStart != 0) {
         m_autoStartBox->setChecked(true);
         QMetaObject::invokeMethod(this, &CMainDialog::OnAutoStart, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &CMainDialog::OnAutoCorrect, Qt::QueuedConnection);
@@ -301,14 +292,12 @@ void CMainDialog::ResetIntervalText() {
 }
 
 void CMainDialog::SaveSettings() {
-    const bool ticked = m_autoStartBox->isChecked();
-    bStart = ticked || m_scheduler->bRunning ? 1 : 0;
     const std::string timerText = m_intervalEdit->text().toStdString();
-    m_scheduler->nSel = m_unitBox->currentIndex();
-    m_scheduler->CorrectMode = CorrectionModeAt(m_modeBox->currentIndex());
-    m_scheduler->Timer = static_cast<int>(std::atol(timerText.c_str()));
-    const StartupSettings settings{bStart, m_scheduler->nSel, m_scheduler->Timer,
-                                   ModeIndex(m_scheduler->CorrectMode)};
+    const StartupSettings settings{
+        .bStart = m_autoStartBox->isChecked() || m_scheduler->bRunning ? 1 : 0,
+        .nSel = m_unitBox->currentIndex(),
+        .Timer = static_cast<int>(std::atol(timerText.c_str())),
+        .CorrectMode = ModeIndex(CorrectionModeAt(m_modeBox->currentIndex()))};
     if (const FileOutcome written = SaveStartupSettings(m_store.Path(), settings, timerText);
         !written) {
         ShowWriteFailure(written);
@@ -329,7 +318,12 @@ void CMainDialog::reject() {
 }
 
 void CMainDialog::OnAutoCorrect() {
+    const bool wasRunning = m_scheduler->bRunning;
     m_scheduler->OnAutoCorrect(m_intervalEdit->text().toStdString(), m_unitBox->currentIndex());
+    // The settings it started with are the next start's.
+    if (!wasRunning && m_scheduler->bRunning) {
+        SaveSettings();
+    }
 }
 
 void CMainDialog::OnTimingTest() {

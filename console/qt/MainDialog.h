@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+struct StartupSettings;
 
 // Makes the two ways a correction goes out, given the window's IP pass.
 using CorrectionSenderFactory = std::function<std::unique_ptr<CorrectionSender>(IpPass& pass)>;
@@ -52,7 +53,7 @@ struct MainDialogSetup {
 
 // The main window, dialog 104: the interval, the mode, the two status lines and the
 // buttons, the scheduler behind them, the results of IP mode and the tray icon.
-class CMainDialog : public QDialog, public SchedulerTimers {
+class CMainDialog : public QDialog, public SchedulerTimers, public MainWindowView {
     Q_OBJECT
 public:
     // Loads the card store (a bad card address shows message 574 before any window
@@ -67,23 +68,19 @@ public:
     void DisarmIntervalTimer() override;
     void ArmBoundaryTimer(std::chrono::milliseconds delay) override;
 
-    // What MainWindowEvents shows.
-    void SetTimeLine(const std::string& text);
-    // The line of its own under the frame that warns while the PC clock is not
-    // synchronised; the empty text while it is.
-    void SetClockWarning(const std::string& text);
-    void SetStatusLine(const std::string& text);
-    void SetAutoCorrectCaption(const std::string& text);
-    void EnableControl(int id, bool enable);  // ids of ControlIds.h
-    // A warning box with the warning icon and an OK button; texts are string numbers.
-    void ShowWarning(int textId, int captionId);
-    // Sets the interval text to "10" and gives the interval edit the focus.
-    void ResetIntervalText();
-    void SaveSettings();
+    // MainWindowView
+    void SetTimeLine(const std::string& text) override;
+    void SetClockWarning(const std::string& text) override;
+    void SetStatusLine(const std::string& text) override;
+    void SetAutoCorrectCaption(const std::string& text) override;
+    void EnableControl(int id, bool enable) override;
+    void ShowWarning(int textId, int captionId) override;
+    void ResetIntervalText() override;
 
     // Esc, the close box and the system menu all end here: saves [INIT] and closes.
     void reject() override;
 
+    // Starts or stops automatic correction; a start saves [INIT].
     void OnAutoCorrect();
     void OnTimingTest();
     void OnAutoStart();
@@ -111,11 +108,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void LoadSettings();
+    // Writes the four keys of [INIT] from the controls.
+    void SaveSettings();
     // An application box naming the file a write failed on and why.
     void ShowWriteFailure(const FileOutcome& written);
     void BuildControls();
-    void OnInitDialog();
+    // Fills the controls from the start-up keys read from [INIT].
+    void OnInitDialog(const StartupSettings& startup);
     // Corrects at once when the PC's time jumped.
     void CheckClockChange();
 
@@ -127,7 +126,6 @@ private:
     CScreenListDlg* m_cardList;  // a child of the window
     std::unique_ptr<CorrectionSender> m_sender;
     std::unique_ptr<CorrectionScheduler> m_scheduler;
-    int bStart = 0;
 
     QLineEdit* m_timeLine = nullptr;
     QLabel* m_clockWarning = nullptr;

@@ -4,7 +4,7 @@
 
 #include "console/ConsoleText.h"
 #include "console/qt/ControlIds.h"
-#include "console/qt/MainDialog.h"
+#include "correction/CorrectionText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -15,12 +15,6 @@ namespace {
 constexpr int kSettingControls[] = {kIntervalEdit,      kUnitBox,          kAutoStartBox,
                                     kFindCardButton,    kTimingTestButton, kModeBox,
                                     kViewResultsButton, kCardListButton};
-
-// What the status line says when a correction begins or automatic correction starts
-// in a mode: only the broadcast mode has texts of its own.
-int CorrectionText(CorrectionMode mode, int broadcastText) {
-    return mode == CorrectionMode::Broadcast ? broadcastText : kMsgIpPassStarted;
-}
 
 }  // namespace
 
@@ -35,8 +29,7 @@ void MainWindowEvents::Ticked(const std::tm& now, std::optional<std::chrono::sec
 void MainWindowEvents::Started(CorrectionMode mode) {
     m_window.SetAutoCorrectCaption(LoadResString(kTextStopCorrect));
     EnableSettings(false);
-    m_window.SetStatusLine(LoadResString(CorrectionText(mode, kMsgBroadcastWaiting)));
-    m_window.SaveSettings();
+    m_window.SetStatusLine(CorrectionText(mode, kMsgBroadcastWaiting));
 }
 
 void MainWindowEvents::Stopped() {
@@ -57,7 +50,7 @@ void MainWindowEvents::ModeChanged(CorrectionMode mode) {
 }
 
 void MainWindowEvents::CorrectionSent(CorrectionMode mode) {
-    m_window.SetStatusLine(LoadResString(CorrectionText(mode, kMsgBroadcastSent)));
+    m_window.SetStatusLine(CorrectionText(mode, kMsgBroadcastSent));
 }
 
 void MainWindowEvents::Skipped(SkipReason reason) {
@@ -68,7 +61,13 @@ void MainWindowEvents::Skipped(SkipReason reason) {
     }
 }
 
+// A pass over no card is an empty card list: the line says so, and where cards are
+// added, in place of three zeros.
 void MainWindowEvents::PassCounted(const PassCounts& counts) {
+    if (counts == PassCounts{}) {
+        m_window.SetStatusLine(LoadResString(kMsgCardListEmpty));
+        return;
+    }
     m_window.SetStatusLine(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
                                       static_cast<int>(counts.succeeded),
                                       static_cast<int>(counts.failed)));

@@ -5,14 +5,31 @@
 
 #include "correction/CorrectionEvents.h"
 
-class CMainDialog;
+// What MainWindowEvents shows on: the main window's lines, its controls and its
+// warning boxes.
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+
+    virtual void SetTimeLine(const std::string& text) = 0;
+    // The line of its own under the frame that warns while the PC clock is not
+    // synchronised; the empty text while it is.
+    virtual void SetClockWarning(const std::string& text) = 0;
+    virtual void SetStatusLine(const std::string& text) = 0;
+    virtual void SetAutoCorrectCaption(const std::string& text) = 0;
+    virtual void EnableControl(int id, bool enable) = 0;  // ids of ControlIds.h
+    // A warning box with the warning icon and an OK button; texts are string numbers.
+    virtual void ShowWarning(int textId, int captionId) = 0;
+    // Sets the interval text to "10" and gives the interval edit the focus.
+    virtual void ResetIntervalText() = 0;
+};
 
 // Shows what the scheduler and the IP pass tell on the main window: the time line,
 // the clock warning, the status line, the caption of Auto Correct, which controls
 // take input, and the warning boxes.
 class MainWindowEvents : public CorrectionEvents {
 public:
-    explicit MainWindowEvents(CMainDialog& window) : m_window(window) {}
+    explicit MainWindowEvents(MainWindowView& window) : m_window(window) {}
 
     void Ticked(const std::tm& now, std::optional<std::chrono::seconds> left,
                 bool synchronised) override;
@@ -30,5 +47,5 @@ public:
 private:
     void EnableSettings(bool enable);
 
-    CMainDialog& m_window;
+    MainWindowView& m_window;
 };

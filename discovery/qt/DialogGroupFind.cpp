@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <algorithm>
 
 #include "cardlist/CardStore.h"
 #include "discovery/DiscoveryRow.h"
@@ -14,6 +13,7 @@
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "res/qt/InputEvents.h"
 #include "res/qt/MessageBoxes.h"
 #include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
@@ -58,23 +58,6 @@ const DialogTemplate& GroupFindTemplate() {
              .name = "labelTip"},
         }};
     return groupFind;
-}
-
-bool IsInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -162,13 +145,9 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
             AddRow(card);
         }
         ShowFirstRow(*m_list);
-        // This font is wider than the one the widths were made for: a column grows
-        // by what its widest cell lacks, so that every text shows whole.
-        for (int column = 0; column < kDiscoveryColumns; ++column) {
-            m_list->resizeColumnToContents(column);
-            m_list->setColumnWidth(column,
-                                   std::max(kColumnWidths[column], m_list->columnWidth(column)));
-        }
+        // This font is not the one the widths were made for: every text shows whole,
+        // and the columns keep within the list.
+        FitColumns(*m_list, kColumnWidths);
     }
     // Why the search ended early goes with the cards, or with the lack of them.
     if (const std::string note = SearchEndNote(outcome, FindLimits{}); !note.empty()) {
@@ -230,20 +209,11 @@ void CDialogGroupFind::reject() {
     }
 }
 
-bool CDialogGroupFind::IsOwn(QObject* object) const {
-    for (QObject* at = object; at != nullptr; at = at->parent()) {
-        if (at == this) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool CDialogGroupFind::eventFilter(QObject* watched, QEvent* event) {
-    if (m_searching && IsInput(event->type()) && IsOwn(watched)) {
+    if (m_searching && IsInput(*event) && IsPartOf(*this, watched)) {
         return true;
     }
-    if (m_crossCursor && event->type() == QEvent::MouseMove && IsOwn(watched)) {
+    if (m_crossCursor && event->type() == QEvent::MouseMove && IsPartOf(*this, watched)) {
         m_crossCursor = false;
         unsetCursor();
     }

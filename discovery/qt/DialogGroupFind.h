@@ -59,7 +59,6 @@ private:
     void OnSearchDone(SearchOutcome outcome);
     void AddRow(const FoundCard& card);
     void OnDoubleClick(int row);
-    bool IsOwn(QObject* object) const;
 
     MessageBoxes& m_boxes;
     CardStore& m_store;

@@ -234,7 +234,7 @@ TEST_F(CardFilesTest, ThousandCardsRoundTripInOneReplacement) {
         const CliRun imported = Cli({"cards", "import", exported});
         EXPECT_EQ(imported.exitCode, kExitOk) << imported.err;
         EXPECT_EQ(imported.out, "added 1000, skipped 0 duplicates\n");
-        EXPECT_EQ(imported.err, "");
+        EXPECT_EQ(imported.err, "created the settings file " + settings + "\n");
         EXPECT_EQ(watch.Of("Set.ini"), 1);
         EXPECT_EQ(ReadBytes(settings), ReadBytes(source));
         EXPECT_EQ(Cli({"cards", "export", format}).out, ReadBytes(exported));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "cli/Service.h"
+#include "cli/RunState.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/cli/CliRun.h"
 
@@ -77,7 +77,13 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"handshake", "--address", "3"}, "--address requires --serial"},
         {{"handshake", "--serial", "COM1", "--baud", "4800"}, "4800"},
         {{"correct", "serial", "COM1025", "--address", "1"},
-         "COM numbers run from COM1 to COM1024"},
+         "COM1025: COM numbers run from COM1 to COM1024"},
+        {{"correct", "serial", "COM99999999999999", "--address", "1"},
+         "COM99999999999999: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "com99999999999999999999"},
+         "com99999999999999999999: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "COM0"}, "COM0: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "COM-3"}, "COM-3: COM numbers run from COM1 to COM1024"},
         {{"correct", "serial", "COM1"}, "--address is required"},
         {{"correct", "serial", "COM1", "--address", "1,70000"}, "70000"},
         {{"cards"}, "cards takes list, add, remove, modify, import or export"},
@@ -86,10 +92,18 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"run", "now"}, "now"},
         {{"run", "--no-align=maybe"}, "--no-align"},
         {{"status", "now"}, "now"},
-        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model LM9900"},
-        {{"cards", "add", "10.0.0.1", "--port", "99999999999"}, "--port takes a number"},
-        {{"cards", "remove", "-1"}, "takes a card's number"},
-        {{"cards", "modify", "1st"}, "takes a card's number"},
+        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model \"LM9900\""},
+        {{"cards", "remove", "-1"},
+         "\"-1\" is neither a card's index in cards list nor its address (A or A:PORT)"},
+        {{"cards", "modify", "1st"}, "\"1st\" is neither a card's index"},
+        {{"cards", "remove", "10.0.0.300"}, "\"10.0.0.300\" is neither a card's index"},
+        {{"cards", "remove", "10.0.0.1:5005x"}, "the port \"5005x\" is not a number"},
+        {{"cards", "remove", "10.0.0.1:70000"}, "the port 70000 is out of range"},
+        {{"cards", "remove", "10.0.0.1", "10.0.0.2"},
+         "\"10.0.0.2\": after an index comes the address the card must have"},
+        {{"cards", "modify", "1", "2"}, "\"2\": after an index comes the address"},
+        {{"cards", "remove", "1", "10.0.0.2", "10.0.0.3"}, "CARD"},
+        {{"cards", "modify", "10.0.0.1", "--model", "LM9900"}, "unknown model \"LM9900\""},
         {{"cards", "import"}, "FILE is required"},
         {{"cards", "import", "a.csv", "b.csv"}, "b.csv"},
         {{"cards", "export", "--json", "--csv"}, "--json excludes --csv"},
@@ -157,6 +171,102 @@ TEST(CommandLineTest, RefusedEntriesExit1WithTheMessage) {
     }
     EXPECT_EQ(RunCli({"--config", config, "cards", "list"}).out.find("10.0.0.2"),
               std::string::npos);
+}
+
+// Sets an environment variable for one scope, and puts back what it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnv() { Set(m_old); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(m_name, value->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A settings file named by --config or LUMOCHRON_CONFIG that is not there is a
+// mistake for every verb that reads it: exit 1 with its path, nothing written.
+// The verbs that add cards create it and say so; --config names the file before the
+// variable does.
+TEST(CommandLineTest, NamedSettingsFileMustExistUnlessTheVerbCreatesIt) {
+    TempDir dir;
+    const std::string missing = dir.File("Sett.ini");
+    const std::string present = dir.File("Set.ini");
+    WriteBytes(present, "[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.0.0.7\n");
+    const std::string cardFile = dir.File("cards.csv");
+    WriteBytes(cardFile, "ip,model,port\n10.0.0.8,LM2100,5005\n");
+    const std::string refused = "lumochron-cli: the settings file " + missing +
+                                " does not exist; cards add, cards import and find --add "
+                                "create it\n";
+    const std::vector<std::vector<std::string>> readers = {
+        {"cards", "list"},   {"cards", "remove", "0"}, {"cards", "modify", "0", "--ip", "10.0.0.9"},
+        {"cards", "export"}, {"correct", "ip"},        {"run"},
+    };
+    for (const bool byVariable : {false, true}) {
+        const ScopedEnv config("LUMOCHRON_CONFIG",
+                               byVariable ? std::optional<std::string>(missing) : std::nullopt);
+        for (const auto& verb : readers) {
+            SCOPED_TRACE((byVariable ? "LUMOCHRON_CONFIG " : "--config ") + verb.front() + " " +
+                         verb.back());
+            std::vector<std::string> words = {"--lang", "en"};
+            if (!byVariable) {
+                words.insert(words.end(), {"--config", missing});
+            }
+            words.insert(words.end(), verb.begin(), verb.end());
+            const CliRun run = RunCli(words);
+            EXPECT_EQ(run.exitCode, kExitFailure);
+            EXPECT_EQ(run.err, refused);
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(std::filesystem::exists(missing));
+        }
+    }
+
+    const ScopedEnv config("LUMOCHRON_CONFIG", missing);
+    const CliRun listed = RunCli({"--config", present, "cards", "list"});
+    EXPECT_EQ(listed.exitCode, kExitOk) << listed.err;
+    EXPECT_NE(listed.out.find("10.0.0.7"), std::string::npos) << listed.out;
+
+    const struct {
+        std::vector<std::string> words;
+        const char* card;
+    } creators[] = {
+        {{"cards", "add", "10.0.0.1"}, "10.0.0.1"},
+        {{"cards", "import", cardFile}, "10.0.0.8"},
+    };
+    for (const auto& c : creators) {
+        SCOPED_TRACE(c.words[1]);
+        std::filesystem::remove(missing);
+        std::vector<std::string> words = {"--lang", "zh"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const CliRun created = RunCli(words);
+        EXPECT_EQ(created.exitCode, kExitOk) << created.err;
+        EXPECT_EQ(created.err, "已创建配置文件 " + missing + "\n");
+        EXPECT_NE(RunCli({"cards", "list"}).out.find(c.card), std::string::npos);
+        // Once there, it is the file that is written, without a word of creating it.
+        const CliRun again = RunCli({"cards", "add", "10.0.0.2"});
+        EXPECT_EQ(again.exitCode, kExitOk) << again.err;
+        EXPECT_EQ(again.err, "");
+    }
+    // A refused card creates nothing and says nothing of creating.
+    std::filesystem::remove(missing);
+    const CliRun bad = RunCli({"--lang", "en", "cards", "add", "10.0.0.256"});
+    EXPECT_EQ(bad.exitCode, kExitFailure);
+    EXPECT_EQ(bad.err, "IP address error\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // status gives the PC clock's state and says whether run is running: from a state

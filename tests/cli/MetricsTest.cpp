@@ -68,6 +68,7 @@ MetricsSnapshot TwoCards() {
     silent.lastAttempt = 1715953512;
     silent.reachPasses = 1;
     silent.failures = 1;
+    silent.skippedDatagrams = 3;
     snapshot.cards = {answering, silent};
     return snapshot;
 }
@@ -125,6 +126,8 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_card_reach_passes{address=\"10.78.0.2:5005\"}", "1"},
         {"lumochron_card_corrections_total{address=\"10.78.0.1:5005\"}", "7"},
         {"lumochron_card_correction_failures_total{address=\"10.78.0.2:5005\"}", "1"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.1:5005\"}", "0"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.2:5005\"}", "3"},
     };
     for (const auto& [series, value] : expected) {
         EXPECT_EQ(Sample(text, series), value) << series;
@@ -183,7 +186,7 @@ protected:
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             clock.Advance(std::chrono::milliseconds(100));
             ++(outcomes[i] ? counts.succeeded : counts.failed);
-            metrics.CardResult(store.IdAt(i), outcomes[i]);
+            metrics.CardResult(store.IdAt(i), outcomes[i], 0);
         }
         metrics.PassEnded(counts);
     }
@@ -226,12 +229,23 @@ TEST_F(ServiceMetricsTest, ReachRatioOfTheLastEightPasses) {
         ASSERT_FALSE(cards.LoadCardList());
         ServiceMetrics figures(own.File("m.prom"), cards, clock, "");
         for (const bool outcome : c.outcomes) {
-            figures.CardResult(cards.IdAt(0), outcome);
+            figures.CardResult(cards.IdAt(0), outcome, 0);
         }
         const CardFigures card = figures.Snapshot().cards.at(0);
         EXPECT_DOUBLE_EQ(card.reachRatio, c.ratio) << c.outcomes.size();
         EXPECT_EQ(card.reachPasses, c.passes) << c.outcomes.size();
     }
+}
+
+// What the workers passed over adds up over the card's passes, success or not.
+TEST_F(ServiceMetricsTest, SkippedDatagramsAddUp) {
+    WriteCards({"10.78.0.1", "10.78.0.2"});
+    metrics.CardResult(store.IdAt(0), true, 1);
+    metrics.CardResult(store.IdAt(0), false, 5);
+    metrics.CardResult(store.IdAt(1), true, 0);
+    const MetricsSnapshot snapshot = metrics.Snapshot();
+    EXPECT_EQ(Card(snapshot, "10.78.0.1:5005")->skippedDatagrams, 6u);
+    EXPECT_EQ(Card(snapshot, "10.78.0.2:5005")->skippedDatagrams, 0u);
 }
 
 TEST_F(ServiceMetricsTest, PassAndCardFigures) {
@@ -309,6 +323,133 @@ TEST_F(ServiceMetricsTest, FailedWriteIsSaidOnceEachWay) {
     std::filesystem::create_directory(blocking);
     EXPECT_EQ(blocked.Write(), "wrote " + blocking + "/lumochron.prom again");
     EXPECT_FALSE(blocked.Write());
+}
+
+// A service started again goes on from the history the one before it kept: the
+// last success and attempt and the eight outcomes of each card still listed. Its
+// counters start afresh, as Prometheus expects of a new process.
+TEST_F(ServiceMetricsTest, HistoryOutlivesARestart) {
+    WriteCards({"10.78.0.1", "10.78.0.2", "10.78.0.3"});
+    const std::string history = dir.File("state/cards.json");
+    ASSERT_FALSE(metrics.KeepHistory(history));  // none yet: no line
+    for (int pass = 0; pass < 9; ++pass) {
+        Pass({true, pass % 2 == 0, false});
+    }
+    ASSERT_FALSE(metrics.SaveHistory());
+    const MetricsSnapshot before = metrics.Snapshot();
+
+    // The new list has dropped 10.78.0.3 and added 10.78.0.4.
+    WriteCards({"10.78.0.1", "10.78.0.2", "10.78.0.4"});
+    clock.Advance(60);
+    ServiceMetrics again(path, store, clock, "1.2.3");
+    ASSERT_FALSE(again.KeepHistory(history));
+    const MetricsSnapshot after = again.Snapshot();
+    for (const char* address : {"10.78.0.1:5005", "10.78.0.2:5005"}) {
+        const CardFigures* was = Card(before, address);
+        const CardFigures* is = Card(after, address);
+        ASSERT_NE(is, nullptr) << address;
+        EXPECT_DOUBLE_EQ(is->lastSuccess, was->lastSuccess) << address;
+        EXPECT_DOUBLE_EQ(is->lastAttempt, was->lastAttempt) << address;
+        EXPECT_EQ(is->lastSucceeded, was->lastSucceeded) << address;
+        EXPECT_DOUBLE_EQ(is->reachRatio, was->reachRatio) << address;
+        EXPECT_EQ(is->reachPasses, 8u) << address;
+        EXPECT_EQ(is->corrections, 0u) << address;
+    }
+    EXPECT_DOUBLE_EQ(Card(after, "10.78.0.2:5005")->reachRatio, 0.5);
+    EXPECT_EQ(Card(after, "10.78.0.4:5005")->reachPasses, 0u);
+
+    // The next pass goes on from the kept outcomes; the dropped card leaves the file.
+    again.PassStarted();
+    again.CardResult(store.IdAt(1), true, 0);
+    ASSERT_FALSE(again.SaveHistory());
+    EXPECT_DOUBLE_EQ(Card(again.Snapshot(), "10.78.0.2:5005")->reachRatio, 0.625);
+    EXPECT_EQ(Count(ReadBytes(history), "10.78.0.3:5005"), 0u) << ReadBytes(history);
+    struct stat status {};
+    ASSERT_EQ(stat(history.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u);
+}
+
+// A damaged history is left out whole, and said; the figures start afresh and the
+// next saving replaces it.
+TEST_F(ServiceMetricsTest, DamagedHistoryIsLeftOut) {
+    WriteCards({"10.78.0.1"});
+    const std::string card =
+        R"("address": "10.78.0.1:5005", "lastSuccess": 100, "lastAttempt": 100)";
+    const std::string damaged[] = {
+        "{\"cards\": [",  // cut short by a crash of another writer
+        "[]",
+        "{\"cards\": {}}",
+        "{\"cards\": [1]}",
+        "{\"cards\": [{" + card + "}]}",  // no outcomes
+        "{\"cards\": [{" + card + R"(, "outcomes": "012"}]})",
+        "{\"cards\": [{" + card + R"(, "outcomes": "111111111"}]})",
+        "{\"cards\": [{" + card + R"(, "outcomes": 3}]})",
+        R"({"cards": [{"address": 5, "lastSuccess": 1, "lastAttempt": 1, "outcomes": ""}]})",
+        R"({"cards": [{"address": "a", "lastSuccess": "1", "lastAttempt": 1, "outcomes": ""}]})",
+    };
+    const std::string history = dir.File("cards.json");
+    for (const std::string& text : damaged) {
+        WriteBytes(history, text);
+        ServiceMetrics figures(path, store, clock, "");
+        EXPECT_EQ(figures.KeepHistory(history),
+                  history + " is damaged: the cards' history starts afresh")
+            << text;
+        EXPECT_EQ(figures.Snapshot().cards.at(0).reachPasses, 0u) << text;
+    }
+    WriteBytes(history, "{\"cards\": [{" + card + R"(, "outcomes": "10"}]})");
+    ServiceMetrics figures(path, store, clock, "");
+    ASSERT_FALSE(figures.KeepHistory(history));
+    const CardFigures kept = figures.Snapshot().cards.at(0);
+    EXPECT_EQ(kept.reachPasses, 2u);
+    EXPECT_TRUE(kept.lastSucceeded);
+    EXPECT_DOUBLE_EQ(kept.lastSuccess, 100);
+}
+
+// A history that cannot be read or written is said once, and its return once.
+TEST_F(ServiceMetricsTest, HistoryFailuresAreSaid) {
+    WriteCards({"10.78.0.1"});
+    const std::string blocking = dir.File("state");
+    WriteBytes(blocking, "");
+    EXPECT_EQ(metrics.KeepHistory(dir.Path().string()),
+              "the cards' history is left out: " + dir.Path().string() + ": Is a directory");
+    ServiceMetrics blocked(path, store, clock, "");
+    ASSERT_FALSE(blocked.KeepHistory(blocking + "/cards.json"));
+    Pass({true});
+    const std::optional<std::string> first = blocked.SaveHistory();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->starts_with("cannot keep the cards' history: " + blocking)) << *first;
+    EXPECT_FALSE(blocked.SaveHistory());
+    std::filesystem::remove(blocking);
+    EXPECT_EQ(blocked.SaveHistory(), "wrote " + blocking + "/cards.json again");
+}
+
+TEST(CardHistoryPathTest, InTheFirstStateDirectoryOfTheUnit) {
+    struct Case {
+        const char* directories;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"/var/lib/lumochron", "/var/lib/lumochron/cards.json"},
+        {"/var/lib/lumochron:/var/lib/other", "/var/lib/lumochron/cards.json"},
+    };
+    const char* before = std::getenv("STATE_DIRECTORY");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    for (const Case& c : cases) {
+        if (c.directories) {
+            setenv("STATE_DIRECTORY", c.directories, 1);
+        } else {
+            unsetenv("STATE_DIRECTORY");
+        }
+        EXPECT_EQ(CardHistoryPath(), c.path) << (c.directories ? c.directories : "unset");
+    }
+    if (saved) {
+        setenv("STATE_DIRECTORY", saved->c_str(), 1);
+    } else {
+        unsetenv("STATE_DIRECTORY");
+    }
 }
 
 // Readable by node_exporter's own user whatever the umask and the mode of the file it

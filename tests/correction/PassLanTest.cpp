@@ -25,7 +25,7 @@
 #include "correction/LanCorrections.h"
 #include "discovery/CardSearch.h"
 #include "tests/correction/CorrectionDoubles.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -245,7 +245,8 @@ TEST_F(PassLanTest, RunRefusesAnIntervalUnderTenSeconds) {
         {"--lang", "en", "--config", WriteSettings({}, "nSel=0\nTimer=9\nCorrectMode=1\n"), "run"},
         30s);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Correct time interval shall not be less than 10 seconds\n");
+    EXPECT_EQ(result.err,
+              "lumochron-cli: Correct time interval shall not be less than 10 seconds\n");
 }
 
 TEST_F(PassLanTest, RunCorrectsAtTheIntervalUntilTerminated) {
@@ -257,7 +258,7 @@ TEST_F(PassLanTest, RunCorrectsAtTheIntervalUntilTerminated) {
                     "en", "--config", settings, "run"},
                    30s);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
+    EXPECT_NE(result.out.find("pass ended: 2 cards, 2 succeeded, 0 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
 }
@@ -273,7 +274,7 @@ TEST_F(PassLanTest, RunFinishesThePassUnderWayWhenTerminated) {
                     "en", "--config", settings, "run"},
                    30s);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－1 Failed－1\n"), std::string::npos)
+    EXPECT_NE(result.out.find("pass ended: 2 cards, 1 succeeded, 1 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.1.1").size(), 3u);
 }
@@ -440,7 +441,7 @@ TEST_F(PassLanTest, RunReloadsOnHangupWritesJournalLinesAndShowsInStatus) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("reloaded " + settings + ": 2 cards\n"), std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
+    EXPECT_NE(result.out.find("pass ended: 2 cards, 2 succeeded, 0 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.2").size(), 1u);
     std::istringstream lines(result.out);

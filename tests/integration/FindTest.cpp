@@ -96,14 +96,15 @@ TEST_F(FindTest, ListsACardThatAnswersByBroadcast) {
               (std::vector<std::string>{"\"10.78.0.1\"", "\"10.78.0.2\"", "\"10.78.0.3\""}));
 }
 
-// find --add puts every found card that is not listed yet on the card list.
+// find --add puts every found card that is not listed yet on the card list; a listed
+// address written with a leading zero is the same address.
 TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
     ASSERT_TRUE(StartCards(
         {"--card", "10.78.0.1,type=0x140", "--card", "10.78.0.2", "--card", "10.78.0.3"}));
     char directory[] = "/tmp/lumo-find-add-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string config = std::string(directory) + "/Set.ini";
-    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.78.0.2"}).exitCode, 0);
+    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.78.0.02"}).exitCode, 0);
 
     const CommandResult added = Cli({"--config", config, "find", "--add"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
@@ -124,6 +125,13 @@ TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(JsonValues(again.out, "added"),
               (std::vector<std::string>{"false", "false", "false"}));
+
+    // A settings file named but not there is made, and find says so.
+    std::filesystem::remove(config);
+    const CommandResult created = Cli({"--config", config, "find", "--add"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(created.err, "created the settings file " + config + "\n");
+    EXPECT_EQ(Lines(Cli({"--config", config, "cards", "list"}).out).size(), 4u);
     std::filesystem::remove_all(directory);
 }
 

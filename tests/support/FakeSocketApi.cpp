@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-void FakeSocketApi::Queue(std::vector<std::uint8_t> bytes, std::uint32_t from) {
+void FakeSocketApi::Queue(std::vector<std::uint8_t> bytes, std::uint32_t from,
+                          std::uint16_t fromPort) {
     std::lock_guard lock(m_mutex);
-    m_shared.push_back({std::move(bytes), from});
+    m_shared.push_back({std::move(bytes), from, fromPort});
 }
 
 void FakeSocketApi::SetResponder(Responder responder) {
@@ -124,7 +125,7 @@ long FakeSocketApi::SendTo(int socket, const std::uint8_t* data, std::size_t len
 }
 
 long FakeSocketApi::ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                                std::uint32_t* from) {
+                                std::uint32_t* from, std::uint16_t* fromPort) {
     std::lock_guard lock(m_mutex);
     if (Find(socket) == nullptr) {
         return -1;
@@ -136,15 +137,16 @@ long FakeSocketApi::ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t ca
     }
     Datagram datagram = std::move(queue.front());
     queue.pop_front();
-    // Like the real socket: a datagram that does not fit is consumed and is an error.
-    if (datagram.bytes.size() > capacity) {
-        return -1;
-    }
+    // Like the real socket: a datagram that does not fit is consumed, cut to the
+    // capacity, and tells its real length.
     if (!datagram.bytes.empty()) {
-        std::memcpy(buffer, datagram.bytes.data(), datagram.bytes.size());
+        std::memcpy(buffer, datagram.bytes.data(), std::min(datagram.bytes.size(), capacity));
     }
     if (from != nullptr) {
         *from = datagram.from;
+    }
+    if (fromPort != nullptr) {
+        *fromPort = datagram.fromPort;
     }
     return static_cast<long>(datagram.bytes.size());
 }

@@ -35,7 +35,8 @@ public:
 
     struct Datagram {
         std::vector<std::uint8_t> bytes;
-        std::uint32_t from = 0;  // network byte order
+        std::uint32_t from = 0;         // network byte order
+        std::uint16_t fromPort = 5005;  // the cards' port, unless a test says otherwise
     };
 
     // Given one sent datagram, the datagrams the far end answers with. They are
@@ -43,7 +44,7 @@ public:
     using Responder = std::function<std::vector<Datagram>(const Sent&)>;
 
     // Queues a datagram that any socket may receive once its own replies are used up.
-    void Queue(std::vector<std::uint8_t> bytes, std::uint32_t from);
+    void Queue(std::vector<std::uint8_t> bytes, std::uint32_t from, std::uint16_t fromPort = 5005);
     void SetResponder(Responder responder);
 
     // Failures on demand.
@@ -71,8 +72,8 @@ public:
     bool Bind(int socket, std::uint32_t address, std::uint16_t port) override;
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
                 std::uint16_t port, std::uint32_t source) override;
-    long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                     std::uint32_t* from) override;
+    long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, std::uint32_t* from,
+                     std::uint16_t* fromPort) override;
     void Close(int socket) override;
     bool Solicit(std::uint32_t address) override;
     std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses) override;

@@ -27,8 +27,8 @@
 #include "link/Clock.h"
 #include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -244,7 +244,8 @@ private:
             } else {
                 QTest::mouseClick(Child<QPushButton>(dialog, "button1"), Qt::LeftButton);
             }
-            QVERIFY(!dialog.isVisible());
+            // The card is reached off the window's thread; the dialog closes after the box.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
         });
         DoubleClickRow(list, 0);
         Settle(find);

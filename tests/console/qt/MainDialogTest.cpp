@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,24 @@
 #include "res/qt/ResText.h"
 #include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/RecordingBoxes.h"
+
+namespace {
+
+// Counts as CountingSender does, and runs the real pass: over no card it sends nothing.
+class PassSender : public CountingSender {
+public:
+    explicit PassSender(IpPass& pass) : m_pass(pass) {}
+    void StartIpPass() override {
+        CountingSender::StartIpPass();
+        m_pass.StartIpPass();
+    }
+    bool PassUnderWay() const override { return m_pass.PassUnderWay(); }
+
+private:
+    IpPass& m_pass;
+};
+
+}  // namespace
 
 class MainDialogTest : public QObject {
     Q_OBJECT
@@ -60,13 +79,16 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    std::unique_ptr<CMainDialog> MakeDialog() {
+    // With passRuns an IP pass runs over the window's card list; broadcasts are only
+    // counted either way.
+    std::unique_ptr<CMainDialog> MakeDialog(bool passRuns = false) {
         MainDialogSetup setup;
         setup.boxes = &m_boxes;
         setup.clock = m_clock.get();
         setup.sync = &m_sync;
-        setup.makeSender = [this](IpPass&) {
-            auto sender = std::make_unique<CountingSender>();
+        setup.makeSender = [this, passRuns](IpPass& pass) {
+            auto sender =
+                passRuns ? std::make_unique<PassSender>(pass) : std::make_unique<CountingSender>();
             m_sender = sender.get();
             return sender;
         };
@@ -184,6 +206,42 @@ private slots:
                  QString::fromStdString(LoadResString(565)));
         m_clock->Advance(std::chrono::milliseconds(1));
         QTRY_COMPARE_WITH_TIMEOUT(m_sender->broadcasts, 1, 2000);
+    }
+
+    // Timing Test in IP mode over an empty card list says so, and where cards are
+    // added, on the whole width of the status line.
+    void timingTestOverNoCardsSaysHowToAddThem_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("English") << false
+                                 << QStringLiteral(
+                                        "Status:Card list empty; add cards in IP-Model Set");
+        QTest::newRow("Chinese") << true
+                                 << QStringLiteral("状态：控制卡列表为空，请用“IP模式设置”添加");
+    }
+    void timingTestOverNoCardsSaysHowToAddThem() {
+        QFETCH(bool, chinese);
+        QFETCH(QString, status);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        WriteSettings("[INIT]\nCorrectMode=1\n");
+        auto dialog = MakeDialog(true);
+        dialog->show();
+        QTest::mouseClick(Control<QPushButton>(*dialog, "button1008"), Qt::LeftButton);
+        SetLanguage(Language::English);
+        QCOMPARE(m_sender->passes, 1);
+        QLineEdit* line = Control<QLineEdit>(*dialog, "edit1013");
+        QCOMPARE(line->text(), status);
+        // The room inside the frame, less the margins the edit keeps on either side.
+        QStyleOptionFrame option;
+        option.initFrom(line);
+        option.lineWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+        const int room =
+            line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line).width() - 4;
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= room,
+                 qPrintable(QStringLiteral("%1 pixels of text, room for %2")
+                                .arg(line->fontMetrics().horizontalAdvance(line->text()))
+                                .arg(room)));
+        QVERIFY(m_boxes.shown.empty());
     }
 
     void longStatusShowsItsBeginning() {

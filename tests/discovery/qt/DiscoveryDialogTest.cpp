@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -25,9 +26,9 @@
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -258,6 +259,56 @@ private slots:
         QCOMPARE(list.item(0, 1)->text(), QStringLiteral("10.77.128.9"));
     }
 
+    // A LAN of more cards than the list shows at once, with the widest texts of each
+    // column, in both languages: every column shows its title and its cells whole, and
+    // all of them fit beside the vertical scroll bar, with none across.
+    void everyColumnShowsWholeInTheList_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void everyColumnShowsWholeInTheList() {
+        QFETCH(bool, chinese);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto dialog = MakeFind([] {
+            SearchOutcome outcome;
+            outcome.status = SearchStatus::Found;
+            const std::uint16_t types[] = {0x0005, 0x0140, 0x0004, 0x0110, 0x0147, 0x0333};
+            for (int n = 0; n < 40; ++n) {
+                const auto part = static_cast<std::uint8_t>(n % 2 == 0 ? 222 : 100 + n);
+                outcome.cards.push_back({.ip = {222, 222, 222, part},
+                                         .mac = "DD-DD-DD-DD-DD-DD",
+                                         .port = 65535,
+                                         .typeCode = types[n % 6],
+                                         .cardAddress = 65535,
+                                         .baud = n % 3 == 0 ? 9600 : 57600});
+            }
+            return outcome;
+        });
+        Find(*dialog);
+        SetLanguage(Language::English);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 40);
+        QTRY_VERIFY(list.verticalScrollBar()->isVisible());
+        int total = 0;
+        for (int column = 0; column < list.columnCount(); ++column) {
+            const int needed =
+                std::max(list.horizontalHeader()->sectionSizeHint(column),
+                         static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column));
+            QVERIFY2(list.columnWidth(column) >= needed,
+                     qPrintable(QStringLiteral("column %1 is %2 wide and needs %3")
+                                    .arg(column)
+                                    .arg(list.columnWidth(column))
+                                    .arg(needed)));
+            total += list.columnWidth(column);
+        }
+        QVERIFY2(total <= list.viewport()->width(),
+                 qPrintable(QStringLiteral("the columns take %1 of %2")
+                                .arg(total)
+                                .arg(list.viewport()->width())));
+        QTRY_VERIFY(!list.horizontalScrollBar()->isVisible());
+    }
+
     void noCardGivesTheTipAndEnablesBothButtons() {
         StartCards({"--card", "10.77.128.1,mode=silent"});
         auto dialog = MakeFind();
@@ -410,7 +461,7 @@ private slots:
             Fill(*set, "edit1004", c.mask);
             Fill(*set, "edit1003", c.gateway);
             QTest::mouseClick(Button(*set, "button1"), Qt::LeftButton);
-            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), std::size_t{1}, 10000);
             QCOMPARE(m_boxes.shown.front().text, c.text);
             QVERIFY2(set->isVisible(), qPrintable(c.text));
             set->close();
@@ -419,6 +470,37 @@ private slots:
         // checks' are application boxes.
         QCOMPARE(m_boxes.shown.front().caption, QStringLiteral("Error"));
         QCOMPARE(m_boxes.shown.front().icon, BoxIcon::None);
+    }
+
+    // Set reaches the card off the window's thread: the press returns at once, both
+    // buttons are disabled, the wait cursor shows and the dialog takes no input, while
+    // the window's timers go on; then the box of the outcome, and the dialog as before.
+    void setKeepsTheWindowServedWhileTheCardIsReached() {
+        // Nothing answers at 10.77.128.77: the handshake's attempts take 1.5 s.
+        auto* set = SetDialog(5, "10.77.128.77", m_boxes);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(100);
+        QTest::mouseClick(Button(*set, "button1"), Qt::LeftButton);
+        QVERIFY(m_boxes.shown.empty());
+        QVERIFY(!Button(*set, "button1")->isEnabled());
+        QVERIFY(!Button(*set, "button2")->isEnabled());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QTest::keyClick(set, Qt::Key_Escape);
+        QVERIFY(set->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), std::size_t{1}, 10000);
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+        QCOMPARE(m_boxes.shown[0].text, QStringLiteral("Connection control card failed"));
+        QCOMPARE(m_boxes.shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.shown[0].owner, static_cast<QWidget*>(set));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(Button(*set, "button1")->isEnabled());
+        QVERIFY(Button(*set, "button2")->isEnabled());
+        QVERIFY(set->isVisible());
+        QTest::keyClick(set, Qt::Key_Escape);
+        QVERIFY(!set->isVisible());
     }
 
     void setMovesTheCardAndTheRowKeepsTheOldAddress() {
@@ -432,7 +514,7 @@ private slots:
         m_boxes.shown.clear();
         auto* other = SetDialog(5, "10.77.128.6", m_boxes);
         QTest::mouseClick(Button(*other, "button1"), Qt::LeftButton);
-        QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), std::size_t{1}, 10000);
         QCOMPARE(m_boxes.shown.front().text, QStringLiteral("Set hardware parameters Error"));
         QCOMPARE(m_boxes.shown.front().icon, BoxIcon::Warning);
         QVERIFY(other->isVisible());
@@ -445,7 +527,8 @@ private slots:
             Fill(modal, "edit1002", QStringLiteral("10.77.128.010"));
             Fill(modal, "edit1003", QStringLiteral("10.77.128.001"));
             QTest::mouseClick(Button(modal, "button1"), Qt::LeftButton);
-            result = modal.isVisible() ? -2 : modal.result();
+            QTRY_VERIFY_WITH_TIMEOUT(!modal.isVisible(), 10000);
+            result = modal.result();
         });
         DoubleClick(list, list.visualItemRect(list.item(0, 1)).center());
         QCOMPARE(result, static_cast<int>(QDialog::Accepted));

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 // The main of the tests on the virtual LAN: they broadcast and send to port 5005, so
 // they refuse to run anywhere but in the namespaces of scripts/with-vlan.
