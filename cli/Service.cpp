@@ -20,7 +20,6 @@
 #include "cli/ReachLog.h"
 #include "cli/RunState.h"
 #include "cli/Verbs.h"
-#include "correction/CorrectionText.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
 #include "link/LinkFailureText.h"
@@ -43,7 +42,7 @@ bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
 
 // The journal's line when automatic correction starts (started) or a correction
 // begins.
-std::string CorrectionText(CorrectionMode mode, bool started) {
+std::string JournalCorrectionText(CorrectionMode mode, bool started) {
     if (mode == CorrectionMode::Broadcast) {
         return LoadResString(started ? kMsgBroadcastWaitingLine : kMsgBroadcastSentLine);
     }
@@ -167,7 +166,7 @@ void Service::Started(CorrectionMode mode) {
         m_log.Line(LoadResString(kMsgNothingSent), LogPriority::Notice);
         return;
     }
-    m_log.Line(CorrectionText(mode, true));
+    m_log.Line(JournalCorrectionText(mode, true));
 }
 
 void Service::Stopped() {
@@ -176,7 +175,7 @@ void Service::Stopped() {
 
 void Service::CorrectionSent(CorrectionMode mode) {
     if (mode != CorrectionMode::None) {
-        m_log.Line(CorrectionText(mode, false));
+        m_log.Line(JournalCorrectionText(mode, false));
     }
 }
 
