@@ -156,6 +156,11 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     out.Sample(static_cast<double>(pass.failed));
     out.Family("lumochron_passes_total", "counter", "IP passes started.");
     out.Sample(static_cast<double>(pass.passes));
+    out.Family("lumochron_card_second_tries_total", "counter",
+               "Cards tried again at a later second: their hardware address was not yet "
+               "found (unresolved), or their acknowledgement came late (late_answer).");
+    out.Sample({{"reason", "unresolved"}}, static_cast<double>(pass.secondTriesUnresolved));
+    out.Sample({{"reason", "late_answer"}}, static_cast<double>(pass.secondTriesLateAnswer));
     out.Family("lumochron_broadcasts_total", "counter", "Time broadcasts tried.");
     out.Sample(static_cast<double>(pass.broadcasts));
     out.Family("lumochron_broadcast_failures_total", "counter",
@@ -328,6 +333,11 @@ void ServiceMetrics::CardResult(CardId card, bool succeeded, std::uint32_t skipp
     }
     figures.bits = static_cast<std::uint8_t>(figures.bits << 1 | (succeeded ? 1 : 0));
     figures.passes = std::min<std::size_t>(figures.passes + 1, 8);
+}
+
+void ServiceMetrics::SecondTry(::SecondTry why) {
+    ++(why == ::SecondTry::Unresolved ? m_pass.secondTriesUnresolved
+                                      : m_pass.secondTriesLateAnswer);
 }
 
 void ServiceMetrics::Broadcast(bool sent) {
