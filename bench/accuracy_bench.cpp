@@ -48,7 +48,7 @@
 #include "correction/SendSlots.h"
 #include "correction/SlotProcessors.h"
 #include "link/LocalIp.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

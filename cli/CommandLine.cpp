@@ -14,6 +14,7 @@
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -65,14 +66,16 @@ std::string SerialDeviceProblem(std::string& text) {
     if (text.size() <= 3 || upper(0) != 'C' || upper(1) != 'O' || upper(2) != 'M') {
         return "";
     }
-    int number = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + 3, end, number);
-    if (error != std::errc() || stop != end) {
+    // COM, a minus sign or none, and digits: a COM number, however large.
+    const std::string_view digits = std::string_view(text).substr(text[3] == '-' ? 4 : 3);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return "";  // a device path that happens to begin with COM
     }
-    if (number < 1 || number > kMaxComNumber) {
-        return "COM numbers run from COM1 to COM1024";
+    int number = 0;
+    const std::from_chars_result read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (text[3] == '-' || read.ec != std::errc() || number < 1 || number > kMaxComNumber) {
+        return FormatText(kFmtComNumberRange, text);
     }
     text = CPortCom::DeviceForNumber(number);
     return "";
@@ -84,20 +87,11 @@ const CLI::Validator kSerialDevice(SerialDeviceProblem, "");
 std::string ModelProblem(std::string& text) {
     const std::optional<int> family = ModelFamily(text);
     if (!family) {
-        return "unknown model " + text + " (LM2100 .. LM3300 or 21 .. 33)";
+        return FormatText(kFmtUnknownModel, text);
     }
     text = std::to_string(*family);
     return "";
 }
-
-// An INDEX is a card's number: digits only.
-const CLI::Validator kCardIndex(
-    [](const std::string& text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-                   ? ""
-                   : "takes a card's number from cards list";
-    },
-    "");
 
 // find, handshake, set-net
 void AddLinkVerbs(CLI::App& app, CliContext& context) {
@@ -281,7 +275,8 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
             ->transform(CLI::Validator(ModelProblem, ""));
     };
     const auto addPort = [&options](CLI::App* action) {
-        action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
+        action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
+            ->type_name("N");
     };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
@@ -295,20 +290,30 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
-    CLI::App* remove =
-        cards->add_subcommand("remove", "remove the card of that index (exit 1 no such card)");
-    remove->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
+    const auto addCard = [&options](CLI::App* action, const char* what) {
+        action
+            ->add_option("CARD", options->card,
+                         std::string("the card ") + what +
+                             ": its address (A, or A:PORT where cards\n"
+                             "share it), or its index in cards list; INDEX A[:PORT] refuses\n"
+                             "(exit 1) when the card of that index has another address")
+            ->required()
+            ->expected(1, 2)
+            ->type_name("INDEX|A[:PORT]");
+    };
+    CLI::App* remove = cards->add_subcommand("remove", "remove a card (exit 1 no such card)");
+    addCard(remove, "to remove");
+    remove
+        ->add_option("--model", options->family,
+                     "the model of the card to remove, where cards share the address")
+        ->type_name("NAME|FAMILY")
+        ->transform(CLI::Validator(ModelProblem, ""));
     remove->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Remove, *options);
     });
 
-    CLI::App* modify =
-        cards->add_subcommand("modify", "change the card of that index (exit 1 refused)");
-    modify->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
+    CLI::App* modify = cards->add_subcommand("modify", "change a card (exit 1 refused)");
+    addCard(modify, "to change");
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);

@@ -16,21 +16,25 @@
 
 class ServiceMetrics;
 
-// Writes one line per event for a journal: a timestamp, the text with any line break
-// or control character turned into a blank, a newline. No colour, no carriage return.
+// How much a journal line matters, as syslog numbers it.
+enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+
+// Writes one line per event for a journal: the text with any line break or control
+// character turned into a blank, a newline. No colour, no carriage return. Where the
+// output is journald's own stream, each line starts with its priority as "<N>",
+// which journald takes from it, and carries no timestamp (the journal keeps its
+// own); elsewhere (a terminal, a file) it starts with the local date and time.
 class JournalLog {
 public:
-    JournalLog(std::ostream& out, const Clock& clock) : m_out(out), m_clock(clock) {}
-    void Line(const std::string& text);
+    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false)
+        : m_out(out), m_clock(clock), m_toJournal(toJournal) {}
+    void Line(const std::string& text, LogPriority priority = LogPriority::Info);
 
 private:
     std::ostream& m_out;
     const Clock& m_clock;
+    const bool m_toJournal;
 };
-
-// The state file of a running `run`, which `status` reads: run.json in RuntimeStateDir()
-// ($XDG_RUNTIME_DIR/lumochron, or /run/lumochron without a runtime directory).
-std::string DefaultStatePath();
 
 
 // What `run` does between its waits: the correction scheduler in the mode and at the

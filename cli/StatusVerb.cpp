@@ -9,7 +9,7 @@
 #include "base/Process.h"
 #include "base/SystemTime.h"
 #include "cli/CliContext.h"
-#include "cli/Service.h"
+#include "cli/RunState.h"
 #include "cli/Verbs.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -35,54 +35,23 @@ bool ProcessRuns(long pid, std::uint64_t startTicks) {
     return ProcessStartTicks(pid) == startTicks;
 }
 
-// Whether the parsed state file is one of a run whose process runs.
-bool Running(const nlohmann::json& state, const ProcessCheck& isRunning) {
-    return state.is_object() && state.contains("pid") && state["pid"].is_number_integer() &&
-           state.contains("processStart") && state["processStart"].is_number_unsigned() &&
-           isRunning(state["pid"].get<long>(), state["processStart"].get<std::uint64_t>());
-}
-
-// A number of the state file, or null.
-nlohmann::json Number(const nlohmann::json& object, const char* key) {
-    return object.contains(key) && object[key].is_number() ? object[key] : nlohmann::json();
-}
-
-// RunStateText of the parsed file; throws on a field of another type.
-std::optional<std::string> StateText(const nlohmann::json& state, const ProcessCheck& isRunning) {
-    if (!Running(state, isRunning)) {
+// The state file's state when it is one of a run whose process runs.
+std::optional<RunState> RunningState(const std::string& stateText, const ProcessCheck& isRunning) {
+    std::optional<RunState> state = ReadRunState(stateText);
+    if (!state || !isRunning(state->pid, state->processStart)) {
         return std::nullopt;
     }
-    const std::string mode = state.value("mode", "");
-    std::string text =
-        FormatText(kFmtRunRunning, static_cast<int>(state["pid"].get<long>()),
-                   LoadResString(mode == "ip"          ? kMsgModeIp
-                                 : mode == "broadcast" ? kMsgModeBroadcast
-                                                       : kMsgModeNone),
-                   static_cast<int>(state.value("intervalSeconds", 0L)),
-                   state.value("requireSync", false) ? LoadResString(kMsgOnlySynchronised) : "",
-                   state.value("settings", "")) +
-        "\n";
-    if (state.contains("lastBroadcast") && state["lastBroadcast"].is_number()) {
-        text +=
-            FormatText(kFmtLastBroadcast, LocalTime(state["lastBroadcast"].get<double>())) + "\n";
+    return state;
+}
+
+// A time of the state file as JSON: null when it is not there; a whole number of
+// seconds without a fraction.
+nlohmann::json TimeJson(std::optional<double> time) {
+    if (!time) {
+        return nullptr;
     }
-    const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
-    if (pass.contains("started") && pass["started"].is_number()) {
-        const std::string started = LocalTime(pass["started"].get<double>());
-        const int cards = static_cast<int>(pass.value("cards", 0L));
-        if (pass.contains("ended") && pass["ended"].is_number()) {
-            char took[32];
-            std::snprintf(took, sizeof took, "%.1f",
-                          pass["ended"].get<double>() - pass["started"].get<double>());
-            text += FormatText(kFmtLastPassEnded, started, took, cards,
-                               static_cast<int>(pass.value("succeeded", 0L)),
-                               static_cast<int>(pass.value("failed", 0L))) +
-                    "\n";
-        } else {
-            text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
-        }
-    }
-    return text;
+    const auto whole = static_cast<std::int64_t>(*time);
+    return static_cast<double>(whole) == *time ? nlohmann::json(whole) : nlohmann::json(*time);
 }
 
 }  // namespace
@@ -117,11 +86,35 @@ std::string ClockStateText(const ClockSyncState& state) {
 
 std::optional<std::string> RunStateText(const std::string& stateText,
                                         const ProcessCheck& isRunning) {
-    try {
-        return StateText(nlohmann::json::parse(stateText, nullptr, false), isRunning);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;  // a field of another type: no state file run wrote
+    const std::optional<RunState> state = RunningState(stateText, isRunning);
+    if (!state) {
+        return std::nullopt;
     }
+    std::string text =
+        FormatText(kFmtRunRunning, static_cast<int>(state->pid),
+                   LoadResString(state->mode == "ip"          ? kMsgModeIp
+                                 : state->mode == "broadcast" ? kMsgModeBroadcast
+                                                              : kMsgModeNone),
+                   static_cast<int>(state->intervalSeconds),
+                   state->requireSync ? LoadResString(kMsgOnlySynchronised) : "", state->settings) +
+        "\n";
+    if (state->lastBroadcast) {
+        text += FormatText(kFmtLastBroadcast, LocalTime(*state->lastBroadcast)) + "\n";
+    }
+    if (const std::optional<RunState::Pass>& pass = state->lastPass) {
+        const std::string started = LocalTime(pass->started);
+        const int cards = static_cast<int>(pass->cards);
+        if (pass->ended) {
+            char took[32];
+            std::snprintf(took, sizeof took, "%.1f", *pass->ended - pass->started);
+            text += FormatText(kFmtLastPassEnded, started, took, cards,
+                               static_cast<int>(pass->succeeded), static_cast<int>(pass->failed)) +
+                    "\n";
+        } else {
+            text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
+        }
+    }
+    return text;
 }
 
 std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunning,
@@ -132,35 +125,27 @@ std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunni
           {"estimatedErrorSeconds", static_cast<double>(clock.estimatedErrorUs) / 1e6},
           {"maxErrorSeconds", static_cast<double>(clock.maxErrorUs) / 1e6}}},
         {"running", false}};
-    try {
-        const nlohmann::json state = nlohmann::json::parse(stateText, nullptr, false);
-        if (!Running(state, isRunning)) {
-            return status.dump();
-        }
-        const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
-        nlohmann::json lastPass;
-        if (pass.contains("started")) {
-            const nlohmann::json ended = Number(pass, "ended");
-            lastPass = {{"started", Number(pass, "started")},
-                        {"ended", ended},
-                        {"durationSeconds",
-                         ended.is_null()
-                             ? ended
-                             : nlohmann::json(ended.get<double>() - pass["started"].get<double>())},
-                        {"cards", pass.value("cards", 0L)},
-                        {"succeeded", pass.value("succeeded", 0L)},
-                        {"failed", pass.value("failed", 0L)}};
-        }
-        status.update({{"running", true},
-                       {"pid", state["pid"]},
-                       {"settings", state.value("settings", "")},
-                       {"mode", state.value("mode", "none")},
-                       {"intervalSeconds", state.value("intervalSeconds", 0L)},
-                       {"requireSync", state.value("requireSync", false)},
-                       {"lastBroadcast", Number(state, "lastBroadcast")},
-                       {"lastPass", lastPass}});
-    } catch (const nlohmann::json::exception&) {
-        // a field of another type: no state file run wrote
+    const std::optional<RunState> state = RunningState(stateText, isRunning);
+    if (!state) {
+        return status.dump();
     }
+    nlohmann::json lastPass;
+    if (const std::optional<RunState::Pass>& pass = state->lastPass) {
+        lastPass = {{"started", TimeJson(pass->started)},
+                    {"ended", TimeJson(pass->ended)},
+                    {"durationSeconds",
+                     pass->ended ? nlohmann::json(*pass->ended - pass->started) : nlohmann::json()},
+                    {"cards", pass->cards},
+                    {"succeeded", pass->succeeded},
+                    {"failed", pass->failed}};
+    }
+    status.update({{"running", true},
+                   {"pid", state->pid},
+                   {"settings", state->settings},
+                   {"mode", state->mode},
+                   {"intervalSeconds", state->intervalSeconds},
+                   {"requireSync", state->requireSync},
+                   {"lastBroadcast", TimeJson(state->lastBroadcast)},
+                   {"lastPass", lastPass}});
     return status.dump();
 }

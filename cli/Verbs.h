@@ -66,10 +66,11 @@ enum class CardsAction { List, Add, Remove, Modify, Export, Import };
 struct CardOptions {
     std::string ip;                    // add's address
     std::optional<std::string> newIp;  // modify's
-    std::size_t index = 0;
+    // remove's and modify's card: INDEX, A or A:PORT, or INDEX A[:PORT] (CardSelector)
+    std::vector<std::string> card;
     std::optional<std::string> port;
-    std::optional<int> family;
-    std::string file;  // import's and export's; "-" standard input or output
+    std::optional<int> family;  // the new model; for remove, the model of the card to remove
+    std::string file;           // import's and export's; "-" standard input or output
     bool json = false;
     bool csv = false;
     bool skipBad = false;

@@ -64,3 +64,25 @@ std::string SettingsPathFor(const std::string& programDir, const std::string& co
     }
     return configHome + "/lumochron/Set.ini";
 }
+
+std::optional<std::string> UserStateDir() {
+    // An environment variable's value when it names an absolute path.
+    const auto absolute = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr || value[0] != '/') {
+            return std::nullopt;
+        }
+        return std::string(value);
+    };
+    if (const auto state = absolute("STATE_DIRECTORY")) {
+        // systemd gives a unit's state directories separated by colons.
+        return state->substr(0, state->find(':'));
+    }
+    if (const auto xdg = absolute("XDG_STATE_HOME")) {
+        return *xdg + "/lumochron";
+    }
+    if (const auto home = absolute("HOME")) {
+        return *home + "/.local/state/lumochron";
+    }
+    return std::nullopt;
+}

@@ -122,3 +122,7 @@ std::string RuntimeStateDir() {
     const std::string local = Environment(L"LOCALAPPDATA");
     return PathIn(local.empty() ? ConfigHome() : local, "Lumochron");
 }
+
+std::optional<std::string> UserStateDir() {
+    return RuntimeStateDir();
+}

@@ -11,7 +11,7 @@
 
 #include "base/Process.h"
 #include "cli/CliContext.h"
-#include "cli/Service.h"
+#include "cli/RunState.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Environment.h"
@@ -78,7 +78,13 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"handshake", "--address", "3"}, "--address requires --serial"},
         {{"handshake", "--serial", "COM1", "--baud", "4800"}, "4800"},
         {{"correct", "serial", "COM1025", "--address", "1"},
-         "COM numbers run from COM1 to COM1024"},
+         "COM1025: COM numbers run from COM1 to COM1024"},
+        {{"correct", "serial", "COM99999999999999", "--address", "1"},
+         "COM99999999999999: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "com99999999999999999999"},
+         "com99999999999999999999: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "COM0"}, "COM0: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "COM-3"}, "COM-3: COM numbers run from COM1 to COM1024"},
         {{"correct", "serial", "COM1"}, "--address is required"},
         {{"correct", "serial", "COM1", "--address", "1,70000"}, "70000"},
         {{"cards"}, "cards takes list, add, remove, modify, import or export"},
@@ -87,10 +93,18 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"run", "now"}, "now"},
         {{"run", "--no-align=maybe"}, "--no-align"},
         {{"status", "now"}, "now"},
-        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model LM9900"},
-        {{"cards", "add", "10.0.0.1", "--port", "99999999999"}, "--port takes a number"},
-        {{"cards", "remove", "-1"}, "takes a card's number"},
-        {{"cards", "modify", "1st"}, "takes a card's number"},
+        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model \"LM9900\""},
+        {{"cards", "remove", "-1"},
+         "\"-1\" is neither a card's index in cards list nor its address (A or A:PORT)"},
+        {{"cards", "modify", "1st"}, "\"1st\" is neither a card's index"},
+        {{"cards", "remove", "10.0.0.300"}, "\"10.0.0.300\" is neither a card's index"},
+        {{"cards", "remove", "10.0.0.1:5005x"}, "the port \"5005x\" is not a number"},
+        {{"cards", "remove", "10.0.0.1:70000"}, "the port 70000 is out of range"},
+        {{"cards", "remove", "10.0.0.1", "10.0.0.2"},
+         "\"10.0.0.2\": after an index comes the address the card must have"},
+        {{"cards", "modify", "1", "2"}, "\"2\": after an index comes the address"},
+        {{"cards", "remove", "1", "10.0.0.2", "10.0.0.3"}, "CARD"},
+        {{"cards", "modify", "10.0.0.1", "--model", "LM9900"}, "unknown model \"LM9900\""},
         {{"cards", "import"}, "FILE is required"},
         {{"cards", "import", "a.csv", "b.csv"}, "b.csv"},
         {{"cards", "export", "--json", "--csv"}, "--json excludes --csv"},

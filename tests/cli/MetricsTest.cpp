@@ -1,15 +1,23 @@
 #include "cli/Metrics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/support/Environment.h"
 #include "tests/support/TestClock.h"
@@ -69,6 +77,7 @@ MetricsSnapshot TwoCards() {
     silent.lastAttempt = 1715953512;
     silent.reachPasses = 1;
     silent.failures = 1;
+    silent.skippedDatagrams = 3;
     snapshot.cards = {answering, silent};
     return snapshot;
 }
@@ -126,6 +135,8 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_card_reach_passes{address=\"10.78.0.2:5005\"}", "1"},
         {"lumochron_card_corrections_total{address=\"10.78.0.1:5005\"}", "7"},
         {"lumochron_card_correction_failures_total{address=\"10.78.0.2:5005\"}", "1"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.1:5005\"}", "0"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.2:5005\"}", "3"},
     };
     for (const auto& [series, value] : expected) {
         EXPECT_EQ(Sample(text, series), value) << series;
@@ -184,7 +195,7 @@ protected:
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             clock.Advance(std::chrono::milliseconds(100));
             ++(outcomes[i] ? counts.succeeded : counts.failed);
-            metrics.CardResult(store.IdAt(i), outcomes[i]);
+            metrics.CardResult(store.IdAt(i), outcomes[i], 0);
         }
         metrics.PassEnded(counts);
     }
@@ -227,12 +238,23 @@ TEST_F(ServiceMetricsTest, ReachRatioOfTheLastEightPasses) {
         ASSERT_FALSE(cards.LoadCardList());
         ServiceMetrics figures(own.File("m.prom"), cards, clock, "");
         for (const bool outcome : c.outcomes) {
-            figures.CardResult(cards.IdAt(0), outcome);
+            figures.CardResult(cards.IdAt(0), outcome, 0);
         }
         const CardFigures card = figures.Snapshot().cards.at(0);
         EXPECT_DOUBLE_EQ(card.reachRatio, c.ratio) << c.outcomes.size();
         EXPECT_EQ(card.reachPasses, c.passes) << c.outcomes.size();
     }
+}
+
+// What the workers passed over adds up over the card's passes, success or not.
+TEST_F(ServiceMetricsTest, SkippedDatagramsAddUp) {
+    WriteCards({"10.78.0.1", "10.78.0.2"});
+    metrics.CardResult(store.IdAt(0), true, 1);
+    metrics.CardResult(store.IdAt(0), false, 5);
+    metrics.CardResult(store.IdAt(1), true, 0);
+    const MetricsSnapshot snapshot = metrics.Snapshot();
+    EXPECT_EQ(Card(snapshot, "10.78.0.1:5005")->skippedDatagrams, 6u);
+    EXPECT_EQ(Card(snapshot, "10.78.0.2:5005")->skippedDatagrams, 0u);
 }
 
 TEST_F(ServiceMetricsTest, PassAndCardFigures) {
@@ -347,7 +369,7 @@ TEST_F(ServiceMetricsTest, HistoryOutlivesARestart) {
 
     // The next pass goes on from the kept outcomes; the dropped card leaves the file.
     again.PassStarted();
-    again.CardResult(store.IdAt(1), true);
+    again.CardResult(store.IdAt(1), true, 0);
     ASSERT_FALSE(again.SaveHistory());
     EXPECT_DOUBLE_EQ(Card(again.Snapshot(), "10.78.0.2:5005")->reachRatio, 0.625);
     EXPECT_EQ(Count(ReadBytes(history), "10.78.0.3:5005"), 0u) << ReadBytes(history);
@@ -461,6 +483,64 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The temporary files of path in the directory, by name.
+std::vector<std::string> Temporaries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer killed outright (kill -9) in the middle of a write leaves its temporary
+// file; the next write removes every one of them, and only those: not another
+// file's, not one of another shape, and not the one a live writer holds.
+TEST(WriteMetricsFileTest, TemporariesOfKilledWritersGoAtTheNextWrite) {
+    TempDir dir;
+    const std::string path = dir.File("lumochron.prom");
+    const std::string text(1 << 20, 'x');
+    std::mt19937 random(33);
+    bool left = false;  // a kill came in the middle of a write and left its temporary
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) {
+                WriteMetricsFile(path, text);
+            }
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 20000)(random)));
+        ::kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        left = left || !Temporaries(dir.Path()).empty();
+    }
+    ASSERT_TRUE(left) << "no kill came in the middle of a write";
+    EXPECT_TRUE(ReadBytes(path).empty() || ReadBytes(path) == text);
+
+    const std::vector<std::string> others = {"lumochron.prom.tmp-abc", "lumochron.prom.tmp-abcdefg",
+                                             "other.prom.tmp-abcdef"};
+    for (const std::string& name : others) {
+        WriteBytes(dir.File(name), "");
+    }
+    // A writer at work holds a lock on its temporary file.
+    const std::string atWork = dir.File("lumochron.prom.tmp-AtWork");
+    WriteBytes(atWork, "");
+    const FileDescriptor held(open(atWork.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+
+    ASSERT_TRUE(WriteMetricsFile(path, "new\n"));
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    std::vector<std::string> kept = others;
+    kept.push_back("lumochron.prom.tmp-AtWork");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Temporaries(dir.Path()), kept);
 }
 
 TEST(WriteMetricsFileTest, SaysWhyItFailed) {

@@ -1,5 +1,6 @@
 #include "cli/Service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "base/Process.h"
 #include "cli/Metrics.h"
+#include "cli/RunState.h"
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
@@ -217,7 +219,7 @@ TEST_F(ServiceTest, BadReloadKeepsWhatItCannotTake) {
         {"utf16", "\xFF\xFE[INIT]\nnCount=0\n", ": saved as UTF-16"},
         {"bad_address",
          "[INIT]\nnSel=0\nTimer=10\nCorrectMode=1\nnCount=1\n[Screen1]\nIpAddress=10.0.0.256\n",
-         "Failed to load, configuration file information error10.0.0.256"},
+         "not reloaded: the card list has an address that is not valid: 10.0.0.256"},
         {"short_interval",
          "[INIT]\nnSel=0\nTimer=5\nCorrectMode=1\nnCount=2\n[Screen1]\nIpAddress=10.78.0.1\n"
          "[Screen2]\nIpAddress=10.78.0.2\n",
@@ -253,53 +255,93 @@ TEST_F(ServiceTest, ReloadWaitsForThePassUnderWay) {
     EXPECT_EQ(LogLines().size(), 2u) << log.str();
 }
 
-// The events of the scheduler and the pass become the journal lines the status line
-// of the main window would show; what the service has no use for, nothing.
+// The events of the scheduler and the pass become journal lines in plain words, each
+// with its priority; what the service has no use for, nothing. Into journald's own
+// stream a line is its priority as "<N>" and the text, without the timestamp the
+// journal keeps itself; elsewhere the timestamp and the text.
 TEST_F(ServiceTest, EventsBecomeJournalLines) {
     using Change = ClockChangeWatch::Change;
     struct Case {
         const char* name;
         std::function<void(Service&)> event;
         std::string line;  // after the timestamp; "" for none
+        LogPriority priority;
     };
     const Case cases[] = {
         {"started_broadcast", [](Service& s) { s.Started(CorrectionMode::Broadcast); },
-         LoadResString(571)},
-        {"started_ip", [](Service& s) { s.Started(CorrectionMode::Ip); }, LoadResString(567)},
-        {"stopped", [](Service& s) { s.Stopped(); }, LoadResString(569)},
+         "broadcast mode: waiting to send", LogPriority::Info},
+        {"started_ip", [](Service& s) { s.Started(CorrectionMode::Ip); },
+         "IP mode: waiting for the first pass", LogPriority::Info},
+        {"stopped", [](Service& s) { s.Stopped(); }, "correction stopped", LogPriority::Info},
         {"sent_broadcast", [](Service& s) { s.CorrectionSent(CorrectionMode::Broadcast); },
-         LoadResString(565)},
-        {"sent_none", [](Service& s) { s.CorrectionSent(CorrectionMode::None); }, ""},
+         "broadcast mode: broadcast sent", LogPriority::Info},
+        {"sent_ip", [](Service& s) { s.CorrectionSent(CorrectionMode::Ip); },
+         "IP mode: pass started", LogPriority::Info},
+        {"sent_none", [](Service& s) { s.CorrectionSent(CorrectionMode::None); }, "",
+         LogPriority::Info},
         {"skipped_unsynchronised", [](Service& s) { s.Skipped(SkipReason::ClockUnsynchronised); },
-         LoadResString(581)},
-        {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, ""},
+         "PC clock not synchronised: correction skipped", LogPriority::Warning},
+        {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, "",
+         LogPriority::Info},
         {"broadcast_not_sent", [](Service& s) { s.BroadcastNotSent(); },
-         "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast"},
+         "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast",
+         LogPriority::Warning},
         {"offset_changed", [](Service& s) { s.ClockStepped(Change::OffsetChanged, false); },
-         "the local UTC offset changed: a correction is under way"},
+         "the local UTC offset changed: a correction is under way", LogPriority::Notice},
         {"pass_under_way",
          [](Service& s) {
              s.PassCounted({1, 2, 0});
          },
-         ""},
+         "", LogPriority::Info},
         {"pass_ended",
          [](Service& s) {
              s.PassCounted({0, 2, 1});
          },
-         "Status: Correcting－0 Succeed－2 Failed－1"},
+         "pass ended: 3 cards, 2 succeeded, 1 failed", LogPriority::Info},
     };
     Start(1, 1);
+    std::ostringstream journalOut;
+    JournalLog toJournal(journalOut, clock, true);
+    Service journaled(store, sender, toJournal, clock, sync, dir.File("journaled.json"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.str("");
+        journalOut.str("");
         c.event(service);
+        c.event(journaled);
         const std::vector<std::string> lines = LogLines();
         if (c.line.empty()) {
             EXPECT_TRUE(lines.empty()) << log.str();
+            EXPECT_EQ(journalOut.str(), "");
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{"2024-05-17 13:45:09 " + c.line});
+            EXPECT_EQ(journalOut.str(),
+                      "<" + std::to_string(static_cast<int>(c.priority)) + ">" + c.line + "\n");
         }
     }
+}
+
+// A card list that does not load on reload is a warning the journal can be asked for
+// (journalctl -p warning); the reload that works again, a notice.
+TEST_F(ServiceTest, ReloadsHaveTheirPriorities) {
+    std::ostringstream journalOut;
+    JournalLog toJournal(journalOut, clock, true);
+    CardStore cards(settingsPath);
+    Service journaled(cards, sender, toJournal, clock, sync, dir.File("journaled.json"));
+    WriteSettings(2, 1, 30);
+    ASSERT_FALSE(cards.LoadCardList());
+    ASSERT_FALSE(journaled.Start(LoadStartupSettings(settingsPath)));
+    journalOut.str("");
+    WriteBytes(settingsPath, "[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.78.0.999\n");
+    journaled.RequestReload();
+    WriteSettings(3, 1, 30);
+    journaled.RequestReload();
+    EXPECT_EQ(SplitLines(journalOut.str()),
+              (std::vector<std::string>{
+                  "<4>" + settingsPath +
+                      " not reloaded: the card list has an address that is not valid: "
+                      "10.78.0.999; still correcting 2 cards",
+                  "<5>reloaded " + settingsPath + ": 3 cards"}));
 }
 
 // What run logs is what it does. In each mode the start and an interval say what is
@@ -314,10 +356,10 @@ TEST_F(ServiceTest, StartIntervalAndSetClockLogWhatIsSent) {
         std::string clockSet;
         int sends;  // broadcasts and passes after the interval and the set clock
     } cases[] = {
-        {"broadcast", 0, LoadResString(571), LoadResString(565),
+        {"broadcast", 0, "broadcast mode: waiting to send", "broadcast mode: broadcast sent",
          "the PC clock was set: corrected at once", 2},
-        {"ip", 1, LoadResString(567), LoadResString(567), "the PC clock was set: corrected at once",
-         2},
+        {"ip", 1, "IP mode: waiting for the first pass", "IP mode: pass started",
+         "the PC clock was set: corrected at once", 2},
         {"none", 2, "no correction mode: nothing is sent to the cards", "", "the PC clock was set",
          0},
     };

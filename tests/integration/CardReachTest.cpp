@@ -90,7 +90,9 @@ TEST_F(CardReachTest, CorrectIpVerboseSaysWhyEachCardFailed) {
     };
     const ReasonCase cases[] = {
         {"silent", "10.78.1.1 failed: no reply within the attempts"},
-        {"badcrc", "10.78.1.1 failed: the reply failed its CRC check"},
+        {"badcrc",
+         "10.78.1.1 failed: the reply failed its CRC check (datagrams passed over, not the "
+         "card's reply: 3)"},
         {"refuse", "10.78.1.1 failed: the card refused the request"},
     };
     const std::string settings = Settings({"10.78.1.1"});
@@ -127,10 +129,10 @@ TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
     const std::size_t failed =
         FindLine(lines, stamp + R"(10\.78\.2\.1 failed: no reply within the attempts, )"
                                 R"(last eight passes \.{7}-$)");
-    const std::size_t firstCounts = FindLine(lines, "Succeed－1 Failed－1$");
+    const std::size_t firstCounts = FindLine(lines, "1 succeeded, 1 failed$");
     const std::size_t recovered =
         FindLine(lines, stamp + R"(10\.78\.2\.1 succeeded, last eight passes \.{6}-\+$)");
-    const std::size_t secondCounts = FindLine(lines, "Succeed－2 Failed－0$");
+    const std::size_t secondCounts = FindLine(lines, "2 succeeded, 0 failed$");
     ASSERT_LT(secondCounts, lines.size()) << result.out;
     EXPECT_LT(answering, firstCounts) << result.out;
     EXPECT_LT(failed, firstCounts) << result.out;
