@@ -36,7 +36,6 @@ private:
     const bool m_toJournal;
 };
 
-
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
 // lines, a correction at once when the PC's time jumps, the settings file read again

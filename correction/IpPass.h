@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/SocketApi.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 #include "correction/CorrectionEvents.h"
@@ -16,7 +17,6 @@
 #include "correction/ResultQueue.h"
 #include "correction/SendSlots.h"
 #include "link/Clock.h"
-#include "base/SocketApi.h"
 
 class NeighbourWatch;
 class SlotProcessors;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/PortBase.h"
 #include "base/SocketApi.h"
+#include "link/PortBase.h"
 
 constexpr std::uint16_t kCardUdpPort = 5005;
 

@@ -202,8 +202,7 @@ public:
             }
             timeval timeout{static_cast<long>(timeoutMs / 1000),
                             static_cast<long>(timeoutMs % 1000) * 1000};
-            if (select(0, &readable, nullptr, nullptr, timeoutMs == 0 ? nullptr : &timeout) <=
-                0) {
+            if (select(0, &readable, nullptr, nullptr, timeoutMs == 0 ? nullptr : &timeout) <= 0) {
                 return -1;
             }
             for (const SOCKET socket : sockets) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "base/SocketApi.h"
 #include "cardlist/StartupSettings.h"
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/Autostart.h"
@@ -16,7 +17,6 @@
 #include "console/qt/ControlIds.h"
 #include "console/qt/LaterDialog.h"
 #include "discovery/qt/DialogGroupFind.h"
-#include "base/SocketApi.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"

@@ -88,8 +88,7 @@ bool FakeSocketApi::Bind(int socket, std::uint32_t address, std::uint16_t port) 
     return true;
 }
 
-bool FakeSocketApi::BindSources(int socket, const std::vector<std::uint32_t>&,
-                                std::uint16_t port) {
+bool FakeSocketApi::BindSources(int socket, const std::vector<std::uint32_t>&, std::uint16_t port) {
     return Bind(socket, 0, port);
 }
 
