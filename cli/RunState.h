@@ -8,6 +8,9 @@
 // or /run/lumochron/run.json without a runtime directory (the system unit).
 std::string DefaultStatePath();
 
+// The lock that one `run` of a user holds while it runs: run.lock beside the state file.
+std::string RunLockPath(const std::string& statePath);
+
 // When process pid started, in clock ticks after boot (from /proc): with the pid it
 // names one process, not a later one given the same pid. Nothing when no process has
 // that pid.
