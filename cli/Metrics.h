@@ -70,8 +70,9 @@ std::string MetricsText(const MetricsSnapshot& snapshot);
 
 // Replaces the file at path by text, readable by everyone (0644, whatever the umask
 // and the old file's mode): through a temporary file beside it ("PATH.tmp-" and six
-// characters, which a reader of "*.prom" files passes over) renamed over it, so that
-// a reader sees the old text or the new.
+// characters, which a reader of "*.prom" files passes over), flushed to disk and
+// renamed over it, so that a reader sees the old text or the new. Temporary files of
+// path that killed writers left are removed first; another writer's at work stays.
 FileOutcome WriteMetricsFile(const std::string& path, const std::string& text);
 
 // The figures of one run of the service, fed by its events, written to one file
