@@ -1,6 +1,6 @@
 #include "cli/RunState.h"
 
-#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "base/ModuleDir.h"
@@ -19,6 +19,10 @@ std::optional<double> Time(const nlohmann::json& object, const char* key) {
 
 std::string DefaultStatePath() {
     return PathIn(RuntimeStateDir(), "run.json");
+}
+
+std::string RunLockPath(const std::string& statePath) {
+    return (std::filesystem::path(statePath).parent_path() / "run.lock").string();
 }
 
 std::string RunStateFileText(const RunState& state) {

@@ -10,6 +10,9 @@
 // ($XDG_RUNTIME_DIR/lumochron, or /run/lumochron without a runtime directory).
 std::string DefaultStatePath();
 
+// The lock that one `run` of a user holds while it runs: run.lock beside the state file.
+std::string RunLockPath(const std::string& statePath);
+
 // What the state file says: one JSON object, written anew at each change. Times are
 // Unix seconds.
 struct RunState {

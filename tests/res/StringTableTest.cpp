@@ -190,6 +190,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
         Declared(kFmtSkippedDatagrams),
+        Declared(kFmtRunAlreadyRunning),
+        Declared(kFmtRunNotLocked),
         Declared(kFmtNotACardName),
         Declared(kFmtNoCardAtAddress),
         Declared(kFmtAddressOfCards),
