@@ -27,21 +27,39 @@ public:
     PassCounts last;
 };
 
-// The line of one card's result; with verbose, a failure says why, and any line how
-// many datagrams the worker passed over.
+// The line of one card's result; with verbose, a failure says why, so does a card set
+// at a second try, and any line how many datagrams the worker passed over.
 std::string CardLine(const StatusEntry& entry, const CorrectResult& result, bool verbose) {
     if (!verbose) {
         return FormatText(result.outcome == kOutcomeSucceeded ? kFmtCardSucceeded : kFmtCardFailed,
                           entry.ipAddress);
     }
     const std::string line =
-        result.outcome == kOutcomeSucceeded
-            ? FormatText(kFmtCardSucceeded, entry.ipAddress)
-            : FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure));
+        result.outcome != kOutcomeSucceeded
+            ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
+        : entry.secondTry != SecondTry::None
+            ? FormatText(kFmtCardSucceededLater, entry.ipAddress, SecondTryText(entry.secondTry))
+            : FormatText(kFmtCardSucceeded, entry.ipAddress);
     return result.skipped == 0
                ? line
                : FormatText(kFmtFailureWhy, line,
                             FormatText(kFmtSkippedDatagrams, static_cast<int>(result.skipped)));
+}
+
+// How many cards of the pass took a second try, and why; nothing when none did.
+std::optional<std::string> SecondTriesLine(const StatusLists& status) {
+    int unresolved = 0;
+    int late = 0;
+    for (const auto* list : {&status.Succeeded(), &status.Failed()}) {
+        for (const StatusEntry& entry : *list) {
+            unresolved += entry.secondTry == SecondTry::Unresolved ? 1 : 0;
+            late += entry.secondTry == SecondTry::LateAnswer ? 1 : 0;
+        }
+    }
+    if (unresolved + late == 0) {
+        return std::nullopt;
+    }
+    return FormatText(kFmtSecondTries, unresolved + late, unresolved, late);
 }
 
 }  // namespace
@@ -65,6 +83,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     IpPass pass(store, {});
     pass.AddObserver(counts);
     pass.SetAligned(!options.noAlign);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
     const ReachLog reach(pass, store);
     pass.StartIpPass();
     while (pass.PassUnderWay()) {
@@ -96,6 +115,9 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),
                               static_cast<int>(last.succeeded), static_cast<int>(last.failed))
                 << std::endl;
+    if (const std::optional<std::string> later = SecondTriesLine(pass.Status())) {
+        context.out << *later << std::endl;
+    }
     if (options.verbose) {
         reach.PrintCards(context.out);
     }

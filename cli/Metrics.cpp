@@ -1,6 +1,8 @@
 #include "cli/Metrics.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
+#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
@@ -152,6 +156,11 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     out.Sample(static_cast<double>(pass.failed));
     out.Family("lumochron_passes_total", "counter", "IP passes started.");
     out.Sample(static_cast<double>(pass.passes));
+    out.Family("lumochron_card_second_tries_total", "counter",
+               "Cards tried again at a later second: their hardware address was not yet "
+               "found (unresolved), or their acknowledgement came late (late_answer).");
+    out.Sample({{"reason", "unresolved"}}, static_cast<double>(pass.secondTriesUnresolved));
+    out.Sample({{"reason", "late_answer"}}, static_cast<double>(pass.secondTriesLateAnswer));
     out.Family("lumochron_broadcasts_total", "counter", "Time broadcasts tried.");
     out.Sample(static_cast<double>(pass.broadcasts));
     out.Family("lumochron_broadcast_failures_total", "counter",
@@ -196,24 +205,80 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     return std::move(out).Text();
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporaryRandom = 6;  // as mkostemp makes them
+
+// Removes the temporary files of path that killed writers left behind. Each writer
+// holds a lock on its temporary file for as long as the file is there, and the
+// kernel lets go of it when the writer dies: one that can be locked is nobody's.
+void RemoveLeftTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryInfix);
+    DIR* entries = opendir(directory.c_str());
+    if (entries == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandom || !name.starts_with(prefix)) {
+            continue;
+        }
+        const FileDescriptor left(
+            openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (left.Get() >= 0 && flock(left.Get(), LOCK_EX | LOCK_NB) == 0) {
+            unlinkat(dirfd(entries), entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// A temporary file of its own beside path, locked; none, with errno, when none can be
+// made.
+FileDescriptor MakeLockedTemporary(const std::string& path, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + std::string(kTemporaryInfix) + "XXXXXX";
+        FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+        if (fd.Get() < 0 || flock(fd.Get(), LOCK_EX) != 0) {
+            return FileDescriptor();
+        }
+        // Another writer's clean-up may have taken it for a leftover before the lock.
+        struct stat opened {};
+        struct stat named {};
+        if (fstat(fd.Get(), &opened) == 0 && stat(temporary.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return FileDescriptor();
+}
+
+}  // namespace
+
 FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    RemoveLeftTemporaries(path);
+    std::string temporary;
+    const FileDescriptor fd(MakeLockedTemporary(path, temporary));
+    if (fd.Get() < 0) {
         return FileOutcome::SystemError(path, errno);
     }
     FileOutcome outcome;
-    if (fchmod(fd, 0644) != 0) {
+    if (fchmod(fd.Get(), 0644) != 0) {
         outcome = FileOutcome::SystemError(temporary, errno);
     }
     for (std::size_t done = 0; outcome && done < text.size();) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        const ssize_t written = write(fd.Get(), text.data() + done, text.size() - done);
         if (written < 0 && errno != EINTR) {
             outcome = FileOutcome::SystemError(temporary, errno);
         }
         done += written > 0 ? static_cast<std::size_t>(written) : 0;
     }
-    if (close(fd) != 0 && outcome) {
+    // On the disk before its name stands for the file: a crash leaves the old text.
+    if (outcome && fsync(fd.Get()) != 0) {
         outcome = FileOutcome::SystemError(temporary, errno);
     }
     if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -268,6 +333,11 @@ void ServiceMetrics::CardResult(CardId card, bool succeeded, std::uint32_t skipp
     }
     figures.bits = static_cast<std::uint8_t>(figures.bits << 1 | (succeeded ? 1 : 0));
     figures.passes = std::min<std::size_t>(figures.passes + 1, 8);
+}
+
+void ServiceMetrics::SecondTry(::SecondTry why) {
+    ++(why == ::SecondTry::Unresolved ? m_pass.secondTriesUnresolved
+                                      : m_pass.secondTriesLateAnswer);
 }
 
 void ServiceMetrics::Broadcast(bool sent) {

@@ -11,6 +11,7 @@
 #include "cardlist/CardStore.h"
 #include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
+#include "link/LinkFailure.h"
 
 // What `run` exports for Prometheus, as node_exporter's textfile collector reads it:
 // every time is Unix seconds, 0 for "never"; every figure that exists is written, 0
@@ -40,6 +41,9 @@ struct PassFigures {
     std::uint64_t broadcasts = 0;  // tried, sent or not
     std::uint64_t broadcastFailures = 0;
     double lastBroadcast = 0;
+    // Cards set at a later second than their pass's first, by why.
+    std::uint64_t secondTriesUnresolved = 0;
+    std::uint64_t secondTriesLateAnswer = 0;
 };
 
 struct ServiceFigures {
@@ -66,8 +70,9 @@ std::string MetricsText(const MetricsSnapshot& snapshot);
 
 // Replaces the file at path by text, readable by everyone (0644, whatever the umask
 // and the old file's mode): through a temporary file beside it ("PATH.tmp-" and six
-// characters, which a reader of "*.prom" files passes over) renamed over it, so that
-// a reader sees the old text or the new.
+// characters, which a reader of "*.prom" files passes over), flushed to disk and
+// renamed over it, so that a reader sees the old text or the new. Temporary files of
+// path that killed writers left are removed first; another writer's at work stays.
 FileOutcome WriteMetricsFile(const std::string& path, const std::string& text);
 
 // The figures of one run of the service, fed by its events, written to one file
@@ -87,6 +92,8 @@ public:
     // A result of the pass for a card of the store, whose worker passed over skipped
     // datagrams that were not its reply.
     void CardResult(CardId card, bool succeeded, std::uint32_t skipped);
+    // A card of the pass took a second try.
+    void SecondTry(::SecondTry why);
     void Broadcast(bool sent);
     void SkippedUnsynchronised();
     void Recorrected(Trigger trigger);

@@ -22,6 +22,7 @@
 #include "cli/Verbs.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -402,13 +403,25 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
     });
     pass.SetAligned(!options.noAlign);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
     // A card that stops answering is a warning; one that answers again, a notice.
     const ReachLog reach(pass, store, [&log](const std::string& line, bool succeeded) {
         log.Line(line, succeeded ? LogPriority::Notice : LogPriority::Warning);
     });
-    pass.AddResultListener([&metrics](const CorrectResult& result) {
-        if (result.outcome != kOutcomeCountsOnly) {
-            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded, result.skipped);
+    pass.AddResultListener([&metrics, &log, &pass](const CorrectResult& result) {
+        if (result.outcome == kOutcomeCountsOnly) {
+            return;
+        }
+        metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded, result.skipped);
+        if (result.secondTry == SecondTry::None) {
+            return;
+        }
+        metrics.SecondTry(result.secondTry);
+        // A failure's why is in its reach line; a card set at a second try has its own.
+        if (result.outcome == kOutcomeSucceeded) {
+            log.Line(FormatText(kFmtCardSucceededLater, pass.Status().Succeeded().back().ipAddress,
+                                SecondTryText(result.secondTry)),
+                     LogPriority::Notice);
         }
     });
     LanCorrections sender(pass);

@@ -50,6 +50,14 @@ constexpr int kMsgRefused = 644;      // "the card refused the request"
 constexpr int kMsgSocketError = 645;  // "the network port could not be opened ..."
 // "%s failed: %s"
 constexpr TextFormat<std::string_view, std::string_view> kFmtCardFailedWhy{646};
+constexpr int kMsgUnresolved = 650;  // "its hardware address was not found; the time ..."
+constexpr int kMsgLateAnswer = 651;  // "every acknowledgement came late ..."
+// "%s succeeded at a later second: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtCardSucceededLater{652};
+constexpr int kMsgTriedUnresolved = 653;  // "its hardware address was not yet known ..."
+constexpr int kMsgTriedLateAnswer = 654;  // "the first acknowledgement came late"
+// "%d cards at a later second: %d not yet found, %d acknowledged late"
+constexpr TextFormat<int, int, int> kFmtSecondTries{655};
 // "%s (%s)": a last failure's time and why
 constexpr TextFormat<std::string_view, std::string_view> kFmtFailureWhy{648};
 

@@ -85,6 +85,12 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             return bad();
         }
         card.baudFlag = static_cast<std::uint8_t>(*number);
+    } else if (key == "arpdelay") {
+        const auto number = ParseNumber(value, 60000);
+        if (!number) {
+            return bad();
+        }
+        card.arpDelayMs = static_cast<int>(*number);
     } else if (key == "mask" || key == "gateway" || key == "replyto" || key == "replyfrom") {
         const auto address = ParseAddress(value);
         if (!address) {

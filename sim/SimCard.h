@@ -48,6 +48,8 @@ struct SimCard {
     // Its own hardware address (CardHardwareAddress of the address it starts at); it
     // keeps it when it moves.
     HardwareAddress mac{};
+    // How long it takes to answer a request for its hardware address (ARP), in ms.
+    int arpDelayMs = 0;
 };
 
 // The first two bytes of every card's hardware address.

@@ -53,6 +53,9 @@ the order they are given. Keys:
                 on a serial line), junk-first (the reply with a corrupted CRC,
                 then the sound one; on the network), junk-flood (the reply
                 with a corrupted CRC, as often as flood sends it)
+  arpdelay=MS   answer each request for its hardware address (ARP) only MS
+                milliseconds later (default 0), as a card that wakes its network
+                slowly; a PC that sends to it meanwhile holds the datagrams back
   replyto=A     send replies to address A (for instance the broadcast address
                 10.77.0.255) and the sender's port, not to the sender
   replyfrom=A   send replies from address A (which must be local to this host)

@@ -133,9 +133,11 @@ bool CardSimulator::Run(int signalFd,
             }
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 60000));
         }
-        if (const auto nextBatch = SendFloods()) {
-            timeoutMs = timeoutMs < 0 ? static_cast<int>(nextBatch->count())
-                                      : std::min(timeoutMs, static_cast<int>(nextBatch->count()));
+        for (const auto next : {SendFloods(), SendHeldArpAnswers()}) {
+            if (next) {
+                timeoutMs = timeoutMs < 0 ? static_cast<int>(next->count())
+                                          : std::min(timeoutMs, static_cast<int>(next->count()));
+            }
         }
         const int count = epoll_wait(m_epoll.Get(), events, 16, timeoutMs);
         if (count < 0 && errno != EINTR) {
@@ -193,7 +195,12 @@ void CardSimulator::DrainLink() {
             const auto card = std::find_if(m_cards.begin(), m_cards.end(), [&](const SimCard& c) {
                 return c.ip == request->targetIp;
             });
-            if (card != m_cards.end()) {
+            if (card != m_cards.end() && card->arpDelayMs > 0) {
+                // All delays are alike in practice, so the queue stays in order of due.
+                m_heldArpAnswers.push_back(
+                    {std::chrono::steady_clock::now() + std::chrono::milliseconds(card->arpDelayMs),
+                     *request, card->mac, arrival->interfaceIndex});
+            } else if (card != m_cards.end()) {
                 m_link.Answer(*request, card->mac, arrival->interfaceIndex);
             }
         } else if (const auto datagram = ParseUdpFrame(arrival->bytes)) {
@@ -321,6 +328,19 @@ std::optional<std::chrono::milliseconds> CardSimulator::SendFloods() {
         return std::nullopt;
     }
     return std::chrono::ceil<std::chrono::milliseconds>(m_nextFloodBatch - now);
+}
+
+std::optional<std::chrono::milliseconds> CardSimulator::SendHeldArpAnswers() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_heldArpAnswers.empty() && m_heldArpAnswers.front().due <= now) {
+        const HeldArpAnswer& held = m_heldArpAnswers.front();
+        m_link.Answer(held.request, held.mac, held.interfaceIndex);
+        m_heldArpAnswers.pop_front();
+    }
+    if (m_heldArpAnswers.empty()) {
+        return std::nullopt;
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(m_heldArpAnswers.front().due - now);
 }
 
 void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort) {

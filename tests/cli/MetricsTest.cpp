@@ -1,15 +1,23 @@
 #include "cli/Metrics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/support/TestClock.h"
 
@@ -470,6 +478,64 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The temporary files of path in the directory, by name.
+std::vector<std::string> Temporaries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer killed outright (kill -9) in the middle of a write leaves its temporary
+// file; the next write removes every one of them, and only those: not another
+// file's, not one of another shape, and not the one a live writer holds.
+TEST(WriteMetricsFileTest, TemporariesOfKilledWritersGoAtTheNextWrite) {
+    TempDir dir;
+    const std::string path = dir.File("lumochron.prom");
+    const std::string text(1 << 20, 'x');
+    std::mt19937 random(33);
+    bool left = false;  // a kill came in the middle of a write and left its temporary
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) {
+                WriteMetricsFile(path, text);
+            }
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 20000)(random)));
+        ::kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        left = left || !Temporaries(dir.Path()).empty();
+    }
+    ASSERT_TRUE(left) << "no kill came in the middle of a write";
+    EXPECT_TRUE(ReadBytes(path).empty() || ReadBytes(path) == text);
+
+    const std::vector<std::string> others = {"lumochron.prom.tmp-abc", "lumochron.prom.tmp-abcdefg",
+                                             "other.prom.tmp-abcdef"};
+    for (const std::string& name : others) {
+        WriteBytes(dir.File(name), "");
+    }
+    // A writer at work holds a lock on its temporary file.
+    const std::string atWork = dir.File("lumochron.prom.tmp-AtWork");
+    WriteBytes(atWork, "");
+    const FileDescriptor held(open(atWork.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+
+    ASSERT_TRUE(WriteMetricsFile(path, "new\n"));
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    std::vector<std::string> kept = others;
+    kept.push_back("lumochron.prom.tmp-AtWork");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Temporaries(dir.Path()), kept);
 }
 
 TEST(WriteMetricsFileTest, SaysWhyItFailed) {

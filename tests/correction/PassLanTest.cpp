@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -198,6 +200,27 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
     }
 }
 
+// A one-shot correct ip keeps the pace its sends kept in the user's state directory,
+// for the next program's first pass.
+TEST_F(PassLanTest, CorrectIpKeepsItsPaceForTheNextProgram) {
+    StartCards({"--range", "10.78.0.1", "3"});
+    setenv("XDG_STATE_HOME", (directory / "state").c_str(), 1);
+    const std::string settings = WriteSettings({"10.78.0.1", "10.78.0.2", "10.78.0.3"});
+    for (int run = 0; run < 2; ++run) {
+        const CommandResult result = RunCli({"--config", settings, "correct", "ip"}, 30s);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::ifstream file(directory / "state" / "lumochron" / "pace");
+        std::string header, machine, spacing;
+        std::getline(file, header);
+        std::getline(file, machine);
+        std::getline(file, spacing);
+        EXPECT_EQ(header, "lumochron pace 1");
+        EXPECT_EQ(machine.rfind("machine ", 0), 0u) << machine;
+        EXPECT_EQ(spacing.rfind("spacing_ns ", 0), 0u) << spacing;
+        EXPECT_GT(std::atoll(spacing.c_str() + 11), 0) << spacing;
+    }
+}
+
 TEST_F(PassLanTest, CorrectBroadcastReachesEveryCard) {
     StartCards({"--range", "10.78.0.1", "3"});
     const CommandResult result = RunCli({"correct", "broadcast"}, 30s);
@@ -336,6 +359,91 @@ TEST_F(LossLanTest, FailedCardsOfALossyPassStayWithinTheBinomialSpread) {
     EXPECT_LT(took, 10s);
     RecordProperty("failed", static_cast<int>(status.Failed().size()));
     RecordProperty("pass_ms", static_cast<int>(took.count()));
+}
+
+// Cards on the PC's own subnet, whose hardware addresses the PC must find itself; each
+// test starts with none known.
+class NeighbourLanTest : public PassLanTest {
+protected:
+    void SetUp() override {
+        PassLanTest::SetUp();
+        const CommandResult flushed = RunCommand({"ip", "neigh", "flush", "all"}, 10s);
+        ASSERT_EQ(flushed.exitCode, 0) << flushed.err;
+    }
+};
+
+// Some cards answer the PC's request for their hardware address only after the
+// boundary the pass sets them at. A body sent to them at their slots would wait for
+// the address and reach them with a second that has passed: none may, nor may one
+// reach a card after its worker has given up. Each card counts as what happened to it.
+TEST_F(NeighbourLanTest, CardsFoundLateAreSetAtALaterSecondAndNeverToAPassedOne) {
+    const std::vector<std::string> prompt = {"10.77.128.1", "10.77.128.2", "10.77.128.3"};
+    const std::vector<std::string> late = {"10.77.128.11", "10.77.128.12"};
+    const std::string lost = "10.77.128.21";  // found only after its worker gave up
+    std::vector<std::string> arguments = {"--range", prompt.front(), std::to_string(prompt.size())};
+    for (const std::string& card : late) {
+        arguments.insert(arguments.end(), {"--card", card + ",arpdelay=1500"});
+    }
+    arguments.insert(arguments.end(), {"--card", lost + ",arpdelay=4500"});
+    StartCards(arguments);
+    std::vector<std::string> addresses = prompt;
+    addresses.insert(addresses.end(), late.begin(), late.end());
+    addresses.push_back(lost);
+    CardStore store(WriteSettings(addresses));
+    ASSERT_FALSE(store.LoadCardList());
+    const auto [status, took] = RunPass(store);
+
+    std::map<std::string, StatusEntry> succeeded;
+    for (const StatusEntry& entry : status.Succeeded()) {
+        succeeded[entry.ipAddress] = entry;
+    }
+    const auto secondTry = [&succeeded](const std::string& card) {
+        const auto entry = succeeded.find(card);
+        return entry == succeeded.end() ? std::optional<SecondTry>() : entry->second.secondTry;
+    };
+    for (const std::string& card : prompt) {
+        EXPECT_EQ(secondTry(card), SecondTry::None) << card;
+    }
+    for (const std::string& card : late) {
+        EXPECT_EQ(secondTry(card), SecondTry::Unresolved) << card;
+    }
+    EXPECT_EQ(status.Failed().size(), 1u);
+    if (!status.Failed().empty()) {
+        EXPECT_EQ(status.Failed()[0].ipAddress, lost);
+        EXPECT_EQ(status.Failed()[0].failure, LinkFailure::Unresolved);
+        EXPECT_EQ(status.Failed()[0].secondTry, SecondTry::Unresolved);
+    }
+
+    // Until the lost card has answered the PC's last requests for its address.
+    std::this_thread::sleep_for(5s);
+    for (const std::string& card : addresses) {
+        const auto requests = SetTimeRequestsTo(card);
+        EXPECT_EQ(requests.size(), card == lost ? 0u : 1u) << card;
+        for (const SimRequest& request : requests) {
+            ASSERT_TRUE(request.errorMs) << card;
+            EXPECT_LT(std::fabs(*request.errorMs), 100) << card << " set at " << request.setTime;
+        }
+    }
+}
+
+// correct ip says which cards took a later second and why: each card's line with
+// --verbose, and their count after the totals.
+TEST_F(NeighbourLanTest, CorrectIpSaysWhichCardsTookALaterSecondAndWhy) {
+    StartCards({"--card", "10.77.128.1", "--card", "10.77.128.11,arpdelay=1500"});
+    const CommandResult result =
+        RunCli({"--lang", "en", "--config", WriteSettings({"10.77.128.1", "10.77.128.11"}),
+                "correct", "ip", "--verbose"},
+               30s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("10.77.128.1 succeeded\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("10.77.128.11 succeeded at a later second: its hardware address "
+                              "was not yet known at its moment\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("2 cards: 2 succeeded, 0 failed\n1 cards at a later second: 1 "
+                              "not yet found, 0 acknowledged late\n"),
+              std::string::npos)
+        << result.out;
 }
 
 // SIGHUP makes the service read its settings file again: the card added meanwhile is

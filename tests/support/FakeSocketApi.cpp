@@ -174,3 +174,29 @@ std::uint32_t FakeAddress(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::u
     std::memcpy(&address, bytes, sizeof address);
     return address;
 }
+
+void FakeSocketApi::SetNeighbours(std::function<Neighbour(std::uint32_t address)> neighbours) {
+    std::lock_guard lock(m_mutex);
+    m_neighbours = std::move(neighbours);
+}
+
+std::vector<std::uint32_t> FakeSocketApi::Solicited() const {
+    std::lock_guard lock(m_mutex);
+    return m_solicited;
+}
+
+bool FakeSocketApi::Solicit(std::uint32_t address) {
+    std::lock_guard lock(m_mutex);
+    m_solicited.push_back(address);
+    return true;
+}
+
+std::vector<SocketApi::Neighbour> FakeSocketApi::Neighbours(
+    std::span<const std::uint32_t> addresses) {
+    std::lock_guard lock(m_mutex);
+    std::vector<Neighbour> states;
+    for (const std::uint32_t address : addresses) {
+        states.push_back(m_neighbours ? m_neighbours(address) : Neighbour::Unknown);
+    }
+    return states;
+}

@@ -56,10 +56,15 @@ public:
     // Sends report one byte fewer than asked.
     void ShortSends(bool shortSends);
 
+    // What the neighbour table says of each address; none: Unknown.
+    void SetNeighbours(std::function<Neighbour(std::uint32_t address)> neighbours);
+
     // What happened so far, as copies.
     std::vector<Socket> Sockets() const;
     std::vector<Sent> SentDatagrams() const;
     int OpenSocketCount() const;
+    // The addresses asked for, in order.
+    std::vector<std::uint32_t> Solicited() const;
 
     // SocketApi
     int Open() override;
@@ -70,6 +75,8 @@ public:
     long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, std::uint32_t* from,
                      std::uint16_t* fromPort) override;
     void Close(int socket) override;
+    bool Solicit(std::uint32_t address) override;
+    std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses) override;
 
 private:
     Socket* Find(int socket);
@@ -80,6 +87,8 @@ private:
     std::deque<Datagram> m_shared;
     std::map<int, std::deque<Datagram>> m_replies;
     Responder m_responder;
+    std::function<Neighbour(std::uint32_t)> m_neighbours;
+    std::vector<std::uint32_t> m_solicited;
     bool m_failOpen = false;
     std::map<Option, bool> m_failOption;
     bool m_failBind = false;

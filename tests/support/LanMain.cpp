@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -14,5 +17,17 @@ int main(int argc, char** argv) {
         std::cerr << argv[0] << ": " << error << "\n";
         return 1;
     }
-    return RUN_ALL_TESTS();
+    // The programs the tests run keep their pace file in a state directory of the
+    // tests' own, not in the user's.
+    char pattern[] = "/tmp/lan-state-XXXXXX";
+    const char* state = mkdtemp(pattern);
+    if (state != nullptr) {
+        setenv("XDG_STATE_HOME", state, 1);
+    }
+    const int result = RUN_ALL_TESTS();
+    if (state != nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(state, ignored);
+    }
+    return result;
 }
