@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "link/SendSource.h"
@@ -181,12 +182,29 @@ public:
     }
 
     bool Solicit(std::uint32_t address) override {
-        // One socket for the life of the process, shared by every thread that asks.
-        static const int solicitor = Open();
         const sockaddr_in destination = MakeAddress(address, kDiscardPort);
-        return solicitor >= 0 &&
-               sendto(solicitor, nullptr, 0, MSG_DONTWAIT,
-                      reinterpret_cast<const sockaddr*>(&destination), sizeof destination) == 0;
+        std::lock_guard lock(m_solicitMutex);
+        for (int tries = 0; tries < 2; ++tries) {
+            if (m_solicitor < 0) {
+                m_solicitor = Open();
+            }
+            if (m_solicitor < 0) {
+                return false;
+            }
+            if (sendto(m_solicitor, nullptr, 0, MSG_DONTWAIT,
+                       reinterpret_cast<const sockaddr*>(&destination), sizeof destination) == 0) {
+                return true;
+            }
+            if (errno != EAGAIN && errno != ENOBUFS) {
+                return false;
+            }
+            // The datagrams that wait for their neighbours count against the socket's
+            // send buffer, a few hundred of them fill it; they leave as well from a
+            // socket that is closed, so a fresh one takes the next.
+            close(m_solicitor);
+            m_solicitor = -1;
+        }
+        return false;
     }
 
     std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses) override {
@@ -203,6 +221,10 @@ public:
         }
         return states;
     }
+
+private:
+    std::mutex m_solicitMutex;
+    int m_solicitor = -1;  // the socket Solicit sends from
 };
 
 }  // namespace

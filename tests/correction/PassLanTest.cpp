@@ -426,6 +426,39 @@ TEST_F(NeighbourLanTest, CardsFoundLateAreSetAtALaterSecondAndNeverToAPassedOne)
     }
 }
 
+// The PC asks for hundreds of addresses at once, and the requests wait for the
+// answers: the last cards of a long list are asked for, and set at a later second
+// when they answer late, as the first are.
+TEST_F(NeighbourLanTest, TheLastCardsOfALongListAreAskedForToo) {
+    constexpr int kPrompt = 570;
+    constexpr int kLate = 30;
+    StartCards({"--range", "10.77.128.1", std::to_string(kPrompt), "--range", "10.77.131.1",
+                std::to_string(kLate) + ",arpdelay=1500"});
+    std::vector<std::string> addresses;
+    for (int i = 0; i < kPrompt; ++i) {
+        addresses.push_back("10.77." + std::to_string(128 + (i + 1) / 256) + "." +
+                            std::to_string((i + 1) % 256));
+    }
+    for (int i = 0; i < kLate; ++i) {
+        addresses.push_back("10.77.131." + std::to_string(i + 1));
+    }
+    CardStore store(WriteSettings(addresses));
+    ASSERT_FALSE(store.LoadCardList());
+    const auto [status, took] = RunPass(store);
+    EXPECT_EQ(status.Succeeded().size(), addresses.size());
+    std::this_thread::sleep_for(2s);  // for any body held back to arrive
+
+    for (int i = 0; i < kLate; ++i) {
+        const std::string card = "10.77.131." + std::to_string(i + 1);
+        const auto requests = SetTimeRequestsTo(card);
+        EXPECT_EQ(requests.size(), 1u) << card;
+        for (const SimRequest& request : requests) {
+            // A body held back for the address is set half a second behind or more.
+            EXPECT_GT(request.errorMs.value_or(-1000), -400) << card;
+        }
+    }
+}
+
 // correct ip says which cards took a later second and why: each card's line with
 // --verbose, and their count after the totals.
 TEST_F(NeighbourLanTest, CorrectIpSaysWhichCardsTookALaterSecondAndWhy) {
