@@ -28,7 +28,8 @@ Every verb has --help.
 exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             4 no connection to the card, 5 some cards failed,
             6 no such serial device, 7 serial device in use by another program,
-            8 no permission to open the serial device;
+            8 no permission to open the serial device,
+            9 run: another run of this user is running;
             status: 0 run is running, 1 it is not)";
 
 std::string Ipv4Problem(const std::string& text) {

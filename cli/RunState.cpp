@@ -109,6 +109,12 @@ std::string DefaultStatePath() {
     return directory + "/lumochron/run.json";
 }
 
+std::string RunLockPath(const std::string& statePath) {
+    const std::size_t slash = statePath.rfind('/');
+    return (slash == std::string::npos ? std::string() : statePath.substr(0, slash + 1)) +
+           "run.lock";
+}
+
 std::optional<std::uint64_t> ProcessStartTicks(long pid) {
     std::string stat;
     if (pid > 0) {

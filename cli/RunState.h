@@ -42,6 +42,9 @@ void from_json(const nlohmann::json& json, CardOutcome& outcome);
 // The results of a pass so far, from its status lists, in the order of the card list.
 std::vector<CardOutcome> PassOutcomes(const StatusLists& lists, const CardStore& store);
 
+// The lock that one `run` of a user holds while it runs: run.lock beside the state file.
+std::string RunLockPath(const std::string& statePath);
+
 // When process pid started, in clock ticks after boot (from /proc): with the pid it
 // names one process, not a later one given the same pid. Nothing when no process has
 // that pid.

@@ -15,6 +15,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/FileIo.h"
+#include "base/ProcessLock.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
@@ -90,7 +91,13 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_metrics(metrics) {}
 
 Service::~Service() {
-    if (m_stateWritten) {
+    if (!m_stateWritten) {
+        return;
+    }
+    // Only while the file is still this run's: another may have taken the path since.
+    const std::optional<std::string> text = ReadFileText(m_statePath);
+    const std::optional<RunState> state = text ? ReadRunState(*text) : std::nullopt;
+    if (state && state->pid == getpid() && state->processStart == m_processStart) {
         std::remove(m_statePath.c_str());
     }
 }
@@ -385,10 +392,25 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     JournalLog log(context.out, Clock::System(), IsJournalStream(STDOUT_FILENO));
     ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
     const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (failure && failure->unreadable) {
+        return fail(*failure->unreadable);
+    }
+    // One run of a user at a time, before anything is written: a second would take
+    // the first's state file, metrics and history.
+    const std::string statePath = DefaultStatePath();
+    const std::string lockPath = RunLockPath(statePath);
+    ProcessLock lock;
+    const ProcessLock::Outcome locked = lock.Take(lockPath);
+    if (locked == ProcessLock::Outcome::HeldByAnother) {
+        fail(FormatText(kFmtRunAlreadyRunning,
+                        lock.Holder() ? std::to_string(*lock.Holder()) : std::string("?"),
+                        lockPath));
+        return kExitAlreadyRunning;
+    }
+    if (locked == ProcessLock::Outcome::Failed) {
+        log.Line(FormatText(kFmtRunNotLocked, lock.Error()), LogPriority::Warning);
+    }
     if (failure) {
-        if (failure->unreadable) {
-            return fail(*failure->unreadable);
-        }
         log.Line(FormatText(kFmtCardListNotLoaded, store.Path(), CardListReason(*failure)),
                  LogPriority::Error);
     }
@@ -425,7 +447,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
     });
     LanCorrections sender(pass);
-    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), statePath,
                     options.metricsFile.empty() ? nullptr : &metrics);
     pass.AddObserver(running);
     running.ReportCardsOf(pass.Status());

@@ -304,6 +304,10 @@ constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created th
 constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
 // "datagrams passed over, not the card's reply: %d"
 constexpr TextFormat<int> kFmtSkippedDatagrams{883};
+// "run is already running for this user (pid %s, which holds %s); this one does not start"
+constexpr TextFormat<std::string_view, std::string_view> kFmtRunAlreadyRunning{884};
+// "cannot take the lock %s; a second run of this user would not be refused"
+constexpr TextFormat<std::string_view> kFmtRunNotLocked{885};
 
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"

@@ -618,6 +618,24 @@ TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
     EXPECT_EQ(JsonAt(json, "/error"),
               "\"" + system.path + " is damaged: it is no state file that run wrote\"");
     EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
+// A run that stops removes its state file only while the file is its own: one that
+// another run has written since stays for status to read.
+TEST_F(ServiceTest, StoppingRemovesOnlyItsOwnStateFile) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    WriteSettings(0, 1, 600);
+    RunState anotherRun;
+    anotherRun.pid = getpid() + 1;
+    anotherRun.processStart = 7;
+    const std::string another = RunStateFileText(anotherRun);
+    {
+        CardStore cards(settingsPath);
+        Service running(cards, sender, journal, clock, sync, path);
+        ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        WriteBytes(path, another);
+    }
+    EXPECT_EQ(ReadBytes(path), another);
 }
 
 // A state file that could not be written (a full disk; here a file where its

@@ -87,11 +87,10 @@ TEST(StringTable, UnknownNumberGivesEmptyText) {
 }
 
 TEST(StringTable, EveryNumberTheProgramUsesHasBothTexts) {
-    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303, 389, 468,
-                        469, 486, 487, 488, 490, 491, 515, 516, 520, 521, 522, 523, 524, 539,
-                        540, 541, 542, 558, 559, 563, 564, 565, 566, 567, 568, 569, 570, 571,
-                        573, 574, 575, 576, 580, 581, 582, 640, 641, 642, 643, 644, 645,
-                        650, 651, 653, 654};
+    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303, 389, 468, 469,
+                        486, 487, 488, 490, 491, 515, 516, 520, 521, 522, 523, 524, 539, 540, 541,
+                        542, 558, 559, 563, 564, 565, 566, 567, 568, 569, 570, 571, 573, 574, 575,
+                        576, 580, 581, 582, 640, 641, 642, 643, 644, 645, 650, 651, 653, 654};
     for (int id : used) {
         EXPECT_FALSE(LoadResString(id, Language::English).empty()) << id;
         EXPECT_FALSE(LoadResString(id, Language::Chinese).empty()) << id;
@@ -193,6 +192,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
         Declared(kFmtSkippedDatagrams),
+        Declared(kFmtRunAlreadyRunning),
+        Declared(kFmtRunNotLocked),
         Declared(kFmtNotACardName),
         Declared(kFmtNoCardAtAddress),
         Declared(kFmtAddressOfCards),
