@@ -618,6 +618,8 @@ TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
     EXPECT_EQ(JsonAt(json, "/error"),
               "\"" + system.path + " is damaged: it is no state file that run wrote\"");
     EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
+}
+
 // A run that stops removes its state file only while the file is its own: one that
 // another run has written since stays for status to read.
 TEST_F(ServiceTest, StoppingRemovesOnlyItsOwnStateFile) {
