@@ -229,6 +229,11 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
                  "a failed card's line says why; then one line per card: last success,\n"
                  "last failure, the outcomes of its last eight passes (+ success,\n"
                  "- failure, newest on the right)");
+    ip->add_flag("--json", ipOptions->json,
+                 "at the end one JSON object instead of the lines: schema (1), cards,\n"
+                 "succeeded, failed, results [{address, port, model, succeeded, reason,\n"
+                 "reasonText}] in the order of the card list, as status --json gives them")
+        ->excludes("--verbose");
     ip->callback([&context, ipOptions] { context.exitCode = RunCorrectIp(context, *ipOptions); });
 
     AddSerialCorrect(*correct, context);
@@ -352,14 +357,25 @@ void AddStatusVerb(CLI::App& app, CliContext& context) {
     CLI::App* status =
         app.add_subcommand("status",
                            "show whether the PC clock is synchronised and, while run is running,\n"
-                           "its last correction (exit 1: run is not running)");
+                           "its last correction: this user's run when one runs, else the system\n"
+                           "service's (exit 1: run is not running, or its state file is damaged)");
     status->add_flag(
         "--json", options->json,
-        "one JSON object: clock {synchronised, estimatedErrorSeconds, maxErrorSeconds},\n"
-        "running; while run is running also pid, settings, mode (\"broadcast\", \"ip\",\n"
-        "\"none\"), intervalSeconds, requireSync, lastBroadcast, lastPass {started,\n"
-        "ended, durationSeconds, cards, succeeded, failed}; times in Unix seconds,\n"
-        "null for none yet");
+        "one JSON object: schema (1), clock {synchronised, estimatedErrorSeconds,\n"
+        "maxErrorSeconds}, stateFile, service (\"system\", \"user\"), running, error (a\n"
+        "damaged state file); while run is running also pid, settings, mode\n"
+        "(\"broadcast\", \"ip\", \"none\"), intervalSeconds, requireSync, lastBroadcast,\n"
+        "lastPass {started, ended, durationSeconds, cards, succeeded, failed, results\n"
+        "[{address, port, model, succeeded, reason, reasonText}]}; times in Unix\n"
+        "seconds, null for none yet");
+    CLI::Option* system = status->add_flag_callback(
+        "--system", [options] { options->scope = StatusScope::System; },
+        "read the system service's state (/run/lumochron/run.json)");
+    status
+        ->add_flag_callback(
+            "--user", [options] { options->scope = StatusScope::User; },
+            "read the state of this user's run ($XDG_RUNTIME_DIR/lumochron/run.json)")
+        ->excludes(system);
     status->callback([&context, options] { context.exitCode = RunStatus(context, *options); });
 }
 

@@ -276,6 +276,9 @@ void Service::PassCounted(const PassCounts& counts) {
     m_log.Line(FormatText(kFmtPassEndedLine, static_cast<int>(counts.succeeded + counts.failed),
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
+    if (m_lists != nullptr) {
+        m_outcomes = PassOutcomes(*m_lists, m_store);
+    }
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
     if (m_metrics != nullptr) {
@@ -299,6 +302,7 @@ bool Service::SendBroadcastTime() {
 void Service::StartIpPass() {
     m_passStart = m_clock.Now();
     m_passEnd.reset();
+    m_outcomes.clear();
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassStarted(); });
     m_sender.StartIpPass();  // an empty card list ends the pass at once
     WriteState();
@@ -313,7 +317,8 @@ void Service::WriteState() {
             .cards = static_cast<std::int64_t>(m_passCounts.correcting + m_passCounts.succeeded +
                                                m_passCounts.failed),
             .succeeded = static_cast<std::int64_t>(m_passCounts.succeeded),
-            .failed = static_cast<std::int64_t>(m_passCounts.failed)};
+            .failed = static_cast<std::int64_t>(m_passCounts.failed),
+            .results = m_outcomes};
     }
     const RunState state{.pid = CurrentProcessId(),
                          .processStart = m_processStart,
@@ -422,6 +427,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     Service running(store, sender, log, Clock::System(), ClockSync::System(), statePath,
                     options.metricsFile.empty() ? nullptr : &metrics);
     pass.AddObserver(running);
+    running.ReportCardsOf(pass.Status());
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
     if (const std::optional<std::string> warning =

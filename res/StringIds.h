@@ -289,6 +289,14 @@ constexpr TextFormat<std::string_view, std::string_view> kFmtCardListNotLoaded{8
 constexpr TextFormat<std::string_view> kFmtBadCardAddress{860};
 // "metrics not written, until they can be: %s"
 constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
+
+// Which state file status read, and one it cannot take.
+// "state of the system service: %s"
+constexpr TextFormat<std::string_view> kFmtSystemState{862};
+// "state of this user's run: %s"
+constexpr TextFormat<std::string_view> kFmtUserState{863};
+// "%s is damaged: it is no state file that run wrote"
+constexpr TextFormat<std::string_view> kFmtStateDamaged{864};
 // A settings file named on the command line, and run's start.
 // "the settings file %s does not exist; cards add, cards import and find --add create it"
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};

@@ -56,6 +56,17 @@ std::string RuntimeStateDir() {
     return std::string(runtime != nullptr && *runtime != '\0' ? runtime : "/run") + "/lumochron";
 }
 
+std::string SystemRuntimeStateDir() {
+    return "/run/lumochron";
+}
+
+std::string UserRuntimeStateDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string directory =
+        runtime != nullptr && *runtime != '\0' ? runtime : "/run/user/" + std::to_string(getuid());
+    return directory + "/lumochron";
+}
+
 std::string SettingsPathFor(const std::string& programDir, const std::string& configHome) {
     const std::string besideProgram = programDir + "/Set.ini";
     if (!programDir.empty() && !IsInstalledProgramDir(programDir) &&

@@ -93,6 +93,8 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"run", "now"}, "now"},
         {{"run", "--no-align=maybe"}, "--no-align"},
         {{"status", "now"}, "now"},
+        {{"status", "--system", "--user"}, "--system excludes --user"},
+        {{"correct", "ip", "--json", "--verbose"}, "--verbose excludes --json"},
         {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model \"LM9900\""},
         {{"cards", "remove", "-1"},
          "\"-1\" is neither a card's index in cards list nor its address (A or A:PORT)"},
@@ -271,8 +273,8 @@ TEST(CommandLineTest, NamedSettingsFileMustExistUnlessTheVerbCreatesIt) {
 }
 
 // status gives the PC clock's state and says whether run is running: from a state
-// file whose process is there and started when the file says. A file left by a run
-// that was killed outright, its pid now another process's, says nothing.
+// file whose process is there and started when the file says, which it names. A file
+// left by a run that was killed outright, its pid now another process's, says nothing.
 TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
     const std::string pid = std::to_string(CurrentProcessId());
     const std::string started = std::to_string(ProcessStartTicks(CurrentProcessId()).value());
@@ -297,13 +299,26 @@ TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
         // The state file's folder on Linux, and on Windows (whose names ignore case).
         const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().string());
         const ScopedEnv localAppData("LOCALAPPDATA", dir.Path().string());
-        const CliRun run = RunCli({"status"});
+        // This user's state only: another test's run may be the system's meanwhile.
+        const CliRun run = RunCli({"status", "--user"});
         EXPECT_EQ(run.exitCode, c.running ? kExitOk : kExitFailure) << c.name;
         EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
         EXPECT_NE(
-            run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
+            run.out.find("\nstate of this user's run: " + dir.File("lumochron/run.json") + "\n"),
             std::string::npos)
-            << c.name << ": " << run.out;
+            << run.out;
+        // A file that is no state file run wrote is an error that says so.
+        const bool damaged = c.stateFile && c.stateFile->find("processStart") == std::string::npos;
+        if (damaged) {
+            EXPECT_EQ(run.err, "lumochron-cli: " + dir.File("lumochron/run.json") +
+                                   " is damaged: it is no state file that run wrote\n")
+                << c.name;
+        } else {
+            EXPECT_NE(
+                run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
+                std::string::npos)
+                << c.name << ": " << run.out;
+        }
     }
 }
 

@@ -452,6 +452,137 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The state file gives the last pass's result card by card, in list order, each
+// failure with its reason; status says which cards failed and why, and status --json
+// gives the records. A new pass starts without the old results.
+TEST_F(ServiceTest, StateFileGivesEachCardsResult) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    CardStore cards(settingsPath);
+    Service running(cards, sender, journal, clock, sync, path);
+    StatusLists lists;
+    running.ReportCardsOf(lists);
+    WriteBytes(settingsPath,
+               "[INIT]\nnSel=0\nTimer=600\nCorrectMode=1\nnCount=3\n"
+               "[Screen1]\nIpAddress=10.78.0.1\nNetPort=5005\nCardType=21\n"
+               "[Screen2]\nIpAddress=10.78.0.2\nNetPort=5006\nCardType=31\n"
+               "[Screen3]\nIpAddress=10.78.0.3\nNetPort=5005\nCardType=99\n");
+    ASSERT_FALSE(cards.LoadCardList());
+    ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+    lists.Begin(
+        {{cards.IdAt(0), "10.78.0.1"}, {cards.IdAt(1), "10.78.0.2"}, {cards.IdAt(2), "10.78.0.3"}});
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
+    lists.RecordFailure(cards.IdAt(2), LinkFailure::Refused);
+    lists.RecordSuccess(cards.IdAt(0));
+    lists.RecordFailure(cards.IdAt(1), LinkFailure::NoReply);
+    running.PassCounted({0, 1, 2});
+
+    const std::string state = ReadBytes(path);
+    const std::optional<RunState> read = ReadRunState(state);
+    ASSERT_TRUE(read && read->lastPass) << state;
+    const std::vector<CardOutcome> expected = {
+        {"10.78.0.1", 5005, "LM2100", true, LinkFailure::None},
+        {"10.78.0.2", 5006, "LM3100", false, LinkFailure::NoReply},
+        {"10.78.0.3", 5005, "99", false, LinkFailure::Refused},
+    };
+    EXPECT_EQ(read->lastPass->results, expected) << state;
+
+    const auto anyPid = [](long, std::uint64_t) { return true; };
+    const std::string text = RunStateText(state, anyPid).value_or("");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_NE(text.find("\n  10.78.0.2:5006 failed: no reply within the attempts\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  10.78.0.3:5005 failed: "), std::string::npos) << text;
+
+    const std::string json = StatusJson(state, anyPid, {}, {path, false});
+    const std::pair<const char*, const char*> fields[] = {
+        {"/lastPass/results/0/address", "\"10.78.0.1\""},
+        {"/lastPass/results/0/succeeded", "true"},
+        {"/lastPass/results/0/reason", "null"},
+        {"/lastPass/results/0/reasonText", "null"},
+        {"/lastPass/results/1/port", "5006"},
+        {"/lastPass/results/1/model", "\"LM3100\""},
+        {"/lastPass/results/1/reason", "\"no_reply\""},
+        {"/lastPass/results/1/reasonText", "\"no reply within the attempts\""},
+        {"/lastPass/results/2/reason", "\"refused\""},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(json, pointer), value) << pointer << " in " << json;
+    }
+
+    clock.Advance(600);
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    EXPECT_EQ(JsonAt(ReadBytes(path), "/lastPass/results"), std::nullopt) << ReadBytes(path);
+}
+
+// A record of an unknown reason, or of a field of another type, makes the file no
+// state file that run wrote.
+TEST(StatusTextTest, DamagedResultsAreADamagedFile) {
+    const std::string head = R"({"pid":12,"processStart":5,"lastPass":{"started":1,"results":[)";
+    const std::string good =
+        R"({"address":"10.78.0.1","port":5005,"model":"LM2100","succeeded":false,"reason":"no_reply"})";
+    EXPECT_FALSE(StateDamaged(head + good + "]}}"));
+    for (
+        const std::string record :
+        {R"({"address":"10.78.0.1","port":5005,"model":"LM2100","succeeded":false,"reason":"x"})",
+         R"({"address":"10.78.0.1","port":"5005","model":"LM2100","succeeded":true,"reason":null})",
+         R"({"address":"10.78.0.1","model":"LM2100","succeeded":true,"reason":null})",
+         R"("10.78.0.1")"}) {
+        EXPECT_TRUE(StateDamaged(head + record + "]}}")) << record;
+    }
+}
+
+// status reads this user's run when one runs, else the system service's; with one
+// chosen, only that one. It says which file it read, also of a run that is gone.
+TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
+    TempDir dir;
+    const StateSource user{dir.File("user/run.json"), false};
+    const StateSource system{dir.File("system/run.json"), true};
+    const auto write = [](const StateSource& source, const char* text) {
+        std::filesystem::create_directories(std::filesystem::path(source.path).parent_path());
+        if (text) {
+            WriteBytes(source.path, text);
+        } else {
+            std::filesystem::remove(source.path);
+        }
+    };
+    // pid 1 runs, pid 2 is gone.
+    const auto isRunning = [](long pid, std::uint64_t) { return pid == 1; };
+    const char* runs = R"({"pid":1,"processStart":5})";
+    const char* gone = R"({"pid":2,"processStart":5})";
+    struct Case {
+        const char* name;
+        const char* userFile;  // nullptr for none
+        const char* systemFile;
+        bool both;  // else the user's only
+        const StateSource* chosen;
+    };
+    const Case cases[] = {
+        {"the user's runs", runs, runs, true, &user},
+        {"only the system's runs", gone, runs, true, &system},
+        {"no user state", nullptr, runs, true, &system},
+        {"neither runs", gone, gone, true, &system},
+        {"the user's chosen", gone, runs, false, &user},
+    };
+    for (const Case& c : cases) {
+        write(user, c.userFile);
+        write(system, c.systemFile);
+        const ChosenState chosen =
+            ChooseState(c.both ? std::vector{user, system} : std::vector{user}, isRunning);
+        EXPECT_EQ(chosen.source.path, c.chosen->path) << c.name;
+        EXPECT_EQ(chosen.source.system, c.chosen->system) << c.name;
+    }
+    const std::string json = StatusJson("not json", isRunning, {}, system);
+    EXPECT_EQ(JsonAt(json, "/schema"), "1");
+    EXPECT_EQ(JsonAt(json, "/service"), "\"system\"");
+    EXPECT_EQ(JsonAt(json, "/stateFile"), "\"" + system.path + "\"");
+    EXPECT_EQ(JsonAt(json, "/running"), "false");
+    EXPECT_EQ(JsonAt(json, "/error"),
+              "\"" + system.path + " is damaged: it is no state file that run wrote\"");
+    EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
+}
+
 // A run that stops removes its state file only while the file is its own: one that
 // another run has written since stays for status to read.
 TEST_F(ServiceTest, StoppingRemovesOnlyItsOwnStateFile) {

@@ -26,6 +26,7 @@
 #include "correction/LanCorrections.h"
 #include "discovery/CardSearch.h"
 #include "tests/correction/CorrectionDoubles.h"
+#include "tests/support/JsonText.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
@@ -173,6 +174,31 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
     EXPECT_NE(oneFailed.out.find("10.78.1.1 failed\n"), std::string::npos) << oneFailed.out;
     EXPECT_NE(oneFailed.out.find("2 cards: 1 succeeded, 1 failed\n"), std::string::npos)
         << oneFailed.out;
+
+    // For a script: one object, each card's record in list order, the same exit code.
+    const CommandResult json =
+        RunCli({"--lang", "en", "--config", WriteSettings({"10.78.1.1", "10.78.0.1"}), "correct",
+                "ip", "--json"},
+               30s);
+    EXPECT_EQ(json.exitCode, 5) << json.err;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+    const std::pair<const char*, const char*> fields[] = {
+        {"/schema", "1"},
+        {"/cards", "2"},
+        {"/succeeded", "1"},
+        {"/failed", "1"},
+        {"/results/0/address", "\"10.78.1.1\""},
+        {"/results/0/port", "5005"},
+        {"/results/0/succeeded", "false"},
+        {"/results/0/reason", "\"no_reply\""},
+        {"/results/0/reasonText", "\"no reply within the attempts\""},
+        {"/results/1/address", "\"10.78.0.1\""},
+        {"/results/1/succeeded", "true"},
+        {"/results/1/reason", "null"},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(json.out, pointer), value) << pointer << " in " << json.out;
+    }
 }
 
 // A one-shot correct ip keeps the pace its sends kept in the user's state directory,
