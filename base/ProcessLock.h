@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-
 // A lock that one process at a time holds on a file, for as long as the object
 // lives; the system lets go of it when the process ends, however it ends, so a
 // killed holder leaves nothing to clean up. The holder's process id stands in the

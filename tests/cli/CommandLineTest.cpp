@@ -303,14 +303,13 @@ TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
         const CliRun run = RunCli({"status", "--user"});
         EXPECT_EQ(run.exitCode, c.running ? kExitOk : kExitFailure) << c.name;
         EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
-        EXPECT_NE(
-            run.out.find("\nstate of this user's run: " + dir.File("lumochron/run.json") + "\n"),
-            std::string::npos)
+        EXPECT_NE(run.out.find("\nstate of this user's run: " + UserStatePath() + "\n"),
+                  std::string::npos)
             << run.out;
         // A file that is no state file run wrote is an error that says so.
         const bool damaged = c.stateFile && c.stateFile->find("processStart") == std::string::npos;
         if (damaged) {
-            EXPECT_EQ(run.err, "lumochron-cli: " + dir.File("lumochron/run.json") +
+            EXPECT_EQ(run.err, "lumochron-cli: " + UserStatePath() +
                                    " is damaged: it is no state file that run wrote\n")
                 << c.name;
         } else {

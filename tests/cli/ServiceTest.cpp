@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -576,10 +577,11 @@ TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
     const std::string json = StatusJson("not json", isRunning, {}, system);
     EXPECT_EQ(JsonAt(json, "/schema"), "1");
     EXPECT_EQ(JsonAt(json, "/service"), "\"system\"");
-    EXPECT_EQ(JsonAt(json, "/stateFile"), "\"" + system.path + "\"");
+    EXPECT_EQ(JsonAt(json, "/stateFile"), nlohmann::json(system.path).dump());
     EXPECT_EQ(JsonAt(json, "/running"), "false");
-    EXPECT_EQ(JsonAt(json, "/error"),
-              "\"" + system.path + " is damaged: it is no state file that run wrote\"");
+    EXPECT_EQ(
+        JsonAt(json, "/error"),
+        nlohmann::json(system.path + " is damaged: it is no state file that run wrote").dump());
     EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
 }
 
