@@ -68,7 +68,8 @@ void AddVerbSections(CLI::App& app) {
          kSettingsFile,
          settings,
          std::string("  0                           cards answered\n"
-                     "  1                           the search could not be made\n") +
+                     "  1                           the search could not be made: no adapter can\n"
+                     "                              broadcast, or UDP port 5005 is in use\n") +
              kUsageExit + "  3                           no card answered\n"},
         {{"handshake"},
          "",
@@ -218,7 +219,8 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
     CLI::App* find =
         app.add_subcommand("find",
                            "list every card that answers the broadcast query, sent from every\n"
-                           "adapter (exit 3: none); the search ends 500 ms after the last answer,\n"
+                           "adapter (exit 3: none; 1: no adapter can broadcast, or UDP port 5005\n"
+                           "is in use); the search ends 500 ms after the last answer,\n"
                            "and at the latest after 10 s or 65536 answers, when it lists what it\n"
                            "found and says which limit ended it");
     auto findOptions = std::make_shared<FindOptions>();

@@ -297,6 +297,8 @@ constexpr TextFormat<std::string_view> kFmtSystemState{862};
 constexpr TextFormat<std::string_view> kFmtUserState{863};
 // "%s is damaged: it is no state file that run wrote"
 constexpr TextFormat<std::string_view> kFmtStateDamaged{864};
+// "no adapter can broadcast: none is up with an IPv4 address and a broadcast address"
+constexpr int kMsgNoBroadcastAdapter = 865;
 // A settings file named on the command line, and run's start.
 // "the settings file %s does not exist; cards add, cards import and find --add create it"
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};

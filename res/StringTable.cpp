@@ -238,6 +238,8 @@ constexpr Entry kStrings[] = {
     {863, "state of this user's run: %s", "本用户的 run 的状态：%s"},
     {864, "%s is damaged: it is no state file that run wrote",
      "%s 已损坏：不是 run 写下的状态文件"},
+    {865, "no adapter can broadcast: none is up with an IPv4 address and a broadcast address",
+     "没有可以广播的网卡：没有已启用、带IPv4地址和广播地址的网卡"},
     {880, "the settings file %s does not exist; cards add, cards import and find --add create it",
      "配置文件 %s 不存在；cards add、cards import 和 find --add 会创建它"},
     {881, "created the settings file %s", "已创建配置文件 %s"},
