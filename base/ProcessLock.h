@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
-
-#include "base/FileDescriptor.h"
 
 // A lock that one process at a time holds on a file, for as long as the object
 // lives; the system lets go of it when the process ends, however it ends, so a
@@ -12,6 +11,11 @@
 class ProcessLock {
 public:
     enum class Outcome { Taken, HeldByAnother, Failed };
+
+    ProcessLock() = default;
+    ~ProcessLock();
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
 
     // Tries once, without waiting, to take the lock on the file at path, made (with
     // the directories missing before it) when it is not there.
@@ -22,7 +26,9 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    FileDescriptor m_fd;
+    void Release();
+
+    std::intptr_t m_file = -1;  // a descriptor, or a HANDLE on Windows
     std::optional<long> m_holder;
     std::string m_error;
 };

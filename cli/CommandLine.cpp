@@ -1,7 +1,5 @@
 #include "cli/CommandLine.h"
 
-#include <arpa/inet.h>
-
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Ipv4Text.h"
 #include "base/ModuleDir.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
@@ -153,8 +152,7 @@ void AddVerbSections(CLI::App& app) {
 }
 
 std::string Ipv4Problem(const std::string& text) {
-    in_addr address{};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1 ? "" : text + " is not an IPv4 address";
+    return ParseIpv4(text) ? "" : text + " is not an IPv4 address";
 }
 
 // Accepts a dotted IPv4 address as inet_pton reads it.
@@ -524,11 +522,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     app.set_version_flag("--version", "lumochron-cli " LUMO_VERSION);
     app.add_option_function<std::string>(
            "--local-ip",
-           [](const std::string& text) {
-               in_addr address{};
-               inet_pton(AF_INET, text.c_str(), &address);
-               SetLocalIpOverride(address.s_addr);
-           },
+           [](const std::string& text) { SetLocalIpOverride(ParseIpv4(text).value_or(0)); },
            "send broadcasts from this address of the PC only (default: from the\n"
            "first IPv4 address of every interface that is up and can broadcast)")
         ->type_name("ADDR")

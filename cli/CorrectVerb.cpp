@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
 #include "cli/ReachLog.h"

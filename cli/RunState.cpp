@@ -1,15 +1,12 @@
 #include "cli/RunState.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
+#include "base/ModuleDir.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 #include "link/CardModel.h"
@@ -93,48 +90,19 @@ std::vector<CardOutcome> PassOutcomes(const StatusLists& lists, const CardStore&
 }
 
 std::string SystemStatePath() {
-    return "/run/lumochron/run.json";
+    return PathIn(SystemRuntimeStateDir(), "run.json");
 }
 
 std::string UserStatePath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory =
-        runtime != nullptr && *runtime != '\0' ? runtime : "/run/user/" + std::to_string(getuid());
-    return directory + "/lumochron/run.json";
+    return PathIn(UserRuntimeStateDir(), "run.json");
 }
 
 std::string DefaultStatePath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory = runtime != nullptr && *runtime != '\0' ? runtime : "/run";
-    return directory + "/lumochron/run.json";
+    return PathIn(RuntimeStateDir(), "run.json");
 }
 
 std::string RunLockPath(const std::string& statePath) {
-    const std::size_t slash = statePath.rfind('/');
-    return (slash == std::string::npos ? std::string() : statePath.substr(0, slash + 1)) +
-           "run.lock";
-}
-
-std::optional<std::uint64_t> ProcessStartTicks(long pid) {
-    std::string stat;
-    if (pid > 0) {
-        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    }
-    // pid (name) state ppid ...: the start time is the 22nd field, the 20th after the
-    // name, which may itself hold blanks and parentheses.
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string field;
-    for (int i = 0; i < 19 && fields >> field; ++i) {
-    }
-    std::uint64_t ticks = 0;
-    if (!(fields >> ticks)) {
-        return std::nullopt;
-    }
-    return ticks;
+    return (std::filesystem::path(statePath).parent_path() / "run.lock").string();
 }
 
 std::string RunStateFileText(const RunState& state) {

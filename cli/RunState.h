@@ -11,13 +11,14 @@
 class CardStore;
 class StatusLists;
 
-// The state file of a running `run`, which `status` reads: $XDG_RUNTIME_DIR/lumochron/run.json,
-// or /run/lumochron/run.json without a runtime directory (the system unit).
+#include "base/Process.h"
+
+// The state file of a running `run`, which `status` reads: run.json in RuntimeStateDir()
+// ($XDG_RUNTIME_DIR/lumochron, or /run/lumochron without a runtime directory).
 std::string DefaultStatePath();
-// The system unit's state file, /run/lumochron/run.json.
+// The system unit's state file: run.json in SystemRuntimeStateDir().
 std::string SystemStatePath();
-// This user's: in $XDG_RUNTIME_DIR, or in the directory systemd gives the user
-// (/run/user/UID) when the variable is not set, as under su or sudo.
+// This user's: run.json in UserRuntimeStateDir().
 std::string UserStatePath();
 
 // One card's result in a pass, with what the card list says of the card.
@@ -44,11 +45,6 @@ std::vector<CardOutcome> PassOutcomes(const StatusLists& lists, const CardStore&
 
 // The lock that one `run` of a user holds while it runs: run.lock beside the state file.
 std::string RunLockPath(const std::string& statePath);
-
-// When process pid started, in clock ticks after boot (from /proc): with the pid it
-// names one process, not a later one given the same pid. Nothing when no process has
-// that pid.
-std::optional<std::uint64_t> ProcessStartTicks(long pid);
 
 // What the state file says: one JSON object, written anew at each change. Times are
 // Unix seconds.

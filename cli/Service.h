@@ -38,10 +38,6 @@ private:
     const bool m_toJournal;
 };
 
-// Whether the descriptor is the stream systemd connected to journald, which it names
-// in $JOURNAL_STREAM ("DEVICE:INODE"): not when the output was redirected since.
-bool IsJournalStream(int fd);
-
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
 // lines, a correction at once when the PC's time jumps, the settings file read again

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "base/FileIo.h"
+#include "base/Process.h"
+#include "base/SystemTime.h"
 #include "cli/CliContext.h"
 #include "cli/RunState.h"
 #include "cli/Verbs.h"
@@ -23,8 +25,7 @@ std::string Milliseconds(long microseconds) {
 
 std::string LocalTime(double unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = LocalTimeAt(seconds);
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return std::string(text, length);

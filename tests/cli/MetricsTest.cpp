@@ -20,6 +20,7 @@
 
 #include "base/FileDescriptor.h"
 #include "tests/cardlist/TempDir.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TestClock.h"
 
 namespace {
@@ -400,7 +401,9 @@ TEST_F(ServiceMetricsTest, HistoryOutlivesARestart) {
     EXPECT_EQ(Count(ReadBytes(history), "10.78.0.3:5005"), 0u) << ReadBytes(history);
     struct stat status {};
     ASSERT_EQ(stat(history.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 077, 0u);
+    if (FilesHaveModeBits()) {
+        EXPECT_EQ(status.st_mode & 077, 0u);
+    }
 }
 
 // A damaged history is left out whole, and said; the figures start afresh and the
@@ -473,16 +476,16 @@ TEST(CardHistoryPathTest, InTheFirstStateDirectoryOfTheUnit) {
         before ? std::optional<std::string>(before) : std::nullopt;
     for (const Case& c : cases) {
         if (c.directories) {
-            setenv("STATE_DIRECTORY", c.directories, 1);
+            SetEnvironment("STATE_DIRECTORY", c.directories);
         } else {
-            unsetenv("STATE_DIRECTORY");
+            UnsetEnvironment("STATE_DIRECTORY");
         }
         EXPECT_EQ(CardHistoryPath(), c.path) << (c.directories ? c.directories : "unset");
     }
     if (saved) {
-        setenv("STATE_DIRECTORY", saved->c_str(), 1);
+        SetEnvironment("STATE_DIRECTORY", saved->c_str());
     } else {
-        unsetenv("STATE_DIRECTORY");
+        UnsetEnvironment("STATE_DIRECTORY");
     }
 }
 
@@ -500,7 +503,9 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
     EXPECT_EQ(ReadBytes(path), "new\n");
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    if (FilesHaveModeBits()) {
+        EXPECT_EQ(status.st_mode & 07777, 0644u);
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
 #include "cli/Metrics.h"
 #include "cli/RunState.h"
 #include "cli/StatusVerb.h"
@@ -346,41 +345,6 @@ TEST_F(ServiceTest, ReloadsHaveTheirPriorities) {
                   "<5>reloaded " + settingsPath + ": 3 cards"}));
 }
 
-// Journald names its stream by device and inode; output redirected elsewhere since
-// (a pipe, a file) is not the journal, nor is a stream it does not name.
-TEST(JournalStreamTest, IsTheStreamJournaldNamed) {
-    TempDir dir;
-    const std::string path = dir.File("stream");
-    WriteBytes(path, "");
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct stat status {};
-    ASSERT_EQ(fstat(fd, &status), 0);
-    const std::string named = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    struct Case {
-        std::optional<std::string> stream;
-        bool journal;
-    };
-    const Case cases[] = {
-        {std::nullopt, false},
-        {"", false},
-        {named, true},
-        {std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino + 1), false},
-        {named + "x", false},
-        {"journal", false},
-    };
-    for (const Case& c : cases) {
-        if (c.stream) {
-            setenv("JOURNAL_STREAM", c.stream->c_str(), 1);
-        } else {
-            unsetenv("JOURNAL_STREAM");
-        }
-        EXPECT_EQ(IsJournalStream(fd), c.journal) << c.stream.value_or("unset");
-    }
-    unsetenv("JOURNAL_STREAM");
-    close(fd);
-}
-
 // What run logs is what it does. In each mode the start and an interval say what is
 // sent; without a mode nothing ever is, which the start says once, and an interval or
 // a set clock sends nothing and says nothing of a correction.
@@ -462,13 +426,13 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
         ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
         const std::string started = ReadBytes(path);
         const auto isUs = [](long pid, std::uint64_t startTicks) {
-            return pid == getpid() && startTicks == ProcessStartTicks(getpid());
+            return pid == CurrentProcessId() && startTicks == ProcessStartTicks(CurrentProcessId());
         };
         ASSERT_TRUE(RunStateText(started, isUs));
-        EXPECT_EQ(
-            RunStateText(started, isUs)
-                ->find("run is running: pid " + std::to_string(getpid()) + ", IP mode every 600 s"),
-            0u);
+        EXPECT_EQ(RunStateText(started, isUs)
+                      ->find("run is running: pid " + std::to_string(CurrentProcessId()) +
+                             ", IP mode every 600 s"),
+                  0u);
         EXPECT_FALSE(RunStateText(started, [](long, std::uint64_t) { return false; }));
 
         clock.Advance(600);
@@ -613,10 +577,11 @@ TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
     const std::string json = StatusJson("not json", isRunning, {}, system);
     EXPECT_EQ(JsonAt(json, "/schema"), "1");
     EXPECT_EQ(JsonAt(json, "/service"), "\"system\"");
-    EXPECT_EQ(JsonAt(json, "/stateFile"), "\"" + system.path + "\"");
+    EXPECT_EQ(JsonAt(json, "/stateFile"), nlohmann::json(system.path).dump());
     EXPECT_EQ(JsonAt(json, "/running"), "false");
-    EXPECT_EQ(JsonAt(json, "/error"),
-              "\"" + system.path + " is damaged: it is no state file that run wrote\"");
+    EXPECT_EQ(
+        JsonAt(json, "/error"),
+        nlohmann::json(system.path + " is damaged: it is no state file that run wrote").dump());
     EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
 }
 
@@ -784,25 +749,6 @@ TEST(StatusTextTest, JsonForScripts) {
                                 [](long, std::uint64_t) { return false; }, clock),
                      "/running"),
               "false");
-}
-
-// The start time names one process: this one's is there and stays, a child's goes
-// with the child, and no two processes alive share one pid.
-TEST(StatusTextTest, ProcessStartTicks) {
-    const std::optional<std::uint64_t> own = ProcessStartTicks(getpid());
-    ASSERT_TRUE(own);
-    EXPECT_EQ(ProcessStartTicks(getpid()), own);
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(ProcessStartTicks(child));  // ended, not yet reaped
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_FALSE(ProcessStartTicks(child));
-    EXPECT_FALSE(ProcessStartTicks(0));
-    EXPECT_FALSE(ProcessStartTicks(-1));
 }
 
 TEST(StatusTextTest, ClockLine) {

@@ -11,6 +11,7 @@
 
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ std::string Conversions(const std::string& text) {
 class LocaleTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        unsetenv("LANG");
+        UnsetEnvironment("LC_ALL");
+        UnsetEnvironment("LC_MESSAGES");
+        UnsetEnvironment("LANG");
     }
 };
 
@@ -61,11 +62,11 @@ TEST_F(LocaleTest, FollowsTheFirstLocaleVariableThatIsSet) {
     for (const Case& c : cases) {
         TearDown();
         if (c.lcAll)
-            setenv("LC_ALL", c.lcAll, 1);
+            SetEnvironment("LC_ALL", c.lcAll);
         if (c.lcMessages)
-            setenv("LC_MESSAGES", c.lcMessages, 1);
+            SetEnvironment("LC_MESSAGES", c.lcMessages);
         if (c.lang)
-            setenv("LANG", c.lang, 1);
+            SetEnvironment("LANG", c.lang);
         EXPECT_EQ(LanguageFromEnvironment(), c.expected)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
             << (c.lang ? c.lang : "-");
@@ -247,12 +248,12 @@ TEST(StringTable, FormatTextFillsTheConversionsInOrder) {
 }
 
 TEST(StringTable, SetLanguageOverridesTheLocale) {
-    setenv("LANG", "zh_CN.UTF-8", 1);
+    SetEnvironment("LANG", "zh_CN.UTF-8");
     SetLanguage(Language::English);
     EXPECT_EQ(LoadResString(119), "Tip");
     SetLanguage(Language::Chinese);
     EXPECT_EQ(LoadResString(119), "提示");
-    unsetenv("LANG");
+    UnsetEnvironment("LANG");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -14,7 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "link/SendSource.h"
+#include "base/posix/SendSource.h"
 
 namespace {
 
@@ -133,6 +133,10 @@ public:
         return bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
     }
 
+    bool BindSources(int socket, const std::vector<std::uint32_t>&, std::uint16_t port) override {
+        return Bind(socket, INADDR_ANY, port);
+    }
+
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
                 std::uint16_t port, std::uint32_t source) override {
         sockaddr_in destination = MakeAddress(address, port);
@@ -229,15 +233,7 @@ private:
 
 }  // namespace
 
-bool SocketApi::Solicit(std::uint32_t) {
-    return false;
-}
-
-std::vector<SocketApi::Neighbour> SocketApi::Neighbours(std::span<const std::uint32_t> addresses) {
-    return std::vector<Neighbour>(addresses.size(), Neighbour::Unknown);
-}
-
-SocketApi& SocketApi::Posix() {
+SocketApi& SocketApi::System() {
     // Never destroyed: correction workers may still be sending while the process exits.
     static PosixSocketApi* const sockets = new PosixSocketApi;
     return *sockets;

@@ -10,8 +10,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/FileDescriptor.h"
+
+ProcessLock::~ProcessLock() {
+    Release();
+}
+
+void ProcessLock::Release() {
+    if (m_file >= 0) {
+        close(static_cast<int>(m_file));
+        m_file = -1;
+    }
+}
+
 ProcessLock::Outcome ProcessLock::Take(const std::string& path) {
-    m_fd.Reset();
+    Release();
     m_holder.reset();
     m_error.clear();
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -45,6 +58,6 @@ ProcessLock::Outcome ProcessLock::Take(const std::string& path) {
     [[maybe_unused]] const bool named =
         ftruncate(fd.Get(), 0) == 0 &&
         pwrite(fd.Get(), pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
-    m_fd = std::move(fd);
+    m_file = fd.Release();
     return Outcome::Taken;
 }
