@@ -70,7 +70,7 @@ bool ReadNeighbourTable(std::unordered_map<std::uint32_t, SocketApi::Neighbour>&
             failed = !(length < 0 && errno == EINTR);
             continue;
         }
-        int left = static_cast<int>(length);
+        auto left = static_cast<std::uint32_t>(length);
         for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_type == NLMSG_DONE) {
