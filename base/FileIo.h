@@ -16,6 +16,8 @@ public:
     static FileOutcome Failed(std::string message);
     // The file's path and the system's text for errno value `error`.
     static FileOutcome SystemError(const std::string& path, int error);
+    // The file's path and the reason the system gave.
+    static FileOutcome WithReason(const std::string& path, const std::string& reason);
 
     explicit operator bool() const { return !m_message.has_value(); }
     // Why it failed; the empty text when it did not.
@@ -39,6 +41,14 @@ FileOutcome ReadFile(const std::string& path, std::string& text, std::size_t lim
 // The same for an open descriptor, such as standard input, named `name` in a failure.
 FileOutcome ReadDescriptor(int fd, const std::string& name, std::string& text,
                            std::size_t limit = kNoSizeLimit);
+
+// True when something stands at path: a file, a directory, or a symbolic link even
+// when what it names is gone.
+bool PathExists(const std::string& path);
+
+// The permissions of the file at path, as ReplaceFile's newFileMode takes them, or
+// `otherwise` when there is no file (or the system keeps no such bits).
+mode_t FileModeOr(const std::string& path, mode_t otherwise);
 
 // ReadFile's text; nothing when the file cannot be read.
 std::optional<std::string> ReadFileText(const std::string& path);
@@ -71,3 +81,10 @@ std::optional<std::string> ReadFileText(const std::string& path);
 FileOutcome ReplaceFile(const std::string& path,
                         const std::function<std::optional<std::string>()>& makeText,
                         mode_t newFileMode = 0666);
+
+// Puts text at path in one rename, for a file other programs read while this one
+// rewrites it (metrics for an exporter): a temporary file beside it, held by this
+// writer while it is there, given mode whatever the umask and flushed to disk, renamed
+// over the old one. The temporary files of killed writers go first. Not locked as
+// ReplaceFile is: writers do not take turns, the last rename wins.
+FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t mode);

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "base/MachineIdentity.h"
+#include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
 #include "correction/CorrectionScheduler.h"
 #include "correction/IpPass.h"

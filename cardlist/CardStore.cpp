@@ -1,7 +1,5 @@
 #include "cardlist/CardStore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -172,10 +170,8 @@ FileOutcome CardStore::Update(const Change& change) {
     if (m_keepBeforeWriting) {
         // The cards the list could not load are still in the file; the first write
         // would put nCount and Screen1 over them.
-        struct stat kept {};
-        struct stat file {};
-        const bool keptAlready = lstat(BackupPath().c_str(), &kept) == 0;
-        const mode_t mode = stat(m_path.c_str(), &file) == 0 ? file.st_mode & 07777 : 0666;
+        const bool keptAlready = PathExists(BackupPath());
+        const mode_t mode = FileModeOr(m_path, 0666);
         if (!keptAlready) {
             std::string text;
             if (FileOutcome read = ReadFile(m_path, text); !read) {

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,9 +173,8 @@ FileOutcome ReadInput(const std::string& file, const std::string& name, std::str
         return ReadDescriptor(STDIN_FILENO, name, text, kCardFileLimit);
     }
     // ReadFile takes a missing file for an empty one; a file to import must be there.
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) {
-        return FileOutcome::SystemError(name, errno);
+    if (!PathExists(file)) {
+        return FileOutcome::SystemError(name, ENOENT);
     }
     return ReadFile(file, text, kCardFileLimit);
 }
@@ -232,9 +230,7 @@ int ImportCardFile(CliContext& context, const CardOptions& options) {
 }  // namespace
 
 bool NamedSettingsMissing(const CliContext& context) {
-    struct stat info {};
-    return context.settingsNamed && stat(context.settingsPath.c_str(), &info) != 0 &&
-           errno == ENOENT;
+    return context.settingsNamed && !PathExists(context.settingsPath);
 }
 
 bool SettingsFileThere(CliContext& context) {

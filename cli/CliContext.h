@@ -10,9 +10,10 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoCard = 3;
 constexpr int kExitNoConnection = 4;
 constexpr int kExitCardsFailed = 5;
-constexpr int kExitNoDevice = 6;      // no such serial device
-constexpr int kExitDeviceInUse = 7;   // another program has the serial device open
-constexpr int kExitNoPermission = 8;  // the serial device may not be opened
+constexpr int kExitNoDevice = 6;        // no such serial device
+constexpr int kExitDeviceInUse = 7;     // another program has the serial device open
+constexpr int kExitNoPermission = 8;    // the serial device may not be opened
+constexpr int kExitAlreadyRunning = 9;  // run: another run of this user is running
 
 class CardStore;
 struct LoadFailure;

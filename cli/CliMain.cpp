@@ -1,7 +1,9 @@
 #include <iostream>
 
+#include "base/ProgramConsole.h"
 #include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-    return RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
+    UseUtf8Console();
+    return RunCommandLine(ProgramArguments(argc, argv), std::cout, std::cerr);
 }

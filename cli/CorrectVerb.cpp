@@ -1,11 +1,15 @@
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
 #include "cli/ReachLog.h"
+#include "cli/RunState.h"
+#include "cli/StatusVerb.h"
 #include "cli/Verbs.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
@@ -90,12 +94,25 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
             continue;
         }
         pass.OnCorrectResult(*result);
+        if (options.json) {
+            continue;  // one object at the end
+        }
         const bool succeeded = result->outcome == kOutcomeSucceeded;
         const StatusEntry& entry =
             succeeded ? pass.Status().Succeeded().back() : pass.Status().Failed().back();
         context.out << CardLine(entry, *result, options.verbose) << std::endl;
     }
     const PassCounts& last = counts.last;
+    if (options.json) {
+        context.out << nlohmann::json{{"schema", kStatusJsonSchema},
+                                      {"cards", last.succeeded + last.failed},
+                                      {"succeeded", last.succeeded},
+                                      {"failed", last.failed},
+                                      {"results", PassOutcomes(pass.Status(), store)}}
+                           .dump()
+                    << std::endl;
+        return pass.Status().Failed().empty() ? kExitOk : kExitCardsFailed;
+    }
     context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),
                               static_cast<int>(last.succeeded), static_cast<int>(last.failed))
                 << std::endl;

@@ -1,14 +1,7 @@
 #include "cli/Metrics.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +12,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
@@ -172,7 +164,7 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
 
     out.Family("lumochron_card_info", "gauge", "A card of the card list, always 1.");
     for (const CardFigures& card : cards) {
-        out.Sample({{"address", card.address}, {"model", card.model}, {"mode", card.mode}}, 1);
+        out.Sample({{"address", card.address}, {"model", card.model}, {"link", card.link}}, 1);
     }
     out.Family("lumochron_card_last_success_timestamp_seconds", "gauge",
                "When the card last took the time, in Unix seconds; 0 for never.");
@@ -205,89 +197,9 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     return std::move(out).Text();
 }
 
-namespace {
-
-constexpr std::string_view kTemporaryInfix = ".tmp-";
-constexpr std::size_t kTemporaryRandom = 6;  // as mkostemp makes them
-
-// Removes the temporary files of path that killed writers left behind. Each writer
-// holds a lock on its temporary file for as long as the file is there, and the
-// kernel lets go of it when the writer dies: one that can be locked is nobody's.
-void RemoveLeftTemporaries(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix =
-        (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryInfix);
-    DIR* entries = opendir(directory.c_str());
-    if (entries == nullptr) {
-        return;
-    }
-    while (const dirent* entry = readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kTemporaryRandom || !name.starts_with(prefix)) {
-            continue;
-        }
-        const FileDescriptor left(
-            openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (left.Get() >= 0 && flock(left.Get(), LOCK_EX | LOCK_NB) == 0) {
-            unlinkat(dirfd(entries), entry->d_name, 0);
-        }
-    }
-    closedir(entries);
-}
-
-// A temporary file of its own beside path, locked; none, with errno, when none can be
-// made.
-FileDescriptor MakeLockedTemporary(const std::string& path, std::string& temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + std::string(kTemporaryInfix) + "XXXXXX";
-        FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-        if (fd.Get() < 0 || flock(fd.Get(), LOCK_EX) != 0) {
-            return FileDescriptor();
-        }
-        // Another writer's clean-up may have taken it for a leftover before the lock.
-        struct stat opened {};
-        struct stat named {};
-        if (fstat(fd.Get(), &opened) == 0 && stat(temporary.c_str(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return FileDescriptor();
-}
-
-}  // namespace
-
 FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
-    RemoveLeftTemporaries(path);
-    std::string temporary;
-    const FileDescriptor fd(MakeLockedTemporary(path, temporary));
-    if (fd.Get() < 0) {
-        return FileOutcome::SystemError(path, errno);
-    }
-    FileOutcome outcome;
-    if (fchmod(fd.Get(), 0644) != 0) {
-        outcome = FileOutcome::SystemError(temporary, errno);
-    }
-    for (std::size_t done = 0; outcome && done < text.size();) {
-        const ssize_t written = write(fd.Get(), text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR) {
-            outcome = FileOutcome::SystemError(temporary, errno);
-        }
-        done += written > 0 ? static_cast<std::size_t>(written) : 0;
-    }
-    // On the disk before its name stands for the file: a crash leaves the old text.
-    if (outcome && fsync(fd.Get()) != 0) {
-        outcome = FileOutcome::SystemError(temporary, errno);
-    }
-    if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        outcome = FileOutcome::SystemError(path, errno);
-    }
-    if (!outcome) {
-        unlink(temporary.c_str());
-    }
-    return outcome;
+    // The exporter reads the file as another user.
+    return PublishFile(path, text, 0644);
 }
 
 ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,
@@ -383,7 +295,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
         if (card.model.empty()) {
             card.model = std::to_string(info.CardType);
         }
-        card.mode = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
+        card.link = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
                         ? kModes[info.CommunicationMode]
                         : std::to_string(info.CommunicationMode);
         if (const auto found = m_cards.find(card.address); found != m_cards.end()) {

@@ -21,7 +21,7 @@
 struct CardFigures {
     std::string address;  // "10.78.0.1:5005"
     std::string model;    // "LM2100", the family code when it names no model
-    std::string mode;     // "serial", "network" or "usb-disk"
+    std::string link;     // how the PC reaches it: "serial", "network" or "usb-disk"
     double lastSuccess = 0;
     double lastAttempt = 0;
     bool lastSucceeded = false;

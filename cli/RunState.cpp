@@ -1,9 +1,16 @@
 #include "cli/RunState.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <unordered_map>
+
+#include "base/ModuleDir.h"
+#include "cardlist/CardStore.h"
+#include "cardlist/StatusLists.h"
+#include "link/CardModel.h"
+#include "link/LinkFailureText.h"
 
 namespace {
 
@@ -15,34 +22,87 @@ std::optional<double> Time(const nlohmann::json& object, const char* key) {
     return object[key].get<double>();
 }
 
+// The words of the reasons, as the records give them.
+constexpr std::pair<LinkFailure, const char*> kReasons[] = {
+    {LinkFailure::NoReply, "no_reply"},         {LinkFailure::BadCrc, "bad_crc"},
+    {LinkFailure::WrongAnswer, "wrong_answer"}, {LinkFailure::Refused, "refused"},
+    {LinkFailure::SocketError, "socket_error"},
+};
+
 }  // namespace
 
-std::string DefaultStatePath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory = runtime != nullptr && *runtime != '\0' ? runtime : "/run";
-    return directory + "/lumochron/run.json";
+void to_json(nlohmann::json& json, const CardOutcome& outcome) {
+    const auto reason =
+        std::find_if(std::begin(kReasons), std::end(kReasons),
+                     [&](const auto& entry) { return entry.first == outcome.failure; });
+    const bool failed = !outcome.succeeded && reason != std::end(kReasons);
+    json = {{"address", outcome.address},
+            {"port", outcome.port},
+            {"model", outcome.model},
+            {"succeeded", outcome.succeeded},
+            {"reason", failed ? nlohmann::json(reason->second) : nlohmann::json()},
+            {"reasonText",
+             failed ? nlohmann::json(LinkFailureText(outcome.failure)) : nlohmann::json()}};
 }
 
-std::optional<std::uint64_t> ProcessStartTicks(long pid) {
-    std::string stat;
-    if (pid > 0) {
-        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+void from_json(const nlohmann::json& json, CardOutcome& outcome) {
+    outcome.address = json.at("address").get<std::string>();
+    outcome.port = json.at("port").get<int>();
+    outcome.model = json.at("model").get<std::string>();
+    outcome.succeeded = json.at("succeeded").get<bool>();
+    outcome.failure = LinkFailure::None;
+    if (const nlohmann::json& reason = json.at("reason"); !reason.is_null()) {
+        const std::string word = reason.get<std::string>();
+        const auto known = std::find_if(std::begin(kReasons), std::end(kReasons),
+                                        [&](const auto& entry) { return word == entry.second; });
+        if (known == std::end(kReasons)) {
+            throw nlohmann::json::other_error::create(501, "unknown reason " + word, &json);
+        }
+        outcome.failure = known->first;
     }
-    // pid (name) state ppid ...: the start time is the 22nd field, the 20th after the
-    // name, which may itself hold blanks and parentheses.
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
+}
+
+std::vector<CardOutcome> PassOutcomes(const StatusLists& lists, const CardStore& store) {
+    std::unordered_map<CardId, std::pair<const StatusEntry*, bool>> results;
+    for (const StatusEntry& entry : lists.Succeeded()) {
+        results[entry.id] = {&entry, true};
     }
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string field;
-    for (int i = 0; i < 19 && fields >> field; ++i) {
+    for (const StatusEntry& entry : lists.Failed()) {
+        results[entry.id] = {&entry, false};
     }
-    std::uint64_t ticks = 0;
-    if (!(fields >> ticks)) {
-        return std::nullopt;
+    std::vector<CardOutcome> outcomes;
+    outcomes.reserve(results.size());
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        const auto found = results.find(store.IdAt(i));
+        if (found == results.end()) {
+            continue;
+        }
+        const ScreenInfo& card = store.At(i);
+        const auto [entry, succeeded] = found->second;
+        std::string model = ModelName(card.CardType);
+        outcomes.push_back({.address = entry->ipAddress,
+                            .port = card.NetPort,
+                            .model = model.empty() ? std::to_string(card.CardType) : model,
+                            .succeeded = succeeded,
+                            .failure = succeeded ? LinkFailure::None : entry->failure});
     }
-    return ticks;
+    return outcomes;
+}
+
+std::string SystemStatePath() {
+    return PathIn(SystemRuntimeStateDir(), "run.json");
+}
+
+std::string UserStatePath() {
+    return PathIn(UserRuntimeStateDir(), "run.json");
+}
+
+std::string DefaultStatePath() {
+    return PathIn(RuntimeStateDir(), "run.json");
+}
+
+std::string RunLockPath(const std::string& statePath) {
+    return (std::filesystem::path(statePath).parent_path() / "run.lock").string();
 }
 
 std::string RunStateFileText(const RunState& state) {
@@ -64,6 +124,9 @@ std::string RunStateFileText(const RunState& state) {
                                {"failed", pass->failed}};
         if (pass->ended) {
             last["ended"] = *pass->ended;
+        }
+        if (!pass->results.empty()) {
+            last["results"] = pass->results;
         }
         file["lastPass"] = last;
     }
@@ -91,11 +154,13 @@ std::optional<RunState> ReadRunState(const std::string& text) {
             if (!started) {
                 return std::nullopt;
             }
-            state.lastPass = RunState::Pass{.started = *started,
-                                            .ended = Time(pass, "ended"),
-                                            .cards = pass.value("cards", std::int64_t{0}),
-                                            .succeeded = pass.value("succeeded", std::int64_t{0}),
-                                            .failed = pass.value("failed", std::int64_t{0})};
+            state.lastPass =
+                RunState::Pass{.started = *started,
+                               .ended = Time(pass, "ended"),
+                               .cards = pass.value("cards", std::int64_t{0}),
+                               .succeeded = pass.value("succeeded", std::int64_t{0}),
+                               .failed = pass.value("failed", std::int64_t{0}),
+                               .results = pass.value("results", std::vector<CardOutcome>{})};
         }
         return state;
     } catch (const nlohmann::json::exception&) {

@@ -1,20 +1,17 @@
 #include "cli/Service.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
 
-#include "base/FileDescriptor.h"
 #include "base/FileIo.h"
+#include "base/JournalStream.h"
+#include "base/OpenFileLimit.h"
+#include "base/Process.h"
+#include "base/ProcessLock.h"
+#include "base/WakeSources.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
@@ -66,16 +63,6 @@ void JournalLog::Line(const std::string& text, LogPriority priority) {
     m_out << line << std::endl;
 }
 
-bool IsJournalStream(int fd) {
-    const char* stream = std::getenv("JOURNAL_STREAM");
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    char end = 0;
-    struct stat status {};
-    return stream != nullptr && std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) == 2 &&
-           fstat(fd, &status) == 0 && status.st_dev == device && status.st_ino == inode;
-}
-
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
                  const ClockSync& sync, std::string statePath, ServiceMetrics* metrics)
     : m_store(store),
@@ -83,14 +70,20 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_log(log),
       m_clock(clock),
       m_statePath(std::move(statePath)),
-      m_processStart(ProcessStartTicks(getpid()).value_or(0)),
+      m_processStart(ProcessStartTicks(CurrentProcessId()).value_or(0)),
       m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
       m_nextTick(std::chrono::steady_clock::now() + 1s),
       m_metrics(metrics) {}
 
 Service::~Service() {
-    if (m_stateWritten) {
+    if (!m_stateWritten) {
+        return;
+    }
+    // Only while the file is still this run's: another may have taken the path since.
+    const std::optional<std::string> text = ReadFileText(m_statePath);
+    const std::optional<RunState> state = text ? ReadRunState(*text) : std::nullopt;
+    if (state && state->pid == getpid() && state->processStart == m_processStart) {
         std::remove(m_statePath.c_str());
     }
 }
@@ -283,6 +276,9 @@ void Service::PassCounted(const PassCounts& counts) {
     m_log.Line(FormatText(kFmtPassEndedLine, static_cast<int>(counts.succeeded + counts.failed),
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
+    if (m_lists != nullptr) {
+        m_outcomes = PassOutcomes(*m_lists, m_store);
+    }
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
     if (m_metrics != nullptr) {
@@ -306,6 +302,7 @@ bool Service::SendBroadcastTime() {
 void Service::StartIpPass() {
     m_passStart = m_clock.Now();
     m_passEnd.reset();
+    m_outcomes.clear();
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassStarted(); });
     m_sender.StartIpPass();  // an empty card list ends the pass at once
     WriteState();
@@ -320,9 +317,10 @@ void Service::WriteState() {
             .cards = static_cast<std::int64_t>(m_passCounts.correcting + m_passCounts.succeeded +
                                                m_passCounts.failed),
             .succeeded = static_cast<std::int64_t>(m_passCounts.succeeded),
-            .failed = static_cast<std::int64_t>(m_passCounts.failed)};
+            .failed = static_cast<std::int64_t>(m_passCounts.failed),
+            .results = m_outcomes};
     }
-    const RunState state{.pid = getpid(),
+    const RunState state{.pid = CurrentProcessId(),
                          .processStart = m_processStart,
                          .settings = m_store.Path(),
                          .mode = ModeName(m_scheduler.CorrectMode),
@@ -355,35 +353,44 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     if (!SettingsFileThere(context)) {
         return kExitFailure;
     }
-    // SIGINT and SIGTERM end the loop, SIGHUP reloads; workers inherit the blocked mask.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    const FileDescriptor signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
-    const FileDescriptor resultFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    // The stop and reload requests are taken before any worker starts, which then
+    // leaves them to this thread.
+    WakeSources wake;
     // What ends run before its loop goes to standard error, as an error where that
     // is journald's stream.
     const auto fail = [&context](const std::string& text) {
-        context.err << (IsJournalStream(STDERR_FILENO) ? "<3>" : "") << "lumochron-cli: " << text
+        context.err << (IsJournalStream(kStandardError) ? "<3>" : "") << "lumochron-cli: " << text
                     << std::endl;
         return kExitFailure;
     };
-    if (signalFd.Get() < 0 || resultFd.Get() < 0) {
+    if (!wake.Ready()) {
         return fail(LoadResString(kMsgNoServiceLoop));
     }
     RaiseOpenFileLimit();
 
     CardStore store(context.settingsPath);
-    JournalLog log(context.out, Clock::System(), IsJournalStream(STDOUT_FILENO));
+    JournalLog log(context.out, Clock::System(), IsJournalStream(kStandardOutput));
     ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
     const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (failure && failure->unreadable) {
+        return fail(*failure->unreadable);
+    }
+    // One run of a user at a time, before anything is written: a second would take
+    // the first's state file, metrics and history.
+    const std::string statePath = DefaultStatePath();
+    const std::string lockPath = RunLockPath(statePath);
+    ProcessLock lock;
+    const ProcessLock::Outcome locked = lock.Take(lockPath);
+    if (locked == ProcessLock::Outcome::HeldByAnother) {
+        fail(FormatText(kFmtRunAlreadyRunning,
+                        lock.Holder() ? std::to_string(*lock.Holder()) : std::string("?"),
+                        lockPath));
+        return kExitAlreadyRunning;
+    }
+    if (locked == ProcessLock::Outcome::Failed) {
+        log.Line(FormatText(kFmtRunNotLocked, lock.Error()), LogPriority::Warning);
+    }
     if (failure) {
-        if (failure->unreadable) {
-            return fail(*failure->unreadable);
-        }
         log.Line(FormatText(kFmtCardListNotLoaded, store.Path(), CardListReason(*failure)),
                  LogPriority::Error);
     }
@@ -393,10 +400,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
             log.Line(*line, LogPriority::Warning);
         }
     }
-    IpPass pass(store, [fd = resultFd.Get()] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-    });
+    IpPass pass(store, [&wake] { wake.Post(); });
     pass.SetAligned(!options.noAlign);
     pass.KeepPaceIn(PaceFile::OfThisUser());
     // A card that stops answering is a warning; one that answers again, a notice.
@@ -420,9 +424,10 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
     });
     LanCorrections sender(pass);
-    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), statePath,
                     options.metricsFile.empty() ? nullptr : &metrics);
     pass.AddObserver(running);
+    running.ReportCardsOf(pass.Status());
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
     if (const std::optional<std::string> warning =
@@ -434,29 +439,18 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         running.OnWake(std::chrono::steady_clock::now());
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
             running.NextWake() - std::chrono::steady_clock::now());
-        pollfd fds[] = {{signalFd.Get(), POLLIN, 0},
-                        {resultFd.Get(), POLLIN, 0},
-                        {running.ClockFd(), POLLIN, 0}};
-        if (poll(fds, running.ClockFd() >= 0 ? 3 : 2,
-                 static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
-            continue;  // EINTR
+        const WakeSources::Woken woken = wake.Wait(wait, running.ClockFd());
+        if (woken.stop) {
+            break;
         }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo signal{};
-            if (read(signalFd.Get(), &signal, sizeof signal) == sizeof signal &&
-                signal.ssi_signo == SIGHUP) {
-                running.RequestReload();
-            } else {
-                break;
-            }
+        if (woken.reload) {
+            running.RequestReload();
         }
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t posted = 0;
-            [[maybe_unused]] const ssize_t read = ::read(resultFd.Get(), &posted, sizeof posted);
+        if (woken.posted) {
             pass.HandleResults();
             running.ReloadWhenIdle();
         }
-        if (fds[2].revents & POLLIN) {
+        if (woken.watched) {
             running.CheckClock();
         }
     }

@@ -5,9 +5,11 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
+#include "cli/RunState.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"
 #include "correction/CorrectionScheduler.h"
@@ -35,10 +37,6 @@ private:
     const Clock& m_clock;
     const bool m_toJournal;
 };
-
-// Whether the descriptor is the stream systemd connected to journald, which it names
-// in $JOURNAL_STREAM ("DEVICE:INODE"): not when the output was redirected since.
-bool IsJournalStream(int fd);
 
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
@@ -99,6 +97,10 @@ public:
     void ClockStepped(ClockChangeWatch::Change change, bool corrected) override;
     void PassCounted(const PassCounts& counts) override;
 
+    // The status lists of the pass the sender makes, whose results at the end of each
+    // pass the state file gives card by card.
+    void ReportCardsOf(const StatusLists& lists) { m_lists = &lists; }
+
 private:
     // SchedulerTimers: deadlines of the loop.
     void ArmIntervalTimer(std::chrono::milliseconds period) override;
@@ -139,5 +141,7 @@ private:
     std::optional<Clock::TimePoint> m_passStart;
     std::optional<Clock::TimePoint> m_passEnd;
     PassCounts m_passCounts;  // of the last pass, as far as it has come
+    const StatusLists* m_lists = nullptr;
+    std::vector<CardOutcome> m_outcomes;  // of the last pass, once it has ended
     ServiceMetrics* const m_metrics;
 };

@@ -6,9 +6,12 @@
 #include <ostream>
 
 #include "base/FileIo.h"
+#include "base/Process.h"
+#include "base/SystemTime.h"
 #include "cli/CliContext.h"
 #include "cli/RunState.h"
 #include "cli/Verbs.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -22,8 +25,7 @@ std::string Milliseconds(long microseconds) {
 
 std::string LocalTime(double unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = LocalTimeAt(seconds);
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return std::string(text, length);
@@ -56,16 +58,32 @@ nlohmann::json TimeJson(std::optional<double> time) {
 }  // namespace
 
 int RunStatus(CliContext& context, const StatusOptions& options) {
-    const std::string path = DefaultStatePath();
-    const std::optional<std::string> text = ReadFileText(path);
+    // Without a choice: this user's run when one runs, else the system service's.
+    std::vector<StateSource> sources;
+    if (options.scope != StatusScope::System) {
+        sources.push_back({UserStatePath(), false});
+    }
+    if (options.scope != StatusScope::User) {
+        sources.push_back({SystemStatePath(), true});
+    }
+    const auto [source, text] = ChooseState(sources, ProcessRuns);
+    const bool damaged = text && StateDamaged(*text);
     if (options.json) {
         const std::string state = text.value_or("");
-        context.out << StatusJson(state, ProcessRuns, ClockSync::System().Read()) << "\n";
+        context.out << StatusJson(state, ProcessRuns, ClockSync::System().Read(), source) << "\n";
+        if (damaged) {
+            context.err << "lumochron-cli: " << FormatText(kFmtStateDamaged, source.path) << "\n";
+        }
         return RunStateText(state, ProcessRuns) ? kExitOk : kExitFailure;
     }
-    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
+    context.out << ClockStateText(ClockSync::System().Read()) << "\n"
+                << FormatText(source.system ? kFmtSystemState : kFmtUserState, source.path) << "\n";
     if (!text) {
-        context.out << FormatText(kFmtStateUnreadable, path) << "\n";
+        context.out << FormatText(kFmtStateUnreadable, source.path) << "\n";
+        return kExitFailure;
+    }
+    if (damaged) {
+        context.err << "lumochron-cli: " << FormatText(kFmtStateDamaged, source.path) << "\n";
         return kExitFailure;
     }
     const std::optional<std::string> run = RunStateText(*text, ProcessRuns);
@@ -75,6 +93,21 @@ int RunStatus(CliContext& context, const StatusOptions& options) {
     }
     context.out << *run;
     return kExitOk;
+}
+
+ChosenState ChooseState(const std::vector<StateSource>& sources, const ProcessCheck& isRunning) {
+    ChosenState chosen;
+    for (const StateSource& source : sources) {
+        chosen = {source, ReadFileText(source.path)};
+        if (chosen.text && RunStateText(*chosen.text, isRunning)) {
+            break;
+        }
+    }
+    return chosen;
+}
+
+bool StateDamaged(const std::string& stateText) {
+    return !stateText.empty() && !ReadRunState(stateText);
 }
 
 std::string ClockStateText(const ClockSyncState& state) {
@@ -109,6 +142,16 @@ std::optional<std::string> RunStateText(const std::string& stateText,
             text += FormatText(kFmtLastPassEnded, started, took, cards,
                                static_cast<int>(pass->succeeded), static_cast<int>(pass->failed)) +
                     "\n";
+            // The cards that did not take the time, and why.
+            for (const CardOutcome& outcome : pass->results) {
+                if (!outcome.succeeded) {
+                    text += "  " +
+                            FormatText(kFmtCardFailedWhy,
+                                       outcome.address + ":" + std::to_string(outcome.port),
+                                       LinkFailureText(outcome.failure)) +
+                            "\n";
+                }
+            }
         } else {
             text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
         }
@@ -117,13 +160,19 @@ std::optional<std::string> RunStateText(const std::string& stateText,
 }
 
 std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunning,
-                       const ClockSyncState& clock) {
+                       const ClockSyncState& clock, const StateSource& source) {
     nlohmann::json status = {
+        {"schema", kStatusJsonSchema},
         {"clock",
          {{"synchronised", clock.synchronised},
           {"estimatedErrorSeconds", static_cast<double>(clock.estimatedErrorUs) / 1e6},
           {"maxErrorSeconds", static_cast<double>(clock.maxErrorUs) / 1e6}}},
+        {"stateFile", source.path.empty() ? nlohmann::json() : nlohmann::json(source.path)},
+        {"service", source.system ? "system" : "user"},
         {"running", false}};
+    if (StateDamaged(stateText)) {
+        status["error"] = FormatText(kFmtStateDamaged, source.path);
+    }
     const std::optional<RunState> state = RunningState(stateText, isRunning);
     if (!state) {
         return status.dump();
@@ -136,7 +185,8 @@ std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunni
                      pass->ended ? nlohmann::json(*pass->ended - pass->started) : nlohmann::json()},
                     {"cards", pass->cards},
                     {"succeeded", pass->succeeded},
-                    {"failed", pass->failed}};
+                    {"failed", pass->failed},
+                    {"results", pass->results}};
     }
     status.update({{"running", true},
                    {"pid", state->pid},

@@ -47,6 +47,7 @@ struct CorrectOptions {
     bool noAlign = false;
     bool requireSync = false;
     bool verbose = false;
+    bool json = false;        // correct ip: one JSON object with each card's result
     std::string metricsFile;  // run's Prometheus text file; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
@@ -78,7 +79,11 @@ struct CardOptions {
 int RunCards(CliContext& context, CardsAction action, const CardOptions& options);
 
 // status
+// Whose run status reads: this user's when one runs, else the system service's; or
+// the one chosen.
+enum class StatusScope { Any, System, User };
 struct StatusOptions {
     bool json = false;
+    StatusScope scope = StatusScope::Any;
 };
 int RunStatus(CliContext& context, const StatusOptions& options);

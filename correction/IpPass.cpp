@@ -1,13 +1,12 @@
 #include "correction/IpPass.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 
+#include "base/Threads.h"
 #include "correction/NeighbourWatch.h"
 #include "correction/SlotProcessors.h"
 #include "link/IpAddress.h"
@@ -127,14 +126,6 @@ Clock::TimePoint::duration LateAnswerAfter(const SendSlots& slots) {
     return kLateAnswer + 4 * slots.Spread();
 }
 
-void RaiseOpenFileLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));
     bool opened = false;
@@ -179,8 +170,7 @@ void IpPass::StartIpPass() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attributes,
-                              std::max<std::size_t>(kWorkerStackSize, PTHREAD_STACK_MIN));
+    pthread_attr_setstacksize(&attributes, ThreadStackSize(kWorkerStackSize));
     int budgetMs = kThreadRetryBudgetMs;
     const std::size_t count = m_store.Count();
     const SendSlots::Duration spacing =

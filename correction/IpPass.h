@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/SocketApi.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 #include "correction/CorrectionEvents.h"
@@ -16,7 +17,6 @@
 #include "correction/ResultQueue.h"
 #include "correction/SendSlots.h"
 #include "link/Clock.h"
-#include "link/SocketApi.h"
 
 class NeighbourWatch;
 class SlotProcessors;
@@ -81,11 +81,6 @@ void* CorrectionWorker(void* param);
 inline constexpr std::chrono::milliseconds kLateAnswer{100};
 Clock::TimePoint::duration LateAnswerAfter(const SendSlots& slots);
 
-// Each worker of a pass holds a socket: lifts the soft limit of open files to the
-// hard one, so that a long card list does not run out of them. For the programs
-// that run passes, once at start.
-void RaiseOpenFileLimit();
-
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three
 // counts told to its observers. It owns the status lists and is the only one that
@@ -104,7 +99,7 @@ public:
     // clock until they post, so these must outlive the workers (the system ones live
     // as long as the process).
     IpPass(const CardStore& store, std::function<void()> notify,
-           SocketApi& sockets = SocketApi::Posix(), const Clock& clock = Clock::System(),
+           SocketApi& sockets = SocketApi::System(), const Clock& clock = Clock::System(),
            ThreadStarter startThread = pthread_create);
     // Results of workers still running are dropped from now on.
     ~IpPass();

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/SocketApi.h"
 #include "link/Clock.h"
-#include "link/SocketApi.h"
 
 // Whether the PC knows the hardware address of each card of a pass by the card's slot.
 // A body sent to a card whose address the PC is still asking for waits in the

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/MachineIdentity.h"
+#include "base/ModuleDir.h"
 
 namespace {
 
@@ -13,33 +14,17 @@ constexpr const char* kHeader = "lumochron pace 1";
 // A pace file is a few lines; a larger one is not one.
 constexpr std::size_t kLargest = 4096;
 
-// An environment variable's value when it names an absolute path.
-std::optional<std::string> AbsoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
 }  // namespace
 
 PaceFile::PaceFile(std::string path, std::string machine)
     : m_path(std::move(path)), m_machine(std::move(machine)) {}
 
 std::optional<PaceFile> PaceFile::OfThisUser() {
-    std::string directory;
-    if (const auto state = AbsoluteVariable("STATE_DIRECTORY")) {
-        // systemd gives a unit's state directories separated by colons.
-        directory = state->substr(0, state->find(':'));
-    } else if (const auto xdg = AbsoluteVariable("XDG_STATE_HOME")) {
-        directory = *xdg + "/lumochron";
-    } else if (const auto home = AbsoluteVariable("HOME")) {
-        directory = *home + "/.local/state/lumochron";
-    } else {
+    const std::optional<std::string> directory = UserStateDir();
+    if (!directory) {
         return std::nullopt;
     }
-    return PaceFile(directory + "/pace", MachineIdentity());
+    return PaceFile(PathIn(*directory, "pace"), MachineIdentity());
 }
 
 std::optional<SendSlots::Duration> PaceFile::Read() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <cstddef>
 #include <vector>
@@ -30,6 +29,5 @@ public:
 private:
     SlotProcessors() = default;
 
-    cpu_set_t m_allowed{};
-    std::vector<int> m_processors;  // those in m_allowed, in order
+    std::vector<int> m_processors;  // those the thread may run on, in order
 };

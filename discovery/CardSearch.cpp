@@ -1,7 +1,6 @@
 #include "discovery/CardSearch.h"
 
-#include <arpa/inet.h>
-
+#include "base/Ipv4Text.h"
 #include "link/PortUDP.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -37,13 +36,8 @@ std::string SearchEndNote(const SearchOutcome& outcome, const FindLimits& limits
                 static_cast<int>(std::chrono::ceil<std::chrono::seconds>(limits.time).count()));
         case FindEnd::AnswerLimit:
             return FormatText(kFmtSearchAnswerLimit, static_cast<int>(limits.answers));
-        case FindEnd::BadAnswer: {
-            in_addr sender{};
-            sender.s_addr = outcome.badAnswerFrom;
-            char text[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &sender, text, sizeof text);
-            return FormatText(kFmtBadAnswer, text);
-        }
+        case FindEnd::BadAnswer:
+            return FormatText(kFmtBadAnswer, Ipv4Text(outcome.badAnswerFrom));
     }
     return {};
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/FileDescriptor.h"
+#include "base/SerialLine.h"
 #include "link/PortBase.h"
 
 // Frames over a serial line (RS-232, or RS-485 with many cards on one pair), to one
@@ -27,12 +27,13 @@ public:
     CPortCom(const CPortCom&) = delete;
     CPortCom& operator=(const CPortCom&) = delete;
 
-    // COM number 1..1024: COMn is /dev/ttyS(n-1), as Linux numbers its ports.
+    // COM number 1..1024 as the system names it: /dev/ttyS(n-1) on Linux, \\.\COMn
+    // on Windows.
     static std::string DeviceForNumber(int number);
 
     // Opens COM number 1..1024; a number outside touches no device.
     bool Open(int number, int baud, std::uint16_t cardAddress);
-    // Opens a device by its path, such as /dev/ttyUSB0. Raw mode, the rate, 8 data
+    // Opens a device by its name, such as /dev/ttyUSB0. Raw mode, the rate, 8 data
     // bits, no parity, one stop bit; the other line settings stay as the driver has
     // them. When the device opened but its set-up failed, the port stays open.
     bool Open(const std::string& device, int baud, std::uint16_t cardAddress);
@@ -42,21 +43,13 @@ public:
     bool SetBaudRate(int baud);
 
     int GetPortType() const override { return kPortSerial; }
-    bool IsOpen() const override { return m_fd.Get() >= 0; }
+    bool IsOpen() const override { return m_line.IsOpen(); }
     bool Write(const std::uint8_t* data, int length) override;
     int Read(std::uint8_t* buffer, int capacity) override;
     void Close() override;
 
 private:
-    // The line's TimedRead: ends when all count bytes have come, 5 ms per byte plus
-    // 500 ms after the start, 30 ms after the last byte, or at notAfter.
-    int ReadTimed(int offset, int count, SteadyTime notAfter);
-    // True when the line reported an error (framing, parity, overrun, break) since
-    // the last call; never on a device without error counters, such as a pty.
-    bool TakeLineErrors();
-
-    FileDescriptor m_fd;
+    SerialLine m_line;
     std::uint16_t m_destination = 0;  // the card address
-    long long m_lineErrors = 0;
     OpenFailure m_openFailure = OpenFailure::None;
 };

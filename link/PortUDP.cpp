@@ -13,7 +13,6 @@ constexpr int kTimeoutMs = 500;
 using Steady = std::chrono::steady_clock;
 constexpr int kSocketBufferSize = 2048;
 constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFF;
-constexpr std::uint32_t kAnyAddress = 0;
 
 }  // namespace
 
@@ -50,14 +49,14 @@ bool CPortUDP::Open(const char* address, std::uint16_t port, bool bind) {
     m_localAddresses.clear();
     m_sendFromEach = false;
     if (bind) {
-        // Bound to one unicast address, a socket receives no broadcast: a broadcast
-        // port binds the wildcard address and names its source on every send.
+        // Bound to one unicast address, a socket receives no broadcast on every system:
+        // a broadcast port is bound for all the addresses it sends from.
         m_sendFromEach = address == nullptr;
         m_localAddresses =
             m_sendFromEach ? GetBroadcastSources() : std::vector<std::uint32_t>{GetLocalIp()};
         if (m_localAddresses.empty() ||
-            !m_sockets.Bind(m_socket, m_sendFromEach ? kAnyAddress : m_localAddresses.front(),
-                            port)) {
+            !(m_sendFromEach ? m_sockets.BindSources(m_socket, m_localAddresses, port)
+                             : m_sockets.Bind(m_socket, m_localAddresses.front(), port))) {
             return false;
         }
     }

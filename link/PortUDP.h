@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/SocketApi.h"
 #include "link/PortBase.h"
-#include "link/SocketApi.h"
 
 constexpr std::uint16_t kCardUdpPort = 5005;
 
 // Frames as UDP datagrams, to 255.255.255.255 (broadcast) or to one card's address.
 class CPortUDP : public CPortBase {
 public:
-    explicit CPortUDP(SocketApi& sockets = SocketApi::Posix());
+    explicit CPortUDP(SocketApi& sockets = SocketApi::System());
     ~CPortUDP() override;
     CPortUDP(const CPortUDP&) = delete;
     CPortUDP& operator=(const CPortUDP&) = delete;

@@ -289,6 +289,16 @@ constexpr TextFormat<std::string_view, std::string_view> kFmtCardListNotLoaded{8
 constexpr TextFormat<std::string_view> kFmtBadCardAddress{860};
 // "metrics not written, until they can be: %s"
 constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
+
+// Which state file status read, and one it cannot take.
+// "state of the system service: %s"
+constexpr TextFormat<std::string_view> kFmtSystemState{862};
+// "state of this user's run: %s"
+constexpr TextFormat<std::string_view> kFmtUserState{863};
+// "%s is damaged: it is no state file that run wrote"
+constexpr TextFormat<std::string_view> kFmtStateDamaged{864};
+// "no adapter can broadcast: none is up with an IPv4 address and a broadcast address"
+constexpr int kMsgNoBroadcastAdapter = 865;
 // A settings file named on the command line, and run's start.
 // "the settings file %s does not exist; cards add, cards import and find --add create it"
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
@@ -296,6 +306,10 @@ constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created th
 constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
 // "datagrams passed over, not the card's reply: %d"
 constexpr TextFormat<int> kFmtSkippedDatagrams{883};
+// "run is already running for this user (pid %s, which holds %s); this one does not start"
+constexpr TextFormat<std::string_view, std::string_view> kFmtRunAlreadyRunning{884};
+// "cannot take the lock %s; a second run of this user would not be refused"
+constexpr TextFormat<std::string_view> kFmtRunNotLocked{885};
 
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"

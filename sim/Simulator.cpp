@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/SendSource.h"
+#include "base/posix/SendSource.h"
 #include "sim/ArrivalTime.h"
 #include "sim/CardBehaviour.h"
 #include "sim/EthernetFrame.h"

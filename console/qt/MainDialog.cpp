@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "base/SocketApi.h"
 #include "cardlist/StartupSettings.h"
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/Autostart.h"
@@ -16,7 +17,6 @@
 #include "console/qt/ControlIds.h"
 #include "console/qt/LaterDialog.h"
 #include "discovery/qt/DialogGroupFind.h"
-#include "link/SocketApi.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"
@@ -116,7 +116,7 @@ CMainDialog::CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister&
               // A worker's thread: the results are handled on the window's own.
               QMetaObject::invokeMethod(this, &CMainDialog::OnCorrectResult, Qt::QueuedConnection);
           },
-          SocketApi::Posix(), *m_setup.clock)),
+          SocketApi::System(), *m_setup.clock)),
       m_cardList(new CScreenListDlg(store, reach, m_pass->Status(), m_boxes, *m_setup.clock, this)),
       m_clockChanges(*m_setup.clock) {
     // The card list loads before anything else is read, and a bad card address is

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/ModuleDir.h"
+#include "base/OpenFileLimit.h"
 #include "console/Autostart.h"
 #include "console/LanguageChoice.h"
 #include "console/qt/MainDialog.h"

@@ -1,19 +1,20 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 // A directory of its own for one test, removed with everything in it afterwards.
 class TempDir {
 public:
+    // Under a name no other test takes: made only when it was not there.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
+        std::random_device random;
+        do {
+            m_path = std::filesystem::temp_directory_path() / ("lumo-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(m_path));
     }
     ~TempDir() { std::filesystem::remove_all(m_path); }
     TempDir(const TempDir&) = delete;

@@ -1,7 +1,6 @@
 #include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
 #include "cli/CliContext.h"
 #include "cli/RunState.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"run", "now"}, "now"},
         {{"run", "--no-align=maybe"}, "--no-align"},
         {{"status", "now"}, "now"},
+        {{"status", "--system", "--user"}, "--system excludes --user"},
+        {{"correct", "ip", "--json", "--verbose"}, "--verbose excludes --json"},
         {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model \"LM9900\""},
         {{"cards", "remove", "-1"},
          "\"-1\" is neither a card's index in cards list nor its address (A or A:PORT)"},
@@ -189,9 +192,9 @@ public:
 private:
     void Set(const std::optional<std::string>& value) {
         if (value) {
-            setenv(m_name, value->c_str(), 1);
+            SetEnvironment(m_name, value->c_str());
         } else {
-            unsetenv(m_name);
+            UnsetEnvironment(m_name);
         }
     }
     const char* m_name;
@@ -270,12 +273,12 @@ TEST(CommandLineTest, NamedSettingsFileMustExistUnlessTheVerbCreatesIt) {
 }
 
 // status gives the PC clock's state and says whether run is running: from a state
-// file whose process is there and started when the file says. A file left by a run
-// that was killed outright, its pid now another process's, says nothing.
+// file whose process is there and started when the file says, which it names. A file
+// left by a run that was killed outright, its pid now another process's, says nothing.
 TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
-    const std::string pid = std::to_string(getpid());
-    const std::string started = std::to_string(ProcessStartTicks(getpid()).value());
-    const std::string later = std::to_string(ProcessStartTicks(getpid()).value() + 1);
+    const std::string pid = std::to_string(CurrentProcessId());
+    const std::string started = std::to_string(ProcessStartTicks(CurrentProcessId()).value());
+    const std::string later = std::to_string(ProcessStartTicks(CurrentProcessId()).value() + 1);
     struct Case {
         const char* name;
         std::optional<std::string> stateFile;
@@ -287,27 +290,34 @@ TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
         {"its pid used again", R"({"pid":)" + pid + R"(,"processStart":)" + later + "}", false},
         {"no start time", R"({"pid":)" + pid + "}", false},
     };
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string kept = runtime != nullptr ? runtime : "";
     for (const Case& c : cases) {
         TempDir dir;
         if (c.stateFile) {
             std::filesystem::create_directory(dir.Path() / "lumochron");
             WriteBytes(dir.File("lumochron/run.json"), *c.stateFile);
         }
-        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-        const CliRun run = RunCli({"status"});
+        // The state file's folder on Linux, and on Windows (whose names ignore case).
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().string());
+        const ScopedEnv localAppData("LOCALAPPDATA", dir.Path().string());
+        // This user's state only: another test's run may be the system's meanwhile.
+        const CliRun run = RunCli({"status", "--user"});
         EXPECT_EQ(run.exitCode, c.running ? kExitOk : kExitFailure) << c.name;
         EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
-        EXPECT_NE(
-            run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
-            std::string::npos)
-            << c.name << ": " << run.out;
-    }
-    if (runtime != nullptr) {
-        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_NE(run.out.find("\nstate of this user's run: " + UserStatePath() + "\n"),
+                  std::string::npos)
+            << run.out;
+        // A file that is no state file run wrote is an error that says so.
+        const bool damaged = c.stateFile && c.stateFile->find("processStart") == std::string::npos;
+        if (damaged) {
+            EXPECT_EQ(run.err, "lumochron-cli: " + UserStatePath() +
+                                   " is damaged: it is no state file that run wrote\n")
+                << c.name;
+        } else {
+            EXPECT_NE(
+                run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
+                std::string::npos)
+                << c.name << ": " << run.out;
+        }
     }
 }
 

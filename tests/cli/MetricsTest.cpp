@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "base/FileDescriptor.h"
 #include "tests/cardlist/TempDir.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TestClock.h"
 
 namespace {
@@ -61,7 +63,7 @@ MetricsSnapshot TwoCards() {
     CardFigures answering;
     answering.address = "10.78.0.1:5005";
     answering.model = "LM2100";
-    answering.mode = "network";
+    answering.link = "network";
     answering.lastSuccess = 1715953509.5;
     answering.lastAttempt = 1715953509.5;
     answering.lastSucceeded = true;
@@ -72,7 +74,7 @@ MetricsSnapshot TwoCards() {
     CardFigures silent;
     silent.address = "10.78.0.2:5005";
     silent.model = "LM3100";
-    silent.mode = "network";
+    silent.link = "network";
     silent.lastAttempt = 1715953512;
     silent.reachPasses = 1;
     silent.failures = 1;
@@ -110,6 +112,31 @@ TEST(MetricsTextTest, FollowsTheExpositionFormatAndNaming) {
     }
 }
 
+// A label means one thing across the file: only address, which names the card every
+// card series is of, is on more than one metric. A join (group_left) of two metrics
+// whose labels share a name would overwrite one value with the other.
+TEST(MetricsTextTest, EachLabelNameIsOfOneMetricSaveTheCardsAddress) {
+    const std::regex label(R"(([a-z_]+)="[^"]*")");
+    std::map<std::string, std::set<std::string>> metricsOf;
+    for (const std::string& line : Lines(MetricsText(TwoCards()))) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::string name = line.substr(0, line.find_first_of("{ "));
+        const std::string labels = line.substr(name.size());
+        for (auto it = std::sregex_iterator(labels.begin(), labels.end(), label);
+             it != std::sregex_iterator(); ++it) {
+            metricsOf[(*it)[1]].insert(name);
+        }
+    }
+    for (const auto& [labelName, metrics] : metricsOf) {
+        if (labelName != "address") {
+            EXPECT_EQ(metrics.size(), 1u) << labelName << " is on " << metrics.size() << " metrics";
+        }
+    }
+    EXPECT_EQ(metricsOf["link"], std::set<std::string>{"lumochron_card_info"});
+}
+
 TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
     const std::string text = MetricsText(TwoCards());
     const std::pair<const char*, const char*> expected[] = {
@@ -123,7 +150,7 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_pass_last_start_timestamp_seconds", "1715953509.25"},
         {"lumochron_passes_total", "7"},
         {"lumochron_broadcast_last_timestamp_seconds", "0"},
-        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",mode=\"network\"}", "1"},
+        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",link=\"network\"}", "1"},
         {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.1:5005\"}",
          "1715953509.5"},
         {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.2:5005\"}", "0"},
@@ -145,7 +172,7 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
 // Nothing has happened yet: every figure is there, as 0; no card, no card samples.
 TEST(MetricsTextTest, FiguresThatExistAreZeroNotMissing) {
     MetricsSnapshot snapshot;
-    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .mode = "network"});
+    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .link = "network"});
     const std::string text = MetricsText(snapshot);
     for (const char* series :
          {"lumochron_require_sync_skips_total", "lumochron_broadcast_failures_total",
@@ -284,7 +311,7 @@ TEST_F(ServiceMetricsTest, PassAndCardFigures) {
     EXPECT_FALSE(failed->lastSucceeded);
     EXPECT_EQ(failed->failures, 1u);
     EXPECT_EQ(failed->model, "LM2100");
-    EXPECT_EQ(failed->mode, "network");
+    EXPECT_EQ(failed->link, "network");
     EXPECT_EQ(Card(snapshot, "10.78.0.3:5005")->corrections, 1u);
 }
 
@@ -385,7 +412,9 @@ TEST_F(ServiceMetricsTest, HistoryOutlivesARestart) {
     EXPECT_EQ(Count(ReadBytes(history), "10.78.0.3:5005"), 0u) << ReadBytes(history);
     struct stat status {};
     ASSERT_EQ(stat(history.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 077, 0u);
+    if (FilesHaveModeBits()) {
+        EXPECT_EQ(status.st_mode & 077, 0u);
+    }
 }
 
 // A damaged history is left out whole, and said; the figures start afresh and the
@@ -458,16 +487,16 @@ TEST(CardHistoryPathTest, InTheFirstStateDirectoryOfTheUnit) {
         before ? std::optional<std::string>(before) : std::nullopt;
     for (const Case& c : cases) {
         if (c.directories) {
-            setenv("STATE_DIRECTORY", c.directories, 1);
+            SetEnvironment("STATE_DIRECTORY", c.directories);
         } else {
-            unsetenv("STATE_DIRECTORY");
+            UnsetEnvironment("STATE_DIRECTORY");
         }
         EXPECT_EQ(CardHistoryPath(), c.path) << (c.directories ? c.directories : "unset");
     }
     if (saved) {
-        setenv("STATE_DIRECTORY", saved->c_str(), 1);
+        SetEnvironment("STATE_DIRECTORY", saved->c_str());
     } else {
-        unsetenv("STATE_DIRECTORY");
+        UnsetEnvironment("STATE_DIRECTORY");
     }
 }
 
@@ -485,7 +514,9 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
     EXPECT_EQ(ReadBytes(path), "new\n");
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    if (FilesHaveModeBits()) {
+        EXPECT_EQ(status.st_mode & 07777, 0644u);
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
 #include "cli/Metrics.h"
 #include "cli/RunState.h"
 #include "cli/StatusVerb.h"
@@ -346,41 +345,6 @@ TEST_F(ServiceTest, ReloadsHaveTheirPriorities) {
                   "<5>reloaded " + settingsPath + ": 3 cards"}));
 }
 
-// Journald names its stream by device and inode; output redirected elsewhere since
-// (a pipe, a file) is not the journal, nor is a stream it does not name.
-TEST(JournalStreamTest, IsTheStreamJournaldNamed) {
-    TempDir dir;
-    const std::string path = dir.File("stream");
-    WriteBytes(path, "");
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct stat status {};
-    ASSERT_EQ(fstat(fd, &status), 0);
-    const std::string named = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    struct Case {
-        std::optional<std::string> stream;
-        bool journal;
-    };
-    const Case cases[] = {
-        {std::nullopt, false},
-        {"", false},
-        {named, true},
-        {std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino + 1), false},
-        {named + "x", false},
-        {"journal", false},
-    };
-    for (const Case& c : cases) {
-        if (c.stream) {
-            setenv("JOURNAL_STREAM", c.stream->c_str(), 1);
-        } else {
-            unsetenv("JOURNAL_STREAM");
-        }
-        EXPECT_EQ(IsJournalStream(fd), c.journal) << c.stream.value_or("unset");
-    }
-    unsetenv("JOURNAL_STREAM");
-    close(fd);
-}
-
 // What run logs is what it does. In each mode the start and an interval say what is
 // sent; without a mode nothing ever is, which the start says once, and an interval or
 // a set clock sends nothing and says nothing of a correction.
@@ -462,13 +426,13 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
         ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
         const std::string started = ReadBytes(path);
         const auto isUs = [](long pid, std::uint64_t startTicks) {
-            return pid == getpid() && startTicks == ProcessStartTicks(getpid());
+            return pid == CurrentProcessId() && startTicks == ProcessStartTicks(CurrentProcessId());
         };
         ASSERT_TRUE(RunStateText(started, isUs));
-        EXPECT_EQ(
-            RunStateText(started, isUs)
-                ->find("run is running: pid " + std::to_string(getpid()) + ", IP mode every 600 s"),
-            0u);
+        EXPECT_EQ(RunStateText(started, isUs)
+                      ->find("run is running: pid " + std::to_string(CurrentProcessId()) +
+                             ", IP mode every 600 s"),
+                  0u);
         EXPECT_FALSE(RunStateText(started, [](long, std::uint64_t) { return false; }));
 
         clock.Advance(600);
@@ -487,6 +451,158 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
                   std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The state file gives the last pass's result card by card, in list order, each
+// failure with its reason; status says which cards failed and why, and status --json
+// gives the records. A new pass starts without the old results.
+TEST_F(ServiceTest, StateFileGivesEachCardsResult) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    CardStore cards(settingsPath);
+    Service running(cards, sender, journal, clock, sync, path);
+    StatusLists lists;
+    running.ReportCardsOf(lists);
+    WriteBytes(settingsPath,
+               "[INIT]\nnSel=0\nTimer=600\nCorrectMode=1\nnCount=3\n"
+               "[Screen1]\nIpAddress=10.78.0.1\nNetPort=5005\nCardType=21\n"
+               "[Screen2]\nIpAddress=10.78.0.2\nNetPort=5006\nCardType=31\n"
+               "[Screen3]\nIpAddress=10.78.0.3\nNetPort=5005\nCardType=99\n");
+    ASSERT_FALSE(cards.LoadCardList());
+    ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+    lists.Begin(
+        {{cards.IdAt(0), "10.78.0.1"}, {cards.IdAt(1), "10.78.0.2"}, {cards.IdAt(2), "10.78.0.3"}});
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
+    lists.RecordFailure(cards.IdAt(2), LinkFailure::Refused);
+    lists.RecordSuccess(cards.IdAt(0));
+    lists.RecordFailure(cards.IdAt(1), LinkFailure::NoReply);
+    running.PassCounted({0, 1, 2});
+
+    const std::string state = ReadBytes(path);
+    const std::optional<RunState> read = ReadRunState(state);
+    ASSERT_TRUE(read && read->lastPass) << state;
+    const std::vector<CardOutcome> expected = {
+        {"10.78.0.1", 5005, "LM2100", true, LinkFailure::None},
+        {"10.78.0.2", 5006, "LM3100", false, LinkFailure::NoReply},
+        {"10.78.0.3", 5005, "99", false, LinkFailure::Refused},
+    };
+    EXPECT_EQ(read->lastPass->results, expected) << state;
+
+    const auto anyPid = [](long, std::uint64_t) { return true; };
+    const std::string text = RunStateText(state, anyPid).value_or("");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_NE(text.find("\n  10.78.0.2:5006 failed: no reply within the attempts\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  10.78.0.3:5005 failed: "), std::string::npos) << text;
+
+    const std::string json = StatusJson(state, anyPid, {}, {path, false});
+    const std::pair<const char*, const char*> fields[] = {
+        {"/lastPass/results/0/address", "\"10.78.0.1\""},
+        {"/lastPass/results/0/succeeded", "true"},
+        {"/lastPass/results/0/reason", "null"},
+        {"/lastPass/results/0/reasonText", "null"},
+        {"/lastPass/results/1/port", "5006"},
+        {"/lastPass/results/1/model", "\"LM3100\""},
+        {"/lastPass/results/1/reason", "\"no_reply\""},
+        {"/lastPass/results/1/reasonText", "\"no reply within the attempts\""},
+        {"/lastPass/results/2/reason", "\"refused\""},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(json, pointer), value) << pointer << " in " << json;
+    }
+
+    clock.Advance(600);
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    EXPECT_EQ(JsonAt(ReadBytes(path), "/lastPass/results"), std::nullopt) << ReadBytes(path);
+}
+
+// A record of an unknown reason, or of a field of another type, makes the file no
+// state file that run wrote.
+TEST(StatusTextTest, DamagedResultsAreADamagedFile) {
+    const std::string head = R"({"pid":12,"processStart":5,"lastPass":{"started":1,"results":[)";
+    const std::string good =
+        R"({"address":"10.78.0.1","port":5005,"model":"LM2100","succeeded":false,"reason":"no_reply"})";
+    EXPECT_FALSE(StateDamaged(head + good + "]}}"));
+    for (
+        const std::string record :
+        {R"({"address":"10.78.0.1","port":5005,"model":"LM2100","succeeded":false,"reason":"x"})",
+         R"({"address":"10.78.0.1","port":"5005","model":"LM2100","succeeded":true,"reason":null})",
+         R"({"address":"10.78.0.1","model":"LM2100","succeeded":true,"reason":null})",
+         R"("10.78.0.1")"}) {
+        EXPECT_TRUE(StateDamaged(head + record + "]}}")) << record;
+    }
+}
+
+// status reads this user's run when one runs, else the system service's; with one
+// chosen, only that one. It says which file it read, also of a run that is gone.
+TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
+    TempDir dir;
+    const StateSource user{dir.File("user/run.json"), false};
+    const StateSource system{dir.File("system/run.json"), true};
+    const auto write = [](const StateSource& source, const char* text) {
+        std::filesystem::create_directories(std::filesystem::path(source.path).parent_path());
+        if (text) {
+            WriteBytes(source.path, text);
+        } else {
+            std::filesystem::remove(source.path);
+        }
+    };
+    // pid 1 runs, pid 2 is gone.
+    const auto isRunning = [](long pid, std::uint64_t) { return pid == 1; };
+    const char* runs = R"({"pid":1,"processStart":5})";
+    const char* gone = R"({"pid":2,"processStart":5})";
+    struct Case {
+        const char* name;
+        const char* userFile;  // nullptr for none
+        const char* systemFile;
+        bool both;  // else the user's only
+        const StateSource* chosen;
+    };
+    const Case cases[] = {
+        {"the user's runs", runs, runs, true, &user},
+        {"only the system's runs", gone, runs, true, &system},
+        {"no user state", nullptr, runs, true, &system},
+        {"neither runs", gone, gone, true, &system},
+        {"the user's chosen", gone, runs, false, &user},
+    };
+    for (const Case& c : cases) {
+        write(user, c.userFile);
+        write(system, c.systemFile);
+        const ChosenState chosen =
+            ChooseState(c.both ? std::vector{user, system} : std::vector{user}, isRunning);
+        EXPECT_EQ(chosen.source.path, c.chosen->path) << c.name;
+        EXPECT_EQ(chosen.source.system, c.chosen->system) << c.name;
+    }
+    const std::string json = StatusJson("not json", isRunning, {}, system);
+    EXPECT_EQ(JsonAt(json, "/schema"), "1");
+    EXPECT_EQ(JsonAt(json, "/service"), "\"system\"");
+    EXPECT_EQ(JsonAt(json, "/stateFile"), nlohmann::json(system.path).dump());
+    EXPECT_EQ(JsonAt(json, "/running"), "false");
+    EXPECT_EQ(
+        JsonAt(json, "/error"),
+        nlohmann::json(system.path + " is damaged: it is no state file that run wrote").dump());
+    EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
+}
+
+// A run that stops removes its state file only while the file is its own: one that
+// another run has written since stays for status to read.
+TEST_F(ServiceTest, StoppingRemovesOnlyItsOwnStateFile) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    WriteSettings(0, 1, 600);
+    RunState anotherRun;
+    anotherRun.pid = getpid() + 1;
+    anotherRun.processStart = 7;
+    const std::string another = RunStateFileText(anotherRun);
+    {
+        CardStore cards(settingsPath);
+        Service running(cards, sender, journal, clock, sync, path);
+        ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        WriteBytes(path, another);
+    }
+    EXPECT_EQ(ReadBytes(path), another);
 }
 
 // A state file that could not be written (a full disk; here a file where its
@@ -633,25 +749,6 @@ TEST(StatusTextTest, JsonForScripts) {
                                 [](long, std::uint64_t) { return false; }, clock),
                      "/running"),
               "false");
-}
-
-// The start time names one process: this one's is there and stays, a child's goes
-// with the child, and no two processes alive share one pid.
-TEST(StatusTextTest, ProcessStartTicks) {
-    const std::optional<std::uint64_t> own = ProcessStartTicks(getpid());
-    ASSERT_TRUE(own);
-    EXPECT_EQ(ProcessStartTicks(getpid()), own);
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(ProcessStartTicks(child));  // ended, not yet reaped
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_FALSE(ProcessStartTicks(child));
-    EXPECT_FALSE(ProcessStartTicks(0));
-    EXPECT_FALSE(ProcessStartTicks(-1));
 }
 
 TEST(StatusTextTest, ClockLine) {

@@ -1,6 +1,5 @@
 #include "correction/IpPass.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Ipv4Text.h"
 #include "correction/CorrectionScheduler.h"
 #include "correction/LanCorrections.h"
 #include "correction/NeighbourWatch.h"
@@ -24,6 +24,7 @@
 #include "link/LocalIp.h"
 #include "link/PortUDP.h"
 #include "res/StringTable.h"
+#include "tests/cardlist/TempDir.h"
 #include "tests/correction/CorrectionDoubles.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeSocketApi.h"
@@ -33,9 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::uint32_t Address(const std::string& text) {
-    in_addr address{};
-    inet_pton(AF_INET, text.c_str(), &address);
-    return address.s_addr;
+    return ParseIpv4(text).value_or(0);
 }
 
 // A card's reply as it comes over UDP: its payload in a frame to the PC.
@@ -211,10 +210,8 @@ protected:
         return sent;
     }
 
-    std::filesystem::path directory = [] {
-        char pattern[] = "/tmp/ippass-XXXXXX";
-        return std::filesystem::path(mkdtemp(pattern));
-    }();
+    TempDir made;
+    std::filesystem::path directory = made.Path();
     FakeSocketApi sockets;
     Cards cards;
     TestClock clock;

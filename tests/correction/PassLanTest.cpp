@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "correction/LanCorrections.h"
 #include "discovery/CardSearch.h"
 #include "tests/correction/CorrectionDoubles.h"
+#include "tests/support/JsonText.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
@@ -172,6 +174,31 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
     EXPECT_NE(oneFailed.out.find("10.78.1.1 failed\n"), std::string::npos) << oneFailed.out;
     EXPECT_NE(oneFailed.out.find("2 cards: 1 succeeded, 1 failed\n"), std::string::npos)
         << oneFailed.out;
+
+    // For a script: one object, each card's record in list order, the same exit code.
+    const CommandResult json =
+        RunCli({"--lang", "en", "--config", WriteSettings({"10.78.1.1", "10.78.0.1"}), "correct",
+                "ip", "--json"},
+               30s);
+    EXPECT_EQ(json.exitCode, 5) << json.err;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+    const std::pair<const char*, const char*> fields[] = {
+        {"/schema", "1"},
+        {"/cards", "2"},
+        {"/succeeded", "1"},
+        {"/failed", "1"},
+        {"/results/0/address", "\"10.78.1.1\""},
+        {"/results/0/port", "5005"},
+        {"/results/0/succeeded", "false"},
+        {"/results/0/reason", "\"no_reply\""},
+        {"/results/0/reasonText", "\"no reply within the attempts\""},
+        {"/results/1/address", "\"10.78.0.1\""},
+        {"/results/1/succeeded", "true"},
+        {"/results/1/reason", "null"},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(json.out, pointer), value) << pointer << " in " << json.out;
+    }
 }
 
 // A one-shot correct ip keeps the pace its sends kept in the user's state directory,
@@ -261,6 +288,50 @@ TEST_F(PassLanTest, RunCorrectsAtTheIntervalUntilTerminated) {
     EXPECT_NE(result.out.find("pass ended: 2 cards, 2 succeeded, 0 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
+}
+
+// One run of a user at a time. A second refuses to start (exit 9), names the run
+// that holds the lock and leaves its state alone, so status still sees the first.
+// The lock goes with the process, also one killed outright: then a run starts again.
+TEST_F(PassLanTest, ASecondRunOfTheUserRefusesToStart) {
+    StartCards({"--card", "10.78.0.1"});
+    const std::string settings = WriteSettings({"10.78.0.1"}, "nSel=0\nTimer=600\nCorrectMode=1\n");
+    const auto run = [&settings](const char* signal, const char* seconds) {
+        return std::vector<std::string>{
+            "timeout", "--preserve-status", "-s",     signal, seconds, CliProgram(), "--lang",
+            "en",      "--config",          settings, "run"};
+    };
+    const std::filesystem::path state = directory / "lumochron" / "run.json";
+    CommandResult first;
+    std::thread firstRun([&] { first = RunCommand(run("TERM", "4"), 30s); });
+    for (int i = 0; i < 50 && !std::filesystem::exists(state); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(state));
+    std::ifstream stateFile(state);
+    const std::string stateText(std::istreambuf_iterator<char>(stateFile), {});
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(stateText, found, std::regex(R"("pid":(\d+))"))) << stateText;
+    const std::string pid = found[1];
+
+    const CommandResult second = RunCommand(run("TERM", "3"), 30s);
+    EXPECT_EQ(second.exitCode, 9) << second.out;
+    EXPECT_EQ(second.err, "lumochron-cli: run is already running for this user (pid " + pid +
+                              ", which holds " + (directory / "lumochron" / "run.lock").string() +
+                              "); this one does not start\n");
+    EXPECT_EQ(second.out, "");
+    const CommandResult status = RunCli({"--lang", "en", "status"}, 10s);
+    EXPECT_EQ(status.exitCode, 0) << status.out;
+    EXPECT_NE(status.out.find("run is running: pid " + pid + ","), std::string::npos) << status.out;
+    firstRun.join();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_FALSE(std::filesystem::exists(state));
+
+    const CommandResult killed = RunCommand(run("KILL", "2"), 30s);
+    EXPECT_EQ(killed.exitCode, -1);
+    const CommandResult after = RunCommand(run("TERM", "2"), 30s);
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.err, "");
 }
 
 // Terminated while a silent card is still being tried, the service waits for the

@@ -1,6 +1,6 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include "base/Ipv4Text.h"
 #include "discovery/CardSearch.h"
 #include "discovery/DiscoveryRow.h"
 #include "res/StringTable.h"
@@ -71,7 +71,7 @@ TEST(DiscoveryRowTest, NoteOfASearchThatALimitOrABadAnswerEnded) {
     };
     for (const Case& c : cases) {
         SetLanguage(c.language);
-        const SearchOutcome outcome{.end = c.end, .badAnswerFrom = inet_addr("10.77.128.3")};
+        const SearchOutcome outcome{.end = c.end, .badAnswerFrom = *ParseIpv4("10.77.128.3")};
         EXPECT_EQ(SearchEndNote(outcome, limits), c.note);
     }
     SetLanguage(Language::English);

@@ -1,4 +1,5 @@
 // What correct ip --verbose and run tell of each card's reach, against simulated cards.
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 
@@ -11,6 +12,9 @@ using namespace std::chrono_literals;
 
 class CardReachTest : public LanTest {
 protected:
+    // run's state file and lock go to the test's directory.
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1); }
+
     // A settings file with these card addresses and the [INIT] keys given.
     std::string Settings(const std::vector<std::string>& addresses, const std::string& init = "") {
         std::string text = "[INIT]\nnCount=" + std::to_string(addresses.size()) + "\n" + init;

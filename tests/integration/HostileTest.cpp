@@ -133,8 +133,9 @@ TEST_F(HostileTest, CorrectIpTakesOnlyEachCardsOwnReply) {
                                                                               {"10.78.0.4", 1},
                                                                               {"10.78.0.5", 1},
                                                                               {"10.78.0.6", 3}}) {
+        const std::string& address = card;
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                                [&card](const SimRequest& r) { return r.card == card; }),
+                                [&address](const SimRequest& r) { return r.card == address; }),
                   sent)
             << card;
     }

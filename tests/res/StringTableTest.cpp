@@ -11,6 +11,7 @@
 
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ std::string Conversions(const std::string& text) {
 class LocaleTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        unsetenv("LANG");
+        UnsetEnvironment("LC_ALL");
+        UnsetEnvironment("LC_MESSAGES");
+        UnsetEnvironment("LANG");
     }
 };
 
@@ -61,11 +62,11 @@ TEST_F(LocaleTest, FollowsTheFirstLocaleVariableThatIsSet) {
     for (const Case& c : cases) {
         TearDown();
         if (c.lcAll)
-            setenv("LC_ALL", c.lcAll, 1);
+            SetEnvironment("LC_ALL", c.lcAll);
         if (c.lcMessages)
-            setenv("LC_MESSAGES", c.lcMessages, 1);
+            SetEnvironment("LC_MESSAGES", c.lcMessages);
         if (c.lang)
-            setenv("LANG", c.lang, 1);
+            SetEnvironment("LANG", c.lang);
         EXPECT_EQ(LanguageFromEnvironment(), c.expected)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
             << (c.lang ? c.lang : "-");
@@ -87,11 +88,10 @@ TEST(StringTable, UnknownNumberGivesEmptyText) {
 }
 
 TEST(StringTable, EveryNumberTheProgramUsesHasBothTexts) {
-    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303, 389, 468,
-                        469, 486, 487, 488, 490, 491, 515, 516, 520, 521, 522, 523, 524, 539,
-                        540, 541, 542, 558, 559, 563, 564, 565, 566, 567, 568, 569, 570, 571,
-                        573, 574, 575, 576, 580, 581, 582, 640, 641, 642, 643, 644, 645,
-                        650, 651, 653, 654};
+    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303, 389, 468, 469,
+                        486, 487, 488, 490, 491, 515, 516, 520, 521, 522, 523, 524, 539, 540, 541,
+                        542, 558, 559, 563, 564, 565, 566, 567, 568, 569, 570, 571, 573, 574, 575,
+                        576, 580, 581, 582, 640, 641, 642, 643, 644, 645, 650, 651, 653, 654};
     for (int id : used) {
         EXPECT_FALSE(LoadResString(id, Language::English).empty()) << id;
         EXPECT_FALSE(LoadResString(id, Language::Chinese).empty()) << id;
@@ -187,9 +187,14 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtCardListNotLoaded),
         Declared(kFmtBadCardAddress),
         Declared(kFmtMetricsNotWritten),
+        Declared(kFmtSystemState),
+        Declared(kFmtUserState),
+        Declared(kFmtStateDamaged),
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
         Declared(kFmtSkippedDatagrams),
+        Declared(kFmtRunAlreadyRunning),
+        Declared(kFmtRunNotLocked),
         Declared(kFmtNotACardName),
         Declared(kFmtNoCardAtAddress),
         Declared(kFmtAddressOfCards),
@@ -243,12 +248,12 @@ TEST(StringTable, FormatTextFillsTheConversionsInOrder) {
 }
 
 TEST(StringTable, SetLanguageOverridesTheLocale) {
-    setenv("LANG", "zh_CN.UTF-8", 1);
+    SetEnvironment("LANG", "zh_CN.UTF-8");
     SetLanguage(Language::English);
     EXPECT_EQ(LoadResString(119), "Tip");
     SetLanguage(Language::Chinese);
     EXPECT_EQ(LoadResString(119), "提示");
-    unsetenv("LANG");
+    UnsetEnvironment("LANG");
 }
 
 }  // namespace

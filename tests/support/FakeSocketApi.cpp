@@ -88,6 +88,10 @@ bool FakeSocketApi::Bind(int socket, std::uint32_t address, std::uint16_t port) 
     return true;
 }
 
+bool FakeSocketApi::BindSources(int socket, const std::vector<std::uint32_t>&, std::uint16_t port) {
+    return Bind(socket, 0, port);
+}
+
 long FakeSocketApi::SendTo(int socket, const std::uint8_t* data, std::size_t length,
                            std::uint32_t address, std::uint16_t port, std::uint32_t source) {
     Sent sent;

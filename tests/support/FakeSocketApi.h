@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 // Stands in for the network in tests: records what the code under test does with
 // its sockets, hands it queued datagrams, and can play a card through a responder.
@@ -70,6 +70,9 @@ public:
     int Open() override;
     bool SetOption(int socket, Option option, int value) override;
     bool Bind(int socket, std::uint32_t address, std::uint16_t port) override;
+    // Binds the wildcard address, as the POSIX sockets do; the sources show in each send.
+    bool BindSources(int socket, const std::vector<std::uint32_t>& sources,
+                     std::uint16_t port) override;
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
                 std::uint16_t port, std::uint32_t source) override;
     long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, std::uint32_t* from,

@@ -24,9 +24,21 @@ public:
         const std::time_t now =
             std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when)) +
             m_offset.load();
+        // Broken down by the calendar of <chrono>, the same on every system.
+        const auto seconds = std::chrono::sys_seconds(std::chrono::seconds(now));
+        const auto day = std::chrono::floor<std::chrono::days>(seconds);
+        const std::chrono::year_month_day date(day);
+        const std::chrono::hh_mm_ss time(seconds - day);
         std::tm local{};
-        gmtime_r(&now, &local);
-        local.tm_gmtoff = m_offset.load();
+        local.tm_year = static_cast<int>(date.year()) - 1900;
+        local.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+        local.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+        local.tm_hour = static_cast<int>(time.hours().count());
+        local.tm_min = static_cast<int>(time.minutes().count());
+        local.tm_sec = static_cast<int>(time.seconds().count());
+        local.tm_wday = static_cast<int>(std::chrono::weekday(day).c_encoding());
+        local.tm_yday = static_cast<int>(
+            (day - std::chrono::sys_days(date.year() / std::chrono::January / 1)).count());
         return local;
     }
     TimePoint Now() const override { return TimePoint(std::chrono::nanoseconds(m_now.load())); }

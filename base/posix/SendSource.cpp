@@ -1,4 +1,4 @@
-#include "link/SendSource.h"
+#include "base/posix/SendSource.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "link/SocketApi.h"
+#include "base/SocketApi.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -14,7 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "link/SendSource.h"
+#include "base/posix/SendSource.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool ReadNeighbourTable(std::unordered_map<std::uint32_t, SocketApi::Neighbour>&
             failed = !(length < 0 && errno == EINTR);
             continue;
         }
-        int left = static_cast<int>(length);
+        auto left = static_cast<std::uint32_t>(length);
         for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_type == NLMSG_DONE) {
@@ -131,6 +131,10 @@ public:
     bool Bind(int socket, std::uint32_t address, std::uint16_t port) override {
         const sockaddr_in local = MakeAddress(address, port);
         return bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    }
+
+    bool BindSources(int socket, const std::vector<std::uint32_t>&, std::uint16_t port) override {
+        return Bind(socket, INADDR_ANY, port);
     }
 
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
@@ -229,15 +233,7 @@ private:
 
 }  // namespace
 
-bool SocketApi::Solicit(std::uint32_t) {
-    return false;
-}
-
-std::vector<SocketApi::Neighbour> SocketApi::Neighbours(std::span<const std::uint32_t> addresses) {
-    return std::vector<Neighbour>(addresses.size(), Neighbour::Unknown);
-}
-
-SocketApi& SocketApi::Posix() {
+SocketApi& SocketApi::System() {
     // Never destroyed: correction workers may still be sending while the process exits.
     static PosixSocketApi* const sockets = new PosixSocketApi;
     return *sockets;

@@ -28,6 +28,12 @@ public:
     virtual int Open() = 0;
     virtual bool SetOption(int socket, Option option, int value) = 0;
     virtual bool Bind(int socket, std::uint32_t address, std::uint16_t port) = 0;
+    // Binds the port number so that the socket receives what comes to it at any of the
+    // PC's addresses and can send from each of sources (SendTo's source). A system that
+    // names a datagram's source on each send binds the wildcard address; one that does
+    // not (Winsock) binds one socket for each of sources.
+    virtual bool BindSources(int socket, const std::vector<std::uint32_t>& sources,
+                             std::uint16_t port) = 0;
     // Bytes sent, or -1. source 0 sends from the address the socket is bound to; any
     // other address of the PC sends from that address, and a broadcast then leaves by
     // its interface.
@@ -59,5 +65,5 @@ public:
     virtual std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses);
 
     // The real sockets of the operating system.
-    static SocketApi& Posix();
+    static SocketApi& System();
 };

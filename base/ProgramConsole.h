@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The words a program was started with, after its own name, in UTF-8: on Windows from
+// the wide command line, so that a Chinese path survives any ANSI code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Makes the console show the program's UTF-8 output as it is, in both languages: on
+// Windows the console's output code page becomes UTF-8; elsewhere it is already.
+void UseUtf8Console();
