@@ -281,7 +281,8 @@ CardsLoad LoadCards(CliContext& context, CardStore& store, SettingsUse use) {
         context.err << "lumochron-cli: " << LoadFailureMessage(store, *failure) << "\n";
         return CardsLoad::Unreadable;
     }
-    context.err << LoadFailureMessage(store, *failure) << "\n";
+    // The command line's own words for the address; the window has its message box's.
+    context.err << CardListReason(*failure) << "\n" << KeptCopyText(store) << "\n";
     return CardsLoad::BadCard;
 }
 

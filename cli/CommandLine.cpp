@@ -11,6 +11,7 @@
 
 #include "base/Ipv4Text.h"
 #include "base/ModuleDir.h"
+#include "base/ProgramConsole.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
 #include "link/CardModel.h"
@@ -525,7 +526,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
         context.settingsPath = named;
         context.settingsNamed = true;
     }
-    SetLanguage(LanguageFromEnvironment());
+    SetLanguage(SystemLanguage());
 
     CLI::App app("Keeps the clocks of LED display control cards on the LAN in step with this PC.",
                  "lumochron-cli");

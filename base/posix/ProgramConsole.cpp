@@ -5,3 +5,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void UseUtf8Console() {}
+
+Language SystemLanguage() {
+    return LanguageFromEnvironment();
+}

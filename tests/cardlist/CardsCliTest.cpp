@@ -236,7 +236,7 @@ TEST_F(CardsCliTest, LoadFailureIsReportedAndEveryVerbExitsOne) {
     const std::string bad =
         "[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\n[Screen2]\r\nIpAddress=300.1.1."
         "1\r\n";
-    const std::string message = "Failed to load, configuration file information error300.1.1.1\n";
+    const std::string message = "the card list has an address that is not valid: 300.1.1.1\n";
     WriteBytes(path, bad);
     Outcome list = Run({"cards", "list"});
     EXPECT_EQ(list.exitCode, 1);
