@@ -408,6 +408,14 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
         action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
             ->type_name("N");
     };
+    const auto addName = [&options](CLI::App* action, const char* more) {
+        action
+            ->add_option("--name", options->name,
+                         std::string("what people call the card, any text of at most\n"
+                                     "64 characters (\"Platform 3 east\")") +
+                             more)
+            ->type_name("TEXT");
+    };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
         ->callback([&context] { context.exitCode = RunCards(context, CardsAction::List, {}); });
@@ -417,6 +425,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->add_option("IP", options->ip, "the card's address")->required();
     addModel(add);
     addPort(add);
+    addName(add, "");
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
@@ -447,13 +456,15 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);
+    addName(modify, "; \"\" takes the name away");
     modify->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Modify, *options);
     });
 
     CLI::App* exportCards = cards->add_subcommand(
         "export",
-        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
+        "write the card list as CSV (ip,model,port, and name where a card has one) or JSON, to "
+        "FILE or\n"
         "standard output (exit 1: Set.ini failed to load; nothing is written)");
     exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
     CLI::Option* json =
@@ -465,7 +476,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
 
     CLI::App* importCards = cards->add_subcommand(
         "import",
-        "add the cards of a CSV file with the header ip,model,port, or of the\n"
+        "add the cards of a CSV file with the header ip,model,port[,name], or of the\n"
         "JSON export writes, each checked as add checks it; cards already\n"
         "listed are skipped (exit 1: a card refused, nothing imported)");
     importCards->add_option("FILE", options->file, "the file; - for standard input")->required();

@@ -70,8 +70,9 @@ struct CardOptions {
     // remove's and modify's card: INDEX, A or A:PORT, or INDEX A[:PORT] (CardSelector)
     std::vector<std::string> card;
     std::optional<std::string> port;
-    std::optional<int> family;  // the new model; for remove, the model of the card to remove
-    std::string file;           // import's and export's; "-" standard input or output
+    std::optional<int> family;        // the new model; for remove, the model of the card to remove
+    std::optional<std::string> name;  // add's and modify's; empty takes a name away
+    std::string file;                 // import's and export's; "-" standard input or output
     bool json = false;
     bool csv = false;
     bool skipBad = false;

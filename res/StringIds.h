@@ -326,3 +326,12 @@ constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards
 constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{904};
 // "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
 constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{905};
+
+// A card's name.
+constexpr int kMsgNameNotUtf8 = 1100;       // "the name is not UTF-8 text"
+constexpr int kMsgNameHoldsControl = 1101;  // "a name holds no control characters ..."
+// "the name has %d characters; a name has at most %d"
+constexpr TextFormat<int, int> kFmtNameTooLong{1102};
+// "%s holds text that is not UTF-8; a card's name is kept only in a file of UTF-8 text ..."
+constexpr TextFormat<std::string_view> kFmtNameNeedsUtf8File{1103};
+constexpr int kTitleName = 1104;  // "Name"

@@ -262,6 +262,16 @@ constexpr Entry kStrings[] = {
      "序号为 %s 的控制卡是 %s，不是 %s；列表已改变（见 cards list）"},
     {905, "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)",
      "“%s”：序号之后应为该控制卡应有的地址（INDEX A 或 INDEX A:PORT）"},
+    {1100, "the name is not UTF-8 text", "名称不是 UTF-8 文本"},
+    {1101, "a name holds no control characters (tabs, line breaks)",
+     "名称不能包含控制字符（制表符、换行符）"},
+    {1102, "the name has %d characters; a name has at most %d",
+     "名称有 %d 个字符；名称最多 %d 个字符"},
+    {1103,
+     "%s holds text that is not UTF-8; a card's name is kept only in a file of UTF-8 text "
+     "(save it as UTF-8)",
+     "%s 含有非 UTF-8 文本；控制卡名称只能保存在 UTF-8 文本的文件中（请另存为 UTF-8）"},
+    {1104, "Name", "名称"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment
