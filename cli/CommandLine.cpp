@@ -179,7 +179,7 @@ std::string TypeCodeProblem(std::string& text) {
 }
 
 // A DEVICE|COMn argument becomes the device path: COM1..COM1024 as the serial port
-// numbers them (COM1 is /dev/ttyS0), any other text stays as it is.
+// numbers them (CPortCom::DeviceForNumber), any other text stays as it is.
 constexpr int kMaxComNumber = 1024;
 
 std::string SerialDeviceProblem(std::string& text) {
@@ -260,7 +260,8 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
         handshake
             ->add_option("--serial", serial->device,
                          "the serial line instead: a device path or COM1..COM1024\n"
-                         "(COM1 is /dev/ttyS0)")
+                         "(COM1 is " +
+                             CPortCom::DeviceForNumber(1) + ")")
             ->type_name("DEVICE|COMn")
             ->transform(kSerialDevice)
             ->excludes(ipOption);
@@ -320,8 +321,9 @@ void AddSerialCorrect(CLI::App& correct, CliContext& context) {
         "(exit 5: some cards failed; 6, 7, 8: the device is missing, in use, or not allowed)");
     auto options = std::make_shared<SerialCorrectOptions>();
     serial
-        ->add_option("DEVICE", options->device,
-                     "a device path or COM1..COM1024 (COM1 is /dev/ttyS0)")
+        ->add_option(
+            "DEVICE", options->device,
+            "a device path or COM1..COM1024 (COM1 is " + CPortCom::DeviceForNumber(1) + ")")
         ->type_name("DEVICE|COMn")
         ->required()
         ->transform(kSerialDevice);
