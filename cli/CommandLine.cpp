@@ -14,6 +14,7 @@
 #include "base/ProgramConsole.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
+#include "discovery/RangeSearch.h"
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
@@ -231,6 +232,20 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
     find->add_flag("--add", findOptions->add,
                    "put every found card whose address is not on the card list on it\n"
                    "(model of its family, port 5005) and print what was added");
+    find->add_option("--range", findOptions->ranges,
+                     "also send the query to each address of the range, A.B.C.D/N or\n"
+                     "FIRST-LAST (repeatable; with those of Set.ini's [Find] Ranges,\n"
+                     "at most 65536 addresses; the PC's own network and broadcast\n"
+                     "addresses are left out); a silent address is asked once more")
+        ->type_name("RANGE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    find->add_option("--rate", findOptions->rate,
+                     "queries a second of the range search (default 1000)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxSearchRate));
+    find->add_flag("--no-broadcast", findOptions->noBroadcast,
+                   "search the ranges only, without the broadcast");
     find->callback([&context, findOptions] { context.exitCode = RunFind(context, *findOptions); });
 
     CLI::App* handshake = app.add_subcommand(
@@ -521,8 +536,10 @@ int UsageError(CliContext& context, const std::string& message) {
     return kExitUsage;
 }
 
-int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     CliContext context{DefaultSettingsPath(), out, err};
+    context.errIsTerminal = errIsTerminal;
     // The desktop program's variable names the file for both programs; --config wins.
     if (const char* named = std::getenv("LUMOCHRON_CONFIG"); named != nullptr && *named != '\0') {
         context.settingsPath = named;

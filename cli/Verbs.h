@@ -15,6 +15,11 @@ struct CliContext;
 struct FindOptions {
     bool json = false;
     bool add = false;
+    std::vector<std::string> ranges;  // --range, beside those of Set.ini
+    bool noBroadcast = false;
+    int rate = 0;  // queries a second; 0 the default
+    // Standard error is a terminal: a long search shows its progress there.
+    bool progress = false;
 };
 int RunFind(CliContext& context, const FindOptions& options);
 

@@ -335,3 +335,15 @@ constexpr TextFormat<int, int> kFmtNameTooLong{1102};
 // "%s holds text that is not UTF-8; a card's name is kept only in a file of UTF-8 text ..."
 constexpr TextFormat<std::string_view> kFmtNameNeedsUtf8File{1103};
 constexpr int kTitleName = 1104;  // "Name"
+
+// A search of address ranges.
+// "\"%s\" is no address range (A.B.C.D/N or FIRST-LAST)"
+constexpr TextFormat<std::string_view> kFmtNotARange{1110};
+// "the ranges hold %s addresses; a search asks at most %d"
+constexpr TextFormat<std::string_view, int> kFmtRangeTooLarge{1111};
+constexpr int kTitleFoundBy = 1112;         // "Found by"
+constexpr int kMsgFoundByBroadcast = 1113;  // "broadcast"
+constexpr int kMsgFoundByRange = 1114;      // "range"
+// "asked %d of %d addresses, %d cards answered"
+constexpr TextFormat<int, int, int> kFmtRangeProgress{1115};
+constexpr int kMsgRangeSocketFailed = 1116;  // "cannot open a socket for the range search"

@@ -272,6 +272,15 @@ constexpr Entry kStrings[] = {
      "(save it as UTF-8)",
      "%s 含有非 UTF-8 文本；控制卡名称只能保存在 UTF-8 文本的文件中（请另存为 UTF-8）"},
     {1104, "Name", "名称"},
+    {1110, "\"%s\" is no address range (A.B.C.D/N or FIRST-LAST)",
+     "“%s”不是地址段（A.B.C.D/N 或 FIRST-LAST）"},
+    {1111, "the ranges hold %s addresses; a search asks at most %d",
+     "这些地址段共有 %s 个地址；一次查找最多 %d 个"},
+    {1112, "Found by", "查找方式"},
+    {1113, "broadcast", "广播"},
+    {1114, "range", "地址段"},
+    {1115, "asked %d of %d addresses, %d cards answered", "已查询 %d/%d 个地址，%d 个控制卡应答"},
+    {1116, "cannot open a socket for the range search", "无法为地址段查找打开套接字"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -234,7 +234,8 @@ void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, lo
         broadcast = true;
         for (std::size_t index : m_ports[port].cards) {
             const SimCard& card = m_cards[index];
-            if (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask)) {
+            if (card.takesBroadcast &&
+                (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask))) {
                 targets.push_back(index);
             }
         }

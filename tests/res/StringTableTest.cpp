@@ -203,6 +203,9 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtNotTheIndexAddress),
         Declared(kFmtNameTooLong),
         Declared(kFmtNameNeedsUtf8File),
+        Declared(kFmtNotARange),
+        Declared(kFmtRangeTooLarge),
+        Declared(kFmtRangeProgress),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
