@@ -392,6 +392,11 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
                     "the run and of each card to PATH in Prometheus's text format, for\n"
                     "node_exporter's textfile collector (a name ending in .prom)")
         ->type_name("PATH");
+    run->add_option("--inventory-interval", runOptions->inventorySeconds,
+                    "search for cards (the broadcast and Set.ini's [Find] Ranges) every\n"
+                    "SECONDS, at least 10, and keep an inventory against the card list\n"
+                    "(default: Set.ini's [Find] InventoryInterval; 0 or none: off)")
+        ->type_name("SECONDS");
     run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
 }
 
