@@ -30,6 +30,13 @@ bool IsInstalledProgramDir(const std::string& programDir);
 // there cannot stand in for every user's own.
 std::string SettingsPathFor(const std::string& programDir, const std::string& configHome);
 
+// The settings file of the machine's service: /etc/lumochron/Set.ini; on Windows
+// Lumochron\Set.ini in the machine's application data folder (%ProgramData%).
+std::string SystemSettingsPath();
+
+// path as an absolute path, from the current directory when it is relative.
+std::string AbsolutePath(const std::string& path);
+
 // SettingsPathFor the running executable and the user's ConfigHome (by default
 // ~/.config/lumochron/Set.ini).
 std::string DefaultSettingsPath();

@@ -260,6 +260,23 @@ constexpr Entry kStrings[] = {
      "序号为 %s 的控制卡是 %s，不是 %s；列表已改变（见 cards list）"},
     {905, "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)",
      "“%s”：序号之后应为该控制卡应有的地址（INDEX A 或 INDEX A:PORT）"},
+    {950, "installed the service %s, which reads %s and starts with the system",
+     "已安装服务 %s：读取 %s，随系统启动"},
+    {951, "removed the service %s", "已删除服务 %s"},
+    {952, "asked the service %s to read its settings again", "已请服务 %s 重新读取配置"},
+    {953, "cannot install the service %s: %s", "无法安装服务 %s：%s"},
+    {954, "cannot remove the service %s: %s", "无法删除服务 %s：%s"},
+    {955, "cannot ask the service %s to read its settings again: %s",
+     "无法请服务 %s 重新读取配置：%s"},
+    {956, "run --service %s is started by the service manager (sc start %s), not by hand: %s",
+     "run --service %s 由服务管理器启动（sc start %s），不可手动运行：%s"},
+    {957, "systemd starts the service from the package's units: systemctl enable --now lumochron",
+     "systemd 按软件包的单元启动服务：systemctl enable --now lumochron"},
+    {958,
+     "Keeps the clocks of the LED display control cards on the LAN in step with this PC's clock",
+     "使局域网内 LED 显示屏控制卡的时钟与本机时钟保持一致"},
+    {959, "the service %s is not started again after a failure: %s",
+     "服务 %s 失败后不会被重新启动：%s"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment
