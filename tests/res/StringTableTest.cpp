@@ -201,6 +201,14 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtIndexHoldsOther),
         Declared(kFmtComNumberRange),
         Declared(kFmtNotTheIndexAddress),
+        Declared(kFmtServiceInstalled),
+        Declared(kFmtServiceRemoved),
+        Declared(kFmtServiceReloadAsked),
+        Declared(kFmtServiceNotInstalled),
+        Declared(kFmtServiceNotRemoved),
+        Declared(kFmtServiceNotReloaded),
+        Declared(kFmtNotStartedAsService),
+        Declared(kFmtServiceNotRestarted),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
