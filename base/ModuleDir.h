@@ -20,7 +20,8 @@ std::string PathIn(const std::string& directory, const std::string& name);
 std::string ConfigHome();
 
 // True for a program installed for every user: its directory is /usr or lies under it,
-// or is /bin or /sbin; on Windows it lies under a Program Files folder.
+// or is /bin or /sbin; on Windows it lies under a Program Files folder, or under the
+// user's own (%LOCALAPPDATA%\Programs), where an installer for one user puts it.
 bool IsInstalledProgramDir(const std::string& programDir);
 
 // Where Set.ini lives for a program in programDir: beside it when it runs from its

@@ -102,8 +102,16 @@ std::string ConfigHome() {
 
 bool IsInstalledProgramDir(const std::string& programDir) {
     const std::string program = Lowered(programDir) + "\\";
+    std::vector<std::string> folders;
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
-        const std::string folder = Environment(name);
+        folders.push_back(Environment(name));
+    }
+    // Where an installer for this user alone puts its programs.
+    const std::string local = Environment(L"LOCALAPPDATA");
+    if (!local.empty()) {
+        folders.push_back(PathIn(local, "Programs"));
+    }
+    for (const std::string& folder : folders) {
         if (!folder.empty() && program.starts_with(Lowered(folder) + "\\")) {
             return true;
         }
