@@ -28,6 +28,8 @@ struct CliContext {
     // The settings file was named (--config, LUMOCHRON_CONFIG) rather than found at
     // its default place: then it must be there, unless the verb creates it.
     bool settingsNamed = false;
+    // err is a terminal a person watches.
+    bool errIsTerminal = false;
 };
 
 // How the card list of the settings file loaded.

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "base/Ipv4Text.h"
 #include "base/ModuleDir.h"
+#include "base/ProgramConsole.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
+#include "discovery/RangeSearch.h"
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
@@ -30,6 +34,146 @@ exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             8 no permission to open the serial device,
             9 run: another run of this user is running;
             status: 0 run is running, 1 it is not)";
+
+// What ends a verb's help: the files and variables it reads or writes and its exit
+// codes, under the headings of which help2man makes the man page's FILES,
+// ENVIRONMENT and EXIT STATUS.
+constexpr const char* kSettingsFile =
+    "  ~/.config/lumochron/Set.ini\n"
+    "                              the settings file, with its card list and [INIT]\n"
+    "                              section ($XDG_CONFIG_HOME/lumochron/Set.ini)\n";
+constexpr const char* kSettingsVariables =
+    "  LUMOCHRON_CONFIG            the settings file, unless --config names one\n"
+    "  XDG_CONFIG_HOME             where the settings file is, when neither does\n";
+constexpr const char* kLanguageVariables =
+    "  LC_ALL, LC_MESSAGES, LANG   Chinese texts for a zh locale, else English\n"
+    "                              (--lang chooses)\n";
+constexpr const char* kUsageExit = "  2                           a usage error\n";
+
+struct VerbSections {
+    std::vector<std::string> path;  // the verb's words
+    std::string files;
+    std::string environment;
+    std::string exits;
+};
+
+void AddVerbSections(CLI::App& app) {
+    const std::string settings = std::string(kSettingsVariables) + kLanguageVariables;
+    const std::string cardsExits =
+        std::string(
+            "  0                           done\n"
+            "  1                           Set.ini failed to load, or the change was\n"
+            "                              refused\n") +
+        kUsageExit;
+    const VerbSections sections[] = {
+        {{"find"},
+         kSettingsFile,
+         settings,
+         std::string("  0                           cards answered\n"
+                     "  1                           the search could not be made: no adapter can\n"
+                     "                              broadcast, or UDP port 5005 is in use\n") +
+             kUsageExit + "  3                           no card answered\n"},
+        {{"handshake"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the card answered\n") + kUsageExit +
+             "  4                           no link to the card\n"
+             "  6, 7, 8                     the serial device is missing, in use, or not\n"
+             "                              allowed\n"},
+        {{"set-net"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the card took its new settings\n"
+                     "  1                           the card refused them\n") +
+             kUsageExit + "  4                           no link to the card\n"},
+        {{"correct", "broadcast"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the broadcast left\n"
+                     "  1                           it could not be sent\n") +
+             kUsageExit},
+        {{"correct", "ip"},
+         kSettingsFile,
+         settings,
+         std::string("  0                           every card took the time\n"
+                     "  1                           the settings file cannot be read\n") +
+             kUsageExit + "  5                           some cards failed\n"},
+        {{"correct", "serial"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           every card took the time\n") + kUsageExit +
+             "  5                           some cards failed\n"
+             "  6, 7, 8                     the device is missing, in use, or not allowed\n"},
+        {{"run"},
+         std::string(kSettingsFile) +
+             "  $XDG_RUNTIME_DIR/lumochron/run.json\n"
+             "                              what status reads; /run/lumochron/run.json\n"
+             "                              without a runtime directory (the system unit)\n"
+             "  $STATE_DIRECTORY/cards.json\n"
+             "                              each card's last success, last attempt and\n"
+             "                              outcomes, kept across restarts (the system unit)\n"
+             "  --metrics-file PATH         the figures for Prometheus\n",
+         settings +
+             "  XDG_RUNTIME_DIR             where the state file goes\n"
+             "  STATE_DIRECTORY             set by systemd: where the cards' history is kept\n"
+             "  JOURNAL_STREAM              set by systemd: each line then carries its\n"
+             "                              priority for the journal, and no timestamp\n",
+         std::string("  0                           stopped by SIGINT or SIGTERM\n"
+                     "  1                           the interval is under 10 seconds, or the\n"
+                     "                              settings file cannot be read\n") +
+             kUsageExit + "  9                           another run of this user is running\n"},
+        {{"status"},
+         "  /run/lumochron/run.json     the system service's state\n"
+         "  $XDG_RUNTIME_DIR/lumochron/run.json\n"
+         "                              the state of this user's run\n",
+         std::string("  XDG_RUNTIME_DIR             where this user's run keeps its state\n"
+                     "                              (/run/user/UID without it)\n") +
+             kLanguageVariables,
+         std::string("  0                           run is running\n"
+                     "  1                           it is not, or its state file cannot be read\n"
+                     "                              or is damaged\n") +
+             kUsageExit},
+        {{"service", "install"},
+         "  %ProgramData%\\Lumochron\\Set.ini\n"
+         "                              the service's settings file, unless --config\n"
+         "                              names one\n",
+         kLanguageVariables,
+         std::string("  0                           the service is installed\n"
+                     "  1                           it could not be (no administrator, a\n"
+                     "                              service of that name; on Linux always)\n") +
+             kUsageExit},
+        {{"service", "remove"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the service is removed\n"
+                     "  1                           it could not be (no such service, no\n"
+                     "                              administrator)\n") +
+             kUsageExit},
+        {{"service", "reload"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the service was asked\n"
+                     "  1                           it could not be (not running)\n") +
+             kUsageExit},
+    };
+    for (const VerbSections& verb : sections) {
+        CLI::App* command = &app;
+        for (const std::string& word : verb.path) {
+            command = command->get_subcommand(word);
+        }
+        std::string footer;
+        if (!verb.files.empty()) {
+            footer += "Files:\n" + verb.files + "\n";
+        }
+        footer += "Environment:\n" + verb.environment + "\nExit status:\n" + verb.exits;
+        command->footer(footer);
+    }
+    for (const char* action : {"list", "add", "remove", "modify", "import", "export"}) {
+        app.get_subcommand("cards")->get_subcommand(action)->footer(
+            std::string("Files:\n") + kSettingsFile + "\nEnvironment:\n" + settings +
+            "\nExit status:\n" + cardsExits);
+    }
+}
 
 std::string Ipv4Problem(const std::string& text) {
     return ParseIpv4(text) ? "" : text + " is not an IPv4 address";
@@ -57,7 +201,7 @@ std::string TypeCodeProblem(std::string& text) {
 }
 
 // A DEVICE|COMn argument becomes the device path: COM1..COM1024 as the serial port
-// numbers them (COM1 is /dev/ttyS0), any other text stays as it is.
+// numbers them (CPortCom::DeviceForNumber), any other text stays as it is.
 constexpr int kMaxComNumber = 1024;
 
 std::string SerialDeviceProblem(std::string& text) {
@@ -99,7 +243,8 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
     CLI::App* find =
         app.add_subcommand("find",
                            "list every card that answers the broadcast query, sent from every\n"
-                           "adapter (exit 3: none); the search ends 500 ms after the last answer,\n"
+                           "adapter (exit 3: none; 1: no adapter can broadcast, or UDP port 5005\n"
+                           "is in use); the search ends 500 ms after the last answer,\n"
                            "and at the latest after 10 s or 65536 answers, when it lists what it\n"
                            "found and says which limit ended it");
     auto findOptions = std::make_shared<FindOptions>();
@@ -109,6 +254,20 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
     find->add_flag("--add", findOptions->add,
                    "put every found card whose address is not on the card list on it\n"
                    "(model of its family, port 5005) and print what was added");
+    find->add_option("--range", findOptions->ranges,
+                     "also send the query to each address of the range, A.B.C.D/N or\n"
+                     "FIRST-LAST (repeatable; with those of Set.ini's [Find] Ranges,\n"
+                     "at most 65536 addresses; the PC's own network and broadcast\n"
+                     "addresses are left out); a silent address is asked once more")
+        ->type_name("RANGE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    find->add_option("--rate", findOptions->rate,
+                     "queries a second of the range search (default 1000)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxSearchRate));
+    find->add_flag("--no-broadcast", findOptions->noBroadcast,
+                   "search the ranges only, without the broadcast");
     find->callback([&context, findOptions] { context.exitCode = RunFind(context, *findOptions); });
 
     CLI::App* handshake = app.add_subcommand(
@@ -123,7 +282,8 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
         handshake
             ->add_option("--serial", serial->device,
                          "the serial line instead: a device path or COM1..COM1024\n"
-                         "(COM1 is /dev/ttyS0)")
+                         "(COM1 is " +
+                             CPortCom::DeviceForNumber(1) + ")")
             ->type_name("DEVICE|COMn")
             ->transform(kSerialDevice)
             ->excludes(ipOption);
@@ -196,8 +356,9 @@ void AddSerialCorrect(CLI::App& correct, CliContext& context) {
         "(exit 5: some cards failed; 6, 7, 8: the device is missing, in use, or not allowed)");
     auto options = std::make_shared<SerialCorrectOptions>();
     serial
-        ->add_option("DEVICE", options->device,
-                     "a device path or COM1..COM1024 (COM1 is /dev/ttyS0)")
+        ->add_option(
+            "DEVICE", options->device,
+            "a device path or COM1..COM1024 (COM1 is " + CPortCom::DeviceForNumber(1) + ")")
         ->type_name("DEVICE|COMn")
         ->required()
         ->transform(kSerialDevice);
@@ -343,6 +504,14 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
         action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
             ->type_name("N");
     };
+    const auto addName = [&options](CLI::App* action, const char* more) {
+        action
+            ->add_option("--name", options->name,
+                         std::string("what people call the card, any text of at most\n"
+                                     "64 characters (\"Platform 3 east\")") +
+                             more)
+            ->type_name("TEXT");
+    };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
         ->callback([&context] { context.exitCode = RunCards(context, CardsAction::List, {}); });
@@ -352,6 +521,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->add_option("IP", options->ip, "the card's address")->required();
     addModel(add);
     addPort(add);
+    addName(add, "");
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
@@ -382,13 +552,15 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);
+    addName(modify, "; \"\" takes the name away");
     modify->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Modify, *options);
     });
 
     CLI::App* exportCards = cards->add_subcommand(
         "export",
-        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
+        "write the card list as CSV (ip,model,port, and name where a card has one) or JSON, to "
+        "FILE or\n"
         "standard output (exit 1: Set.ini failed to load; nothing is written)");
     exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
     CLI::Option* json =
@@ -400,7 +572,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
 
     CLI::App* importCards = cards->add_subcommand(
         "import",
-        "add the cards of a CSV file with the header ip,model,port, or of the\n"
+        "add the cards of a CSV file with the header ip,model,port[,name], or of the\n"
         "JSON export writes, each checked as add checks it; cards already\n"
         "listed are skipped (exit 1: a card refused, nothing imported)");
     importCards->add_option("FILE", options->file, "the file; - for standard input")->required();
@@ -445,14 +617,16 @@ int UsageError(CliContext& context, const std::string& message) {
     return kExitUsage;
 }
 
-int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     CliContext context{DefaultSettingsPath(), out, err};
+    context.errIsTerminal = errIsTerminal;
     // The desktop program's variable names the file for both programs; --config wins.
     if (const char* named = std::getenv("LUMOCHRON_CONFIG"); named != nullptr && *named != '\0') {
         context.settingsPath = named;
         context.settingsNamed = true;
     }
-    SetLanguage(LanguageFromEnvironment());
+    SetLanguage(SystemLanguage());
 
     CLI::App app("Keeps the clocks of LED display control cards on the LAN in step with this PC.",
                  "lumochron-cli");
@@ -489,6 +663,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     AddCardsVerb(app, context);
     AddStatusVerb(app, context);
     AddServiceVerb(app, context);
+    AddVerbSections(app);
     app.footer(kFooter);  // the verbs' help leaves it out
 
     try {

@@ -6,6 +6,7 @@
 #include "cli/FindJson.h"
 #include "cli/TextTable.h"
 #include "cli/Verbs.h"
+#include "discovery/AddressRange.h"
 #include "discovery/CardSearch.h"
 #include "discovery/DiscoveryRow.h"
 #include "discovery/FoundCard.h"
@@ -13,6 +14,7 @@
 #include "discovery/LinkReason.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
+#include "link/LocalIp.h"
 #include "link/PortUDP.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -54,9 +56,45 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
 }  // namespace
 
 int RunFind(CliContext& context, const FindOptions& options) {
-    const SearchOutcome outcome = SearchCards();
+    std::vector<std::string> rangeTexts = SettingsSearchRanges(context.settingsPath);
+    rangeTexts.insert(rangeTexts.end(), options.ranges.begin(), options.ranges.end());
+    std::string problem;
+    const std::optional<std::vector<AddressRange>> ranges = ParseAddressRanges(rangeTexts, problem);
+    if (!ranges) {
+        return UsageError(context, problem);
+    }
+    if (options.noBroadcast && ranges->empty()) {
+        return UsageError(context, "--no-broadcast needs a --range");
+    }
+    RangeSearchPlan plan;
+    plan.ranges = *ranges;
+    plan.rate = options.rate > 0 ? options.rate : kDefaultSearchRate;
+    plan.skip = OwnNetworkAddresses();
+    // Progress for a person watching a terminal, on one line that each report rewrites.
+    const bool progress = context.errIsTerminal && !options.json;
+    if (progress) {
+        plan.progress = [&context](std::uint64_t asked, std::uint64_t total, std::size_t answered) {
+            context.err << "\r"
+                        << FormatText(kFmtRangeProgress, static_cast<int>(asked),
+                                      static_cast<int>(total), static_cast<int>(answered))
+                        << std::flush;
+        };
+    }
+    const SearchOutcome outcome = SearchCardsAndRanges(!options.noBroadcast, plan);
+    if (progress) {
+        context.err << "\n";
+    }
+    if (outcome.status == SearchStatus::OpenFailed && !ranges->empty()) {
+        context.err << "lumochron-cli: " << LoadResString(kMsgRangeSocketFailed) << "\n";
+        return kExitFailure;
+    }
     if (outcome.status == SearchStatus::OpenFailed) {
-        context.err << "lumochron-cli: " << FormatText(kFmtNoBroadcastSocket, kCardUdpPort) << "\n";
+        // Without an adapter to send from, the port is not what is wrong.
+        context.err << "lumochron-cli: "
+                    << (GetBroadcastSources().empty()
+                            ? LoadResString(kMsgNoBroadcastAdapter)
+                            : FormatText(kFmtNoBroadcastSocket, kCardUdpPort))
+                    << "\n";
         return kExitFailure;
     }
     // Why the search ended early goes with the cards, or with the lack of them.
@@ -75,9 +113,21 @@ int RunFind(CliContext& context, const FindOptions& options) {
     } else {
         const DiscoveryRow titles = DiscoveryColumnTitles();
         std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
+        // Where ranges were searched, a last column says how each card was found.
+        if (!ranges->empty()) {
+            table.front().push_back(LoadResString(kTitleFoundBy));
+        }
         for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
-            const DiscoveryRow row = MakeDiscoveryRow(static_cast<int>(i), outcome.cards[i]);
+            const FoundCard& card = outcome.cards[i];
+            const DiscoveryRow row = MakeDiscoveryRow(static_cast<int>(i), card);
             table.emplace_back(row.begin(), row.end());
+            if (!ranges->empty()) {
+                table.back().push_back(card.byBroadcast && card.byRange
+                                           ? LoadResString(kMsgFoundByBroadcast) + ", " +
+                                                 LoadResString(kMsgFoundByRange)
+                                       : card.byRange ? LoadResString(kMsgFoundByRange)
+                                                      : LoadResString(kMsgFoundByBroadcast));
+            }
         }
         PrintTable(context.out, table);
         for (std::size_t i = 0; i < added.size(); ++i) {

@@ -85,6 +85,11 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             return bad();
         }
         card.baudFlag = static_cast<std::uint8_t>(*number);
+    } else if (key == "broadcast") {
+        if (value != "yes" && value != "no") {
+            return bad();
+        }
+        card.takesBroadcast = value == "yes";
     } else if (key == "arpdelay") {
         const auto number = ParseNumber(value, 60000);
         if (!number) {

@@ -50,6 +50,9 @@ struct SimCard {
     HardwareAddress mac{};
     // How long it takes to answer a request for its hardware address (ARP), in ms.
     int arpDelayMs = 0;
+    // False: broadcasts do not reach it, as for a card behind a router; it answers
+    // only what is sent to its address.
+    bool takesBroadcast = true;
 };
 
 // The first two bytes of every card's hardware address.

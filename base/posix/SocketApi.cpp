@@ -37,7 +37,6 @@ bool SetTimeout(int socket, int name, int milliseconds) {
     return setsockopt(socket, SOL_SOCKET, name, &timeout, sizeof timeout) == 0;
 }
 
-constexpr std::uint16_t kDiscardPort = 9;
 // The states of an entry with a hardware address a datagram leaves by at once (the
 // kernel's NUD_VALID, which its headers keep to themselves).
 constexpr unsigned kNeighbourKnown =
@@ -70,7 +69,7 @@ bool ReadNeighbourTable(std::unordered_map<std::uint32_t, SocketApi::Neighbour>&
             failed = !(length < 0 && errno == EINTR);
             continue;
         }
-        int left = static_cast<int>(length);
+        auto left = static_cast<std::uint32_t>(length);
         for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_type == NLMSG_DONE) {

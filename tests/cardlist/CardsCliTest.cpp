@@ -236,7 +236,7 @@ TEST_F(CardsCliTest, LoadFailureIsReportedAndEveryVerbExitsOne) {
     const std::string bad =
         "[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\n[Screen2]\r\nIpAddress=300.1.1."
         "1\r\n";
-    const std::string message = "Failed to load, configuration file information error300.1.1.1\n";
+    const std::string message = "the card list has an address that is not valid: 300.1.1.1\n";
     WriteBytes(path, bad);
     Outcome list = Run({"cards", "list"});
     EXPECT_EQ(list.exitCode, 1);
@@ -265,6 +265,30 @@ TEST_F(CardsCliTest, ChineseTitlesStayAligned) {
     EXPECT_EQ(list.out,
               "序号  控制卡型号  IP地址    端口号\n"
               "0     LM2100      10.0.0.1  5005\n");
+}
+
+// A name goes in with add and modify, shows in list (a column only where a card has
+// one) and is taken away by an empty one; a name the file cannot hold is refused.
+TEST_F(CardsCliTest, NamesAreGivenShownAndTakenAway) {
+    ASSERT_EQ(Run({"cards", "add", "10.0.0.1", "--name", "站台 3 东"}).exitCode, 0);
+    ASSERT_EQ(Run({"cards", "add", "10.0.0.2"}).exitCode, 0);
+    EXPECT_EQ(Run({"cards", "list"}, "zh").out,
+              "序号  控制卡型号  IP地址    端口号  名称\n"
+              "0     LM2100      10.0.0.1  5005    站台 3 东\n"
+              "1     LM2100      10.0.0.2  5005\n");
+    EXPECT_NE(ReadBytes(path).find("IpAddress=10.0.0.1\r\nName=站台 3 东\r\n"), std::string::npos);
+
+    const Outcome refused = Run({"cards", "modify", "1", "--name", "a\tb"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "lumochron-cli: --name: a name holds no control characters (tabs, line breaks)\n");
+    ASSERT_EQ(Run({"cards", "modify", "1", "--name", "West"}).exitCode, 0);
+    ASSERT_EQ(Run({"cards", "modify", "0", "--port", "6000"}).exitCode, 0);  // keeps its name
+    ASSERT_EQ(Run({"cards", "modify", "1", "--name", ""}).exitCode, 0);
+    EXPECT_EQ(Run({"cards", "list"}).out,
+              "Index  Type    IP address  Port  Name\n"
+              "0      LM2100  10.0.0.1    6000  站台 3 东\n"
+              "1      LM2100  10.0.0.2    5005\n");
 }
 
 TEST_F(CardsCliTest, ImportReadsStandardInput) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,7 +63,7 @@ MetricsSnapshot TwoCards() {
     CardFigures answering;
     answering.address = "10.78.0.1:5005";
     answering.model = "LM2100";
-    answering.mode = "network";
+    answering.link = "network";
     answering.lastSuccess = 1715953509.5;
     answering.lastAttempt = 1715953509.5;
     answering.lastSucceeded = true;
@@ -73,7 +74,7 @@ MetricsSnapshot TwoCards() {
     CardFigures silent;
     silent.address = "10.78.0.2:5005";
     silent.model = "LM3100";
-    silent.mode = "network";
+    silent.link = "network";
     silent.lastAttempt = 1715953512;
     silent.reachPasses = 1;
     silent.failures = 1;
@@ -111,6 +112,52 @@ TEST(MetricsTextTest, FollowsTheExpositionFormatAndNaming) {
     }
 }
 
+// A label means one thing across the file: only address, which names the card every
+// card series is of, is on more than one metric. A join (group_left) of two metrics
+// whose labels share a name would overwrite one value with the other.
+TEST(MetricsTextTest, EachLabelNameIsOfOneMetricSaveTheCardsAddress) {
+    const std::regex label(R"(([a-z_]+)="[^"]*")");
+    std::map<std::string, std::set<std::string>> metricsOf;
+    for (const std::string& line : Lines(MetricsText(TwoCards()))) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::string name = line.substr(0, line.find_first_of("{ "));
+        const std::string labels = line.substr(name.size());
+        for (auto it = std::sregex_iterator(labels.begin(), labels.end(), label);
+             it != std::sregex_iterator(); ++it) {
+            metricsOf[(*it)[1]].insert(name);
+        }
+    }
+    for (const auto& [labelName, metrics] : metricsOf) {
+        if (labelName != "address") {
+            EXPECT_EQ(metrics.size(), 1u) << labelName << " is on " << metrics.size() << " metrics";
+        }
+    }
+    EXPECT_EQ(metricsOf["link"], std::set<std::string>{"lumochron_card_info"});
+}
+
+// A card's name is a label of its info series only, escaped as the format wants.
+TEST(MetricsTextTest, ANameIsALabelOfTheCardsInfo) {
+    MetricsSnapshot snapshot;
+    snapshot.cards.push_back({.address = "10.78.0.1:5005",
+                              .model = "LM2100",
+                              .link = "network",
+                              .name = "站台 \"3\" \\ 东"});
+    snapshot.cards.push_back({.address = "10.78.0.2:5005", .model = "LM2100", .link = "network"});
+    const std::string text = MetricsText(snapshot);
+    EXPECT_EQ(Sample(text,
+                     "lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\","
+                     "link=\"network\",name=\"站台 \\\"3\\\" \\\\ 东\"}"),
+              "1")
+        << text;
+    EXPECT_EQ(
+        Sample(text,
+               "lumochron_card_info{address=\"10.78.0.2:5005\",model=\"LM2100\",link=\"network\"}"),
+        "1");
+    EXPECT_EQ(Count(text, "name="), 1u);
+}
+
 TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
     const std::string text = MetricsText(TwoCards());
     const std::pair<const char*, const char*> expected[] = {
@@ -124,7 +171,7 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_pass_last_start_timestamp_seconds", "1715953509.25"},
         {"lumochron_passes_total", "7"},
         {"lumochron_broadcast_last_timestamp_seconds", "0"},
-        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",mode=\"network\"}", "1"},
+        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",link=\"network\"}", "1"},
         {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.1:5005\"}",
          "1715953509.5"},
         {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.2:5005\"}", "0"},
@@ -146,13 +193,15 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
 // Nothing has happened yet: every figure is there, as 0; no card, no card samples.
 TEST(MetricsTextTest, FiguresThatExistAreZeroNotMissing) {
     MetricsSnapshot snapshot;
-    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .mode = "network"});
+    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .link = "network"});
     const std::string text = MetricsText(snapshot);
     for (const char* series :
          {"lumochron_require_sync_skips_total", "lumochron_broadcast_failures_total",
           "lumochron_pass_last_duration_seconds", "lumochron_config_last_reload_successful",
           "lumochron_card_reach_ratio{address=\"10.78.0.9:5005\"}",
-          "lumochron_card_corrections_total{address=\"10.78.0.9:5005\"}"}) {
+          "lumochron_card_corrections_total{address=\"10.78.0.9:5005\"}",
+          "lumochron_card_second_tries_total{reason=\"unresolved\"}",
+          "lumochron_card_second_tries_total{reason=\"late_answer\"}"}) {
         EXPECT_EQ(Sample(text, series), "0") << series;
     }
     snapshot.cards.clear();
@@ -257,6 +306,15 @@ TEST_F(ServiceMetricsTest, SkippedDatagramsAddUp) {
     EXPECT_EQ(Card(snapshot, "10.78.0.2:5005")->skippedDatagrams, 0u);
 }
 
+TEST_F(ServiceMetricsTest, SecondTriesCountByWhy) {
+    metrics.SecondTry(SecondTry::Unresolved);
+    metrics.SecondTry(SecondTry::LateAnswer);
+    metrics.SecondTry(SecondTry::Unresolved);
+    const std::string text = MetricsText(metrics.Snapshot());
+    EXPECT_EQ(Sample(text, "lumochron_card_second_tries_total{reason=\"unresolved\"}"), "2");
+    EXPECT_EQ(Sample(text, "lumochron_card_second_tries_total{reason=\"late_answer\"}"), "1");
+}
+
 TEST_F(ServiceMetricsTest, PassAndCardFigures) {
     WriteCards({"10.78.0.1", "10.78.0.2", "10.78.0.3"});
     const double start = std::chrono::duration<double>(clock.Now().time_since_epoch()).count();
@@ -274,7 +332,7 @@ TEST_F(ServiceMetricsTest, PassAndCardFigures) {
     EXPECT_FALSE(failed->lastSucceeded);
     EXPECT_EQ(failed->failures, 1u);
     EXPECT_EQ(failed->model, "LM2100");
-    EXPECT_EQ(failed->mode, "network");
+    EXPECT_EQ(failed->link, "network");
     EXPECT_EQ(Card(snapshot, "10.78.0.3:5005")->corrections, 1u);
 }
 

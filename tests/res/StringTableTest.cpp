@@ -209,6 +209,11 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtServiceNotReloaded),
         Declared(kFmtNotStartedAsService),
         Declared(kFmtServiceNotRestarted),
+        Declared(kFmtNameTooLong),
+        Declared(kFmtNameNeedsUtf8File),
+        Declared(kFmtNotARange),
+        Declared(kFmtRangeTooLarge),
+        Declared(kFmtRangeProgress),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
