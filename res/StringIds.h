@@ -369,3 +369,9 @@ constexpr int kMsgFoundByRange = 1114;      // "range"
 // "asked %d of %d addresses, %d cards answered"
 constexpr TextFormat<int, int, int> kFmtRangeProgress{1115};
 constexpr int kMsgRangeSocketFailed = 1116;  // "cannot open a socket for the range search"
+constexpr int kTitleNote = 1117;             // "Note"
+constexpr int kMsgClash = 1118;              // "clash: two cards answer from this address"
+// "replaced: the card answered with %s before"
+constexpr TextFormat<std::string_view> kFmtReplaced{1119};
+// "two cards answer from one address: %s"
+constexpr TextFormat<std::string_view> kFmtClashes{1120};

@@ -298,6 +298,10 @@ constexpr Entry kStrings[] = {
     {1114, "range", "地址段"},
     {1115, "asked %d of %d addresses, %d cards answered", "已查询 %d/%d 个地址，%d 个控制卡应答"},
     {1116, "cannot open a socket for the range search", "无法为地址段查找打开套接字"},
+    {1117, "Note", "备注"},
+    {1118, "clash: two cards answer from this address", "冲突：两个控制卡以此地址应答"},
+    {1119, "replaced: the card answered with %s before", "已更换：此前以 %s 应答"},
+    {1120, "two cards answer from one address: %s", "两个控制卡以同一地址应答：%s"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -214,6 +214,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtNotARange),
         Declared(kFmtRangeTooLarge),
         Declared(kFmtRangeProgress),
+        Declared(kFmtReplaced),
+        Declared(kFmtClashes),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
