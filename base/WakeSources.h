@@ -31,6 +31,9 @@ public:
     void Post();
     // Waits until one of them comes or timeout passes; watchedFd -1 for none.
     Woken Wait(std::chrono::milliseconds timeout, int watchedFd);
+    // What a wait of another's adds to hear a stop: the signals' descriptor on POSIX
+    // (readable on a reload signal too), the stop event's HANDLE on Windows.
+    std::intptr_t StopHandle() const { return m_signals; }
 
 private:
     std::intptr_t m_signals = -1;  // a descriptor or a HANDLE

@@ -15,10 +15,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "sim/ArrivalTime.h"
 
 namespace {
+
+constexpr int kLinkBuffer = 8 * 1024 * 1024;
 
 // Larger than any frame an interface hands over.
 constexpr std::size_t kFrameRoom = 65536;
@@ -59,6 +62,14 @@ bool LinkLayer::Open(std::string& error) {
         setsockopt(m_socket.Get(), SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) != 0) {
         error = std::string("packet socket: ") + std::strerror(errno);
         return false;
+    }
+    // Room for the requests of a whole subnet resolving its cards at once, past the
+    // system limit when we are allowed to.
+    for (const auto& [force, option] :
+         {std::pair{SO_RCVBUFFORCE, SO_RCVBUF}, std::pair{SO_SNDBUFFORCE, SO_SNDBUF}}) {
+        if (setsockopt(m_socket.Get(), SOL_SOCKET, force, &kLinkBuffer, sizeof kLinkBuffer) != 0) {
+            setsockopt(m_socket.Get(), SOL_SOCKET, option, &kLinkBuffer, sizeof kLinkBuffer);
+        }
     }
     m_buffer.resize(kFrameRoom);
     return true;

@@ -1,7 +1,5 @@
 #include "sim/SimCard.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+
+#include "base/Ipv4Text.h"
 
 namespace {
 
@@ -44,16 +44,29 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
 }
 
 std::optional<std::uint32_t> ParseAddress(std::string_view text) {
-    in_addr address{};
-    if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) {
-        return std::nullopt;
-    }
-    return address.s_addr;
+    return ParseIpv4(std::string(text));
+}
+
+// An address in network byte order as a number, and back.
+std::uint32_t HostOrder(std::uint32_t address) {
+    unsigned char parts[4];
+    std::memcpy(parts, &address, sizeof parts);
+    return std::uint32_t{parts[0]} << 24 | std::uint32_t{parts[1]} << 16 |
+           std::uint32_t{parts[2]} << 8 | parts[3];
+}
+
+std::uint32_t NetworkOrder(std::uint32_t number) {
+    const unsigned char parts[4] = {
+        static_cast<unsigned char>(number >> 24), static_cast<unsigned char>(number >> 16),
+        static_cast<unsigned char>(number >> 8), static_cast<unsigned char>(number)};
+    std::uint32_t address = 0;
+    std::memcpy(&address, parts, sizeof address);
+    return address;
 }
 
 // The first three parts of the address with .1.
 std::uint32_t DefaultGateway(std::uint32_t ip) {
-    return htonl((ntohl(ip) & 0xFFFFFF00u) | 1u);
+    return NetworkOrder((HostOrder(ip) & 0xFFFFFF00u) | 1u);
 }
 
 bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::string& error) {
@@ -180,7 +193,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
     std::uint64_t count = 1;
     if (range) {
         const auto number = ParseNumber(items[0], kMaxRange);
-        if (!number || *number == 0 || ntohl(*first) + *number - 1 > 0xFFFFFFFEu) {
+        if (!number || *number == 0 || HostOrder(*first) + *number - 1 > 0xFFFFFFFEu) {
             error = "bad range count \"" + std::string(items[0]) + "\"";
             return std::nullopt;
         }
@@ -188,7 +201,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
     }
 
     SimCard model;
-    model.mask = htonl(0xFFFFFF00u);
+    model.mask = NetworkOrder(0xFFFFFF00u);
     bool gatewayGiven = false;
     for (std::size_t i = 1; i < items.size(); ++i) {
         if (!ApplyKey(model, items[i], gatewayGiven, error)) {
@@ -197,7 +210,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
     }
     std::vector<SimCard> cards(count, model);
     for (std::uint64_t i = 0; i < count; ++i) {
-        cards[i].ip = htonl(ntohl(*first) + static_cast<std::uint32_t>(i));
+        cards[i].ip = NetworkOrder(HostOrder(*first) + static_cast<std::uint32_t>(i));
         if (!model.macGiven) {
             cards[i].mac = CardHardwareAddress(cards[i].ip);
         }
@@ -239,9 +252,5 @@ HardwareAddress CardHardwareAddress(std::uint32_t ip) {
 }
 
 std::string AddressText(std::uint32_t address) {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value{};
-    value.s_addr = address;
-    inet_ntop(AF_INET, &value, text, sizeof text);
-    return text;
+    return Ipv4Text(address);
 }

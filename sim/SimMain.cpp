@@ -1,7 +1,3 @@
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <chrono>
@@ -11,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/FileDescriptor.h"
+#include "base/Process.h"
+#include "base/WakeSources.h"
 #include "sim/RequestLog.h"
 #include "sim/SerialBus.h"
 #include "sim/SimCard.h"
@@ -107,7 +104,7 @@ bool WriteReadyFile(const std::string& path) {
     const std::string partial = path + ".part";
     {
         std::ofstream file(partial, std::ios::trunc);
-        file << getpid() << "\n";
+        file << CurrentProcessId() << "\n";
         if (!file.flush()) {
             return false;
         }
@@ -134,7 +131,8 @@ int main(int argc, char** argv) {
                  "serve the cards on a serial line of their own (a pseudo-terminal) and\n"
                  "print its device path");
     app.add_option("--duration", duration,
-                   "end after that many seconds (default: run until SIGTERM or SIGINT)")
+                   "end after that many seconds (default: run until SIGTERM or SIGINT; on\n"
+                   "Windows Ctrl+C)")
         ->type_name("SECONDS")
         ->check(CLI::Validator(DurationProblem, ""));
     // Each --card and --range adds its cards as it is read, keeping their order.
@@ -176,15 +174,10 @@ int main(int argc, char** argv) {
         return Usage(error);
     }
 
-    // SIGTERM and SIGINT end the event loop through a signalfd.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    const FileDescriptor signalFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
-    if (signalFd.Get() < 0) {
-        std::perror("lumochron-sim: signalfd");
+    // SIGTERM, SIGINT and SIGHUP (on Windows Ctrl+C and the like) end the event loop.
+    const WakeSources wake;
+    if (!wake.Ready()) {
+        std::fprintf(stderr, "lumochron-sim: cannot wait for a stop\n");
         return kExitFailure;
     }
 
@@ -218,7 +211,7 @@ int main(int argc, char** argv) {
         if (!ready()) {
             return kExitFailure;
         }
-        if (!bus.Run(signalFd.Get(), deadline)) {
+        if (!bus.Run(static_cast<int>(wake.StopHandle()), deadline)) {
             std::perror("lumochron-sim: serial line");
             return kExitFailure;
         }
@@ -231,7 +224,7 @@ int main(int argc, char** argv) {
         if (!ready()) {
             return kExitFailure;
         }
-        if (!simulator.Run(signalFd.Get(), deadline)) {
+        if (!simulator.Run(wake, deadline)) {
             std::perror("lumochron-sim: event loop");
             return kExitFailure;
         }

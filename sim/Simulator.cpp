@@ -1,42 +1,24 @@
 #include "sim/Simulator.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/signalfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "base/posix/SendSource.h"
-#include "sim/ArrivalTime.h"
+#include "base/WakeSources.h"
 #include "sim/CardBehaviour.h"
 #include "sim/EthernetFrame.h"
 #include "sim/HostileReply.h"
 
 namespace {
 
-constexpr int kSocketBuffer = 8 * 1024 * 1024;
-constexpr int kSendWaitMs = 100;
 // A flood goes out at up to 20,000 datagrams a second: no faster than a reader keeps
 // up with, so that it sees them all rather than the kernel dropping most.
 constexpr int kFloodBatch = 200;
 constexpr std::chrono::milliseconds kFloodPause{10};
-// The epoll data of the signal and the link layer; a port's is the port.
-constexpr std::uint64_t kSignalEvent = ~std::uint64_t{0};
-constexpr std::uint64_t kLinkEvent = kSignalEvent - 1;
-
-// A large buffer, past the system limit when we are allowed to.
-void WidenBuffer(int socket, int forceOption, int option) {
-    if (setsockopt(socket, SOL_SOCKET, forceOption, &kSocketBuffer, sizeof kSocketBuffer) != 0) {
-        setsockopt(socket, SOL_SOCKET, option, &kSocketBuffer, sizeof kSocketBuffer);
-    }
-}
+// The wait's tag of the link layer; a port's is the port.
+constexpr std::uint64_t kLinkEvent = std::uint64_t{1} << 32;
+constexpr std::uint32_t kBroadcastAll = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -44,43 +26,15 @@ CardSimulator::CardSimulator(std::vector<SimCard> cards, RequestLog& log)
     : m_cards(std::move(cards)), m_log(log) {}
 
 bool CardSimulator::OpenPort(std::uint16_t port, std::string& error) {
-    FileDescriptor socketFd(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    const int fd = socketFd.Get();
-    if (fd < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
+    const int socket = m_served.Open(port, error);
+    if (socket < 0) {
         return false;
     }
-    const int on = 1;
-    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    WidenBuffer(fd, SO_RCVBUFFORCE, SO_RCVBUF);
-    WidenBuffer(fd, SO_SNDBUFFORCE, SO_SNDBUF);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
-    }
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = port;
-    if (epoll_ctl(m_epoll.Get(), EPOLL_CTL_ADD, fd, &event) != 0) {
-        error = std::string("epoll_ctl: ") + std::strerror(errno);
-        return false;
-    }
-    m_ports[port].socket = std::move(socketFd);
+    m_ports[port].socket = socket;
     return true;
 }
 
 bool CardSimulator::Bind(std::string& error) {
-    m_epoll = FileDescriptor(epoll_create1(EPOLL_CLOEXEC));
-    if (m_epoll.Get() < 0) {
-        error = std::string("epoll_create1: ") + std::strerror(errno);
-        return false;
-    }
     m_byAddress.reserve(m_cards.size());
     for (std::size_t i = 0; i < m_cards.size(); ++i) {
         const SimCard& card = m_cards[i];
@@ -102,28 +56,15 @@ bool CardSimulator::Bind(std::string& error) {
                      linkError.c_str());
         return true;
     }
-    // Room for the requests of a whole subnet resolving its cards at once.
-    WidenBuffer(m_link.Socket(), SO_RCVBUFFORCE, SO_RCVBUF);
-    WidenBuffer(m_link.Socket(), SO_SNDBUFFORCE, SO_SNDBUF);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = kLinkEvent;
-    if (epoll_ctl(m_epoll.Get(), EPOLL_CTL_ADD, m_link.Socket(), &event) != 0) {
-        error = std::string("epoll_ctl: ") + std::strerror(errno);
+    if (!m_served.Watch(m_link.Socket(), kLinkEvent)) {
+        error = std::string("cannot wait on the link layer: ") + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-bool CardSimulator::Run(int signalFd,
+bool CardSimulator::Run(const WakeSources& wake,
                         std::optional<std::chrono::steady_clock::time_point> deadline) {
-    epoll_event signalEvent{};
-    signalEvent.events = EPOLLIN;
-    signalEvent.data.u64 = kSignalEvent;
-    if (epoll_ctl(m_epoll.Get(), EPOLL_CTL_ADD, signalFd, &signalEvent) != 0) {
-        return false;
-    }
-    epoll_event events[16];
     while (true) {
         int timeoutMs = -1;
         if (deadline) {
@@ -140,53 +81,30 @@ bool CardSimulator::Run(int signalFd,
                                           : std::min(timeoutMs, static_cast<int>(next->count()));
             }
         }
-        const int count = epoll_wait(m_epoll.Get(), events, 16, timeoutMs);
-        if (count < 0 && errno != EINTR) {
+        const ServedPorts::Woken woken = m_served.Wait(wake, timeoutMs);
+        if (woken.failed) {
             return false;
         }
-        for (int i = 0; i < count; ++i) {
-            if (events[i].data.u64 == kSignalEvent) {
-                return true;
-            }
-            if (events[i].data.u64 == kLinkEvent) {
+        if (woken.stop) {
+            return true;
+        }
+        for (const std::uint64_t tag : woken.ready) {
+            if (tag == kLinkEvent) {
                 DrainLink();
             } else {
-                Drain(static_cast<std::uint16_t>(events[i].data.u64));
+                Drain(static_cast<std::uint16_t>(tag));
             }
         }
     }
 }
 
 void CardSimulator::Drain(std::uint16_t port) {
-    const int fd = m_ports[port].socket.Get();
+    const int socket = m_ports[port].socket;
     // Room for one byte more than the largest frame, to notice oversize datagrams.
     std::uint8_t datagram[kFrameBufferSize + 1];
-    alignas(cmsghdr) char control[256];
-    while (true) {
-        sockaddr_in sender{};
-        iovec part{datagram, sizeof datagram};
-        msghdr message{};
-        message.msg_name = &sender;
-        message.msg_namelen = sizeof sender;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        // With MSG_TRUNC the result is the datagram's real size, also when it did not fit.
-        const long length = recvmsg(fd, &message, MSG_TRUNC);
-        if (length < 0) {
-            return;  // EAGAIN: drained; anything else: nothing more to read now
-        }
-        std::uint32_t destination = 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                in_pktinfo info{};
-                std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                destination = info.ipi_addr.s_addr;
-            }
-        }
-        const std::int64_t arrivalUs = ArrivalTimeUs(message);
-        Receive(port, datagram, length, destination, sender, arrivalUs);
+    while (const auto arrival = m_served.Receive(socket, datagram, sizeof datagram)) {
+        Receive(port, datagram, arrival->length, arrival->destination, arrival->sender,
+                arrival->arrivalUs);
     }
 }
 
@@ -212,10 +130,7 @@ void CardSimulator::DrainLink() {
                 m_cards[card->second].mac != datagram->destinationMac) {
                 continue;
             }
-            sockaddr_in sender{};
-            sender.sin_family = AF_INET;
-            sender.sin_addr.s_addr = datagram->sourceIp;
-            sender.sin_port = htons(datagram->sourcePort);
+            const DatagramPeer sender{datagram->sourceIp, datagram->sourcePort};
             Receive(datagram->destinationPort, datagram->payload.data(),
                     static_cast<long>(datagram->payload.size()), datagram->destinationIp, sender,
                     arrival->arrivalUs);
@@ -224,7 +139,7 @@ void CardSimulator::DrainLink() {
 }
 
 void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, long length,
-                            std::uint32_t destination, const sockaddr_in& sender,
+                            std::uint32_t destination, DatagramPeer sender,
                             std::int64_t arrivalUs) {
     std::vector<std::size_t> targets;
     bool broadcast = false;
@@ -235,7 +150,7 @@ void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, lo
         for (std::size_t index : m_ports[port].cards) {
             const SimCard& card = m_cards[index];
             if (card.takesBroadcast &&
-                (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask))) {
+                (destination == kBroadcastAll || destination == (card.ip | ~card.mask))) {
                 targets.push_back(index);
             }
         }
@@ -262,7 +177,7 @@ void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, lo
 }
 
 void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t* payload,
-                          int payloadLength, const sockaddr_in& sender) {
+                          int payloadLength, DatagramPeer sender) {
     SimCard& card = m_cards[index];
     const std::uint32_t ip = card.ip;
     const std::uint16_t port = card.port;
@@ -270,9 +185,9 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
     // The reply leaves from where the request arrived, also when it moved the card,
     // unless the card's replies come from another address or port.
     if (!reply.empty()) {
-        sockaddr_in destination = sender;
+        DatagramPeer destination = sender;
         if (card.replyTo != 0) {
-            destination.sin_addr.s_addr = card.replyTo;
+            destination.ip = card.replyTo;
         }
         const std::uint32_t fromIp = card.replyFrom != 0 ? card.replyFrom : ip;
         const std::uint16_t fromPort = card.replyPort != 0 ? card.replyPort : port;
@@ -297,23 +212,8 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
 }
 
 void CardSimulator::Send(std::uint32_t ip, std::uint16_t port,
-                         const std::vector<std::uint8_t>& frame, const sockaddr_in& sender) {
-    iovec part{const_cast<std::uint8_t*>(frame.data()), frame.size()};
-    msghdr message{};
-    message.msg_name = const_cast<sockaddr_in*>(&sender);
-    message.msg_namelen = sizeof sender;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    SendSourceControl control;
-    SetSendSource(message, control, ip);
-
-    const int fd = m_ports[port].socket.Get();
-    if (sendmsg(fd, &message, 0) < 0 && errno == EAGAIN) {
-        pollfd writable{fd, POLLOUT, 0};
-        if (poll(&writable, 1, kSendWaitMs) == 1) {
-            sendmsg(fd, &message, 0);
-        }
-    }
+                         const std::vector<std::uint8_t>& frame, DatagramPeer sender) {
+    m_served.Send(m_ports[port].socket, ip, frame.data(), frame.size(), sender);
 }
 
 std::optional<std::chrono::milliseconds> CardSimulator::SendFloods() {

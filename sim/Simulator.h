@@ -1,7 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -10,15 +8,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/FileDescriptor.h"
+#include "base/ServedPorts.h"
 #include "link/Frame.h"
 #include "sim/LinkLayer.h"
 #include "sim/RequestLog.h"
 #include "sim/SimCard.h"
 
+class WakeSources;
+
 // The UDP front end of the simulated cards (AnswerRequest): plays any number of
 // cards on one host. One socket per distinct UDP port, bound to
-// the wildcard address, learns each datagram's destination (IP_PKTINFO): a card's own
+// the wildcard address, learns each datagram's destination (ServedPorts): a card's own
 // address, or a broadcast address that every card on that port receives. Replies
 // leave from the card's address to the sender's address and port; the copies of a
 // flooding card's reply follow in batches between requests. Where it may (LinkLayer),
@@ -36,9 +36,10 @@ public:
     // addresses, and a warning says so.
     bool Bind(std::string& error);
 
-    // Serves requests until signalFd (a signalfd) becomes readable or the deadline
-    // passes. False on a failure of the event loop.
-    bool Run(int signalFd, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Serves requests until wake's stop comes or the deadline passes. False on a
+    // failure of the event loop.
+    bool Run(const WakeSources& wake,
+             std::optional<std::chrono::steady_clock::time_point> deadline);
 
 private:
     // The copies of one reply still to send.
@@ -46,7 +47,7 @@ private:
         std::uint32_t ip = 0;
         std::uint16_t port = 0;
         std::vector<std::uint8_t> reply;
-        struct sockaddr_in destination {};
+        DatagramPeer destination;
         int left = 0;
     };
 
@@ -59,7 +60,7 @@ private:
     };
 
     struct PortSocket {
-        FileDescriptor socket;
+        int socket = -1;                 // ServedPorts closes it
         std::vector<std::size_t> cards;  // in the order the cards were given
     };
 
@@ -73,12 +74,11 @@ private:
     // hardware addresses.
     void DrainLink();
     void Receive(std::uint16_t port, const std::uint8_t* datagram, long length,
-                 std::uint32_t destination, const struct sockaddr_in& sender,
-                 std::int64_t arrivalUs);
+                 std::uint32_t destination, DatagramPeer sender, std::int64_t arrivalUs);
     void Serve(std::size_t index, bool broadcast, const std::uint8_t* payload, int payloadLength,
-               const struct sockaddr_in& sender);
+               DatagramPeer sender);
     void Send(std::uint32_t ip, std::uint16_t port, const std::vector<std::uint8_t>& frame,
-              const struct sockaddr_in& sender);
+              DatagramPeer sender);
     // Sends the next batch of every flood once its time has come; the time until
     // the next batch, or nothing when no flood is left.
     std::optional<std::chrono::milliseconds> SendFloods();
@@ -89,6 +89,7 @@ private:
 
     std::vector<SimCard> m_cards;
     RequestLog& m_log;
+    ServedPorts m_served;
     std::unordered_map<std::uint16_t, PortSocket> m_ports;
     std::unordered_map<std::uint64_t, std::size_t> m_byAddress;
     // The first card at each address, which answers for its hardware address.
@@ -97,5 +98,4 @@ private:
     std::deque<Flood> m_floods;
     std::deque<HeldArpAnswer> m_heldArpAnswers;  // in the order they fall due
     std::chrono::steady_clock::time_point m_nextFloodBatch{};
-    FileDescriptor m_epoll;
 };
