@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class WakeSources;
@@ -57,8 +58,14 @@ public:
     Woken Wait(const WakeSources& wake, int timeoutMs);
 
 private:
-    std::vector<int> m_sockets;
-    std::vector<std::uint64_t> m_tags;  // Win32: the tags, in the order of m_sockets
-    std::intptr_t m_waiter = -1;        // an epoll descriptor or an event HANDLE
+    struct Port {
+        int socket = -1;  // bound to every address
+        std::uint16_t port = 0;
+        // Win32: a socket bound to each address replies left from (Winsock names no
+        // source per datagram); what comes to that address then arrives there.
+        std::vector<std::pair<std::uint32_t, int>> bySource;
+    };
+    std::vector<Port> m_ports;
+    std::intptr_t m_waiter = -1;  // an epoll descriptor or an event HANDLE
     bool m_stopWatched = false;
 };

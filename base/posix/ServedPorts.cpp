@@ -47,8 +47,8 @@ std::int64_t ServedArrivalUs(msghdr& message) {
 ServedPorts::ServedPorts() : m_waiter(epoll_create1(EPOLL_CLOEXEC)) {}
 
 ServedPorts::~ServedPorts() {
-    for (const int socket : m_sockets) {
-        close(socket);
+    for (const Port& port : m_ports) {
+        close(port.socket);
     }
     if (m_waiter >= 0) {
         close(static_cast<int>(m_waiter));
@@ -72,7 +72,7 @@ int ServedPorts::Open(std::uint16_t port, std::string& error) {
         error = std::string("socket: ") + std::strerror(errno);
         return -1;
     }
-    m_sockets.push_back(fd);
+    m_ports.push_back({fd, port, {}});
     const int on = 1;
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
