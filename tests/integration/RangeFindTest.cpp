@@ -139,6 +139,22 @@ TEST_F(RangeFindTest, RunKeepsAnInventoryOfTheCards) {
             std::chrono::seconds(40));
     });
     std::this_thread::sleep_for(std::chrono::seconds(6));
+    // status --json shows the inventory of the first search.
+    const CommandResult status = Cli({"status", "--json"});
+    EXPECT_NE(status.out.find(
+                  "{\"address\":\"10.78.0.1\",\"mac\":null,\"name\":\"Platform 3 east\","
+                  "\"state\":\"found\"},{\"address\":\"10.78.0.2\",\"mac\":null,\"name\":null,"
+                  "\"state\":\"missing\"},{\"address\":\"10.78.0.3\",\"mac\":null,\"name\":null,"
+                  "\"state\":\"clash\"},{\"address\":\"10.78.4.5\",\"mac\":null,\"name\":null,"
+                  "\"state\":\"unlisted\"}]"),
+              std::string::npos)
+        << status.out << status.err;
+    const CommandResult plain = Cli({"status"});
+    EXPECT_NE(
+        plain.out.find("1 found, 1 listed and not found, 1 not listed, 1 clashing, 0 replaced\n"
+                       "  10.78.0.2: missing\n  10.78.0.3: clash\n  10.78.4.5: unlisted\n"),
+        std::string::npos)
+        << plain.out;
     sim.Stop();
     const bool restarted = StartCards({"--card", "10.78.0.2", "--card", "10.78.0.3,twin=yes",
                                        "--card", "10.78.4.6,broadcast=no"});
