@@ -1,4 +1,6 @@
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -131,6 +133,10 @@ TEST_F(RangeFindTest, RunKeepsAnInventoryOfTheCards) {
                "[Screen2]\nIpAddress=10.78.0.2\n[Screen3]\nIpAddress=10.78.0.3\n"
                "[Find]\nRanges=10.78.4.0/29\nInventoryInterval=10\n");
     const std::string metrics = dir.File("lumochron.prom");
+    // A state file and lock of its own: other suites' runs share the file system.
+    const std::string runtime = dir.File("runtime");
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     CommandResult result;
     std::thread service([&] {
         result = RunCommand(
@@ -159,6 +165,7 @@ TEST_F(RangeFindTest, RunKeepsAnInventoryOfTheCards) {
     const bool restarted = StartCards({"--card", "10.78.0.2", "--card", "10.78.0.3,twin=yes",
                                        "--card", "10.78.4.6,broadcast=no"});
     service.join();
+    unsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(restarted);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> said;
