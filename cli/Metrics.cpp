@@ -5,14 +5,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "base/FileIo.h"
+#include "base/ModuleDir.h"
 #include "cardlist/CardName.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
@@ -424,11 +423,9 @@ std::optional<std::string> ServiceMetrics::SaveHistory() {
 }
 
 std::optional<std::string> CardHistoryPath() {
-    // systemd gives the unit's state directories separated by colons.
-    const char* directories = std::getenv("STATE_DIRECTORY");
-    if (directories == nullptr || *directories == '\0') {
+    const std::optional<std::string> directory = ServiceStateDir();
+    if (!directory) {
         return std::nullopt;
     }
-    const std::string first(directories, std::strcspn(directories, ":"));
-    return first + "/cards.json";
+    return PathIn(*directory, "cards.json");
 }
