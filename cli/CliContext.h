@@ -14,6 +14,7 @@ constexpr int kExitNoDevice = 6;        // no such serial device
 constexpr int kExitDeviceInUse = 7;     // another program has the serial device open
 constexpr int kExitNoPermission = 8;    // the serial device may not be opened
 constexpr int kExitAlreadyRunning = 9;  // run: another run of this user is running
+constexpr int kExitClash = 10;          // find: two cards answer from one address
 
 class CardStore;
 struct LoadFailure;

@@ -27,6 +27,9 @@ void PrintFindJson(std::ostream& out, const SearchOutcome& outcome,
             foundBy.push_back("range");
         }
         card["foundBy"] = foundBy;
+        card["clash"] = found.clash;
+        card["replaced"] = found.replacedMac.empty() ? nlohmann::ordered_json(nullptr)
+                                                     : nlohmann::ordered_json(found.replacedMac);
         if (added != nullptr) {
             card["added"] = static_cast<bool>((*added)[i]);
         }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <map>
 #include <ostream>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "discovery/FoundCard.h"
 #include "discovery/HardParamForm.h"
 #include "discovery/LinkReason.h"
+#include "discovery/SeenMacs.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/LocalIp.h"
@@ -53,6 +56,14 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
     return loaded ? kExitOk : kExitFailure;
 }
 
+// Marks clashes and replaced cards against the card list; a list that does not load
+// is empty, and only clashes are marked.
+void MarkFound(CliContext& context, std::vector<FoundCard>& cards) {
+    CardStore store(context.settingsPath);
+    store.LoadCardList();
+    MarkFoundCards(cards, store);
+}
+
 }  // namespace
 
 int RunFind(CliContext& context, const FindOptions& options) {
@@ -80,7 +91,7 @@ int RunFind(CliContext& context, const FindOptions& options) {
                         << std::flush;
         };
     }
-    const SearchOutcome outcome = SearchCardsAndRanges(!options.noBroadcast, plan);
+    SearchOutcome outcome = SearchCardsAndRanges(!options.noBroadcast, plan);
     if (progress) {
         context.err << "\n";
     }
@@ -106,16 +117,30 @@ int RunFind(CliContext& context, const FindOptions& options) {
         }
         return kExitNoCard;
     }
+    MarkFound(context, outcome.cards);
     std::vector<bool> added;
-    const int exitCode = options.add ? AddFound(context, outcome, added) : kExitOk;
+    int exitCode = options.add ? AddFound(context, outcome, added) : kExitOk;
+    std::string clashes;
+    for (const FoundCard& card : outcome.cards) {
+        if (card.clash && clashes.find(card.IpText()) == std::string::npos) {
+            clashes += (clashes.empty() ? "" : ", ") + card.IpText();
+        }
+    }
     if (options.json) {
         PrintFindJson(context.out, outcome, options.add ? &added : nullptr);
     } else {
         const DiscoveryRow titles = DiscoveryColumnTitles();
         std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
-        // Where ranges were searched, a last column says how each card was found.
+        // Where ranges were searched, a column says how each card was found; where a
+        // card clashes or was replaced, a last one says so.
+        const bool noted = std::any_of(
+            outcome.cards.begin(), outcome.cards.end(),
+            [](const FoundCard& card) { return card.clash || !card.replacedMac.empty(); });
         if (!ranges->empty()) {
             table.front().push_back(LoadResString(kTitleFoundBy));
+        }
+        if (noted) {
+            table.front().push_back(LoadResString(kTitleNote));
         }
         for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
             const FoundCard& card = outcome.cards[i];
@@ -127,6 +152,9 @@ int RunFind(CliContext& context, const FindOptions& options) {
                                                  LoadResString(kMsgFoundByRange)
                                        : card.byRange ? LoadResString(kMsgFoundByRange)
                                                       : LoadResString(kMsgFoundByBroadcast));
+            }
+            if (noted) {
+                table.back().push_back(FoundCardNote(card));
             }
         }
         PrintTable(context.out, table);
@@ -141,6 +169,12 @@ int RunFind(CliContext& context, const FindOptions& options) {
     }
     if (!note.empty()) {
         context.err << note << "\n";
+    }
+    if (!clashes.empty()) {
+        context.err << FormatText(kFmtClashes, clashes) << "\n";
+        if (exitCode == kExitOk) {
+            exitCode = kExitClash;
+        }
     }
     return exitCode;
 }

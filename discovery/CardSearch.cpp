@@ -54,11 +54,15 @@ SearchOutcome SearchCardsAndRanges(bool broadcast, const RangeSearchPlan& plan,
     for (const RangeAnswer& answer : ranges.answers) {
         answers.push_back(answer.info);
     }
-    for (FoundCard& card : ResolveFoundCards(answers)) {
+    std::vector<FoundCard> found = ResolveFoundCards(answers);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        FoundCard& card = found[i];
+        card.clash = ranges.answers[i].clash;
         const auto same = std::find_if(outcome.cards.begin(), outcome.cards.end(),
                                        [&](const FoundCard& found) { return found.ip == card.ip; });
         if (same != outcome.cards.end()) {
             same->byRange = true;
+            same->clash = same->clash || card.clash;
             continue;
         }
         card.byRange = true;

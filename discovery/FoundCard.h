@@ -23,6 +23,11 @@ struct FoundCard {
     // range, or both.
     bool byBroadcast = false;
     bool byRange = false;
+    // Two answers came from its address to one query: two cards share it.
+    bool clash = false;
+    // A listed card that answered with another hardware address than last seen: that
+    // one; empty otherwise.
+    std::string replacedMac = {};
 
     // "192.168.1.100"
     std::string IpText() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/Adapters.h"
@@ -102,7 +103,11 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
 
     AddressWalk walk(plan.ranges, plan.skip);
     const std::uint64_t total = walk.Total();
-    std::unordered_set<std::uint32_t> answered;
+    struct AnswerAt {
+        std::size_t index;
+        bool late;  // it came after the address was asked again
+    };
+    std::unordered_map<std::uint32_t, AnswerAt> answerOf;
     // The addresses asked once and not yet again, oldest first: as many as the rate
     // sends in retryAfter, whatever the size of the ranges.
     std::deque<std::pair<std::uint32_t, Clock::time_point>> waiting;
@@ -139,10 +144,19 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
             if (payload < 2 || body[0] != CMD_QUERY || body[1] != 0) {
                 continue;
             }
-            if (!answered.insert(sender).second) {
+            // An address answers only once a query; it is asked again only while silent,
+            // so a second answer is another card's, unless the first came so late that
+            // the address had already been asked again.
+            if (const auto at = answerOf.find(sender); at != answerOf.end()) {
+                outcome.answers[at->second.index].clash =
+                    outcome.answers[at->second.index].clash || !at->second.late;
                 continue;
             }
-            RangeAnswer answer{sender, {}};
+            const bool late = std::none_of(waiting.begin(), waiting.end(), [&](const auto& entry) {
+                return entry.first == sender;
+            });
+            answerOf.emplace(sender, AnswerAt{outcome.answers.size(), late});
+            RangeAnswer answer{sender, {}, false};
             std::memcpy(answer.info.bytes.data(), body + 2,
                         std::min<std::size_t>(answer.info.bytes.size(),
                                               static_cast<std::size_t>(payload - 2)));
@@ -159,7 +173,7 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
             if (!waiting.empty() && now - waiting.front().second >= plan.retryAfter) {
                 const std::uint32_t address = waiting.front().first;
                 waiting.pop_front();
-                if (answered.count(address) == 0) {
+                if (answerOf.count(address) == 0) {
                     send(address);
                 }
                 continue;
@@ -175,7 +189,7 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
             break;
         }
         // Retries not yet due go on waiting; they hold the search only as long.
-        while (!walking && !waiting.empty() && answered.count(waiting.front().first) != 0) {
+        while (!walking && !waiting.empty() && answerOf.count(waiting.front().first) != 0) {
             waiting.pop_front();
         }
         if (!walking && waiting.empty() && now - lastSend >= plan.lastWait) {

@@ -38,6 +38,8 @@ struct RangeSearchPlan {
 struct RangeAnswer {
     std::uint32_t from = 0;  // the address that answered, host byte order
     CardNetInfo info;
+    // Another answer came from the address to the same query: two cards share it.
+    bool clash = false;
 };
 
 struct RangeSearchOutcome {

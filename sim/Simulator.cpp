@@ -281,6 +281,9 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
             Send(fromIp, fromPort, *junk, destination);
         }
         Send(fromIp, fromPort, reply, destination);
+        if (card.twin) {
+            Send(fromIp, fromPort, reply, destination);
+        }
         if (const int copies = hostile.Copies(); copies > 1) {
             if (m_floods.empty()) {
                 m_nextFloodBatch = std::chrono::steady_clock::now() + kFloodPause;

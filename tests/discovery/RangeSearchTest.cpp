@@ -92,7 +92,8 @@ std::vector<std::uint8_t> QueryAnswer(std::uint32_t host) {
 
 // Cards 10.78.0.1 to .6: .2 answers, .3 answers each query twice, .5 only its second
 // query, and .6 from another port; .4 is the PC's own and never asked. Every address
-// is asked once, the silent ones once more, and each card that answered counts once.
+// is asked once, the silent ones once more, and each card that answered counts once;
+// .3 is a clash, .5 (one answer to each of two queries) is not.
 TEST(RangeSearchTest, AsksEachAddressOnceAndTheSilentOnceMore) {
     FakeSocketApi sockets;
     std::map<std::uint32_t, int> asked;
@@ -131,6 +132,8 @@ TEST(RangeSearchTest, AsksEachAddressOnceAndTheSilentOnceMore) {
                                                    {Host(10, 78, 0, 6), 2}}));
     std::vector<std::string> answered;
     for (const RangeAnswer& answer : outcome.answers) {
+        // Two answers to one query: two cards share the address.
+        EXPECT_EQ(answer.clash, answer.from == Host(10, 78, 0, 3)) << Dotted(answer.from);
         answered.push_back(Dotted(answer.from));
         EXPECT_EQ(answer.info.IpAddress()[3], answer.from & 0xFF);
     }

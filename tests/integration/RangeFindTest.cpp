@@ -91,6 +91,33 @@ TEST_F(RangeFindTest, ASilentAddressIsAskedOnceMoreAndSetIniNamesRanges) {
     EXPECT_EQ(queries, (std::map<std::string, int>{{"10.78.9.7", 2}, {"10.78.9.8", 1}}));
 }
 
+// Two cards at one address answer one query twice: by broadcast and by a range, find
+// shows the clash in its table and JSON, says it and exits 10.
+TEST_F(RangeFindTest, TwoCardsAtOneAddressAreAClash) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1,twin=yes", "--card", "10.78.0.2", "--card",
+                            "10.78.9.9,broadcast=no,twin=yes"}));
+    const CommandResult json =
+        Cli({"--config", settings, "find", "--json", "--range", "10.78.9.9/32"});
+    EXPECT_EQ(json.exitCode, 10) << json.err;
+    EXPECT_EQ(json.err, "two cards answer from one address: 10.78.0.1, 10.78.9.9\n");
+    std::vector<std::pair<std::string, std::string>> clash;
+    for (const JsonRow& row : JsonRows(json.out).value_or(std::vector<JsonRow>{})) {
+        clash.emplace_back(row.at("ip"), row.at("clash"));
+    }
+    EXPECT_EQ(clash, (std::vector<std::pair<std::string, std::string>>{{"\"10.78.0.1\"", "true"},
+                                                                       {"\"10.78.0.1\"", "true"},
+                                                                       {"\"10.78.0.2\"", "false"},
+                                                                       {"\"10.78.9.9\"", "true"}}));
+
+    const CommandResult table = Cli({"--config", settings, "find"});
+    EXPECT_EQ(table.exitCode, 10);
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 4u) << table.out;
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "Note");
+    EXPECT_NE(lines[1].find("clash: two cards answer from this address"), std::string::npos);
+    EXPECT_EQ(lines[3].find("clash"), std::string::npos) << lines[3];
+}
+
 TEST_F(RangeFindTest, RangesBeyondTheLimitAreRefusedBeforeAnythingIsSent) {
     ASSERT_TRUE(StartCards({"--card", "10.78.0.1"}));
     const struct {

@@ -201,11 +201,21 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtIndexHoldsOther),
         Declared(kFmtComNumberRange),
         Declared(kFmtNotTheIndexAddress),
+        Declared(kFmtServiceInstalled),
+        Declared(kFmtServiceRemoved),
+        Declared(kFmtServiceReloadAsked),
+        Declared(kFmtServiceNotInstalled),
+        Declared(kFmtServiceNotRemoved),
+        Declared(kFmtServiceNotReloaded),
+        Declared(kFmtNotStartedAsService),
+        Declared(kFmtServiceNotRestarted),
         Declared(kFmtNameTooLong),
         Declared(kFmtNameNeedsUtf8File),
         Declared(kFmtNotARange),
         Declared(kFmtRangeTooLarge),
         Declared(kFmtRangeProgress),
+        Declared(kFmtReplaced),
+        Declared(kFmtClashes),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
