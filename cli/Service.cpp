@@ -87,6 +87,7 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_log(log),
       m_clock(clock),
       m_statePath(std::move(statePath)),
+      m_stateNews(kFmtStateNotWritten),
       m_processStart(ProcessStartTicks(CurrentProcessId()).value_or(0)),
       m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
@@ -100,7 +101,7 @@ Service::~Service() {
     // Only while the file is still this run's: another may have taken the path since.
     const std::optional<std::string> text = ReadFileText(m_statePath);
     const std::optional<RunState> state = text ? ReadRunState(*text) : std::nullopt;
-    if (state && state->pid == getpid() && state->processStart == m_processStart) {
+    if (state && state->pid == CurrentProcessId() && state->processStart == m_processStart) {
         std::remove(m_statePath.c_str());
     }
 }
@@ -325,6 +326,11 @@ void Service::StartIpPass() {
     WriteState();
 }
 
+void Service::SetInventory(RunState::Inventory inventory) {
+    m_inventory = std::move(inventory);
+    WriteState();
+}
+
 void Service::WriteState() {
     std::optional<RunState::Pass> pass;
     if (m_passStart) {
@@ -346,24 +352,20 @@ void Service::WriteState() {
                          .lastBroadcast = m_lastBroadcast
                                               ? std::optional(UnixSeconds(*m_lastBroadcast))
                                               : std::nullopt,
-                         .lastPass = pass};
+                         .lastPass = pass,
+                         .inventory = m_inventory};
     const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
-    if (const FileOutcome written =
-            ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; });
-        !written) {
-        if (!m_stateFailing) {
-            m_stateFailing = true;
-            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()), LogPriority::Warning);
-        }
-        return;
+    const std::optional<std::string> news = m_stateNews.After(
+        ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; }),
+        m_statePath);
+    if (news) {
+        m_log.Line(*news, m_stateNews.Failing() ? LogPriority::Warning : LogPriority::Notice);
     }
-    if (m_stateFailing) {
-        m_stateFailing = false;
-        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
+    if (!m_stateNews.Failing()) {
+        m_stateWritten = true;
     }
-    m_stateWritten = true;
 }
 
 namespace {
@@ -482,6 +484,12 @@ int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* 
             figures.cards.push_back({entry.address, InventoryStateWord(entry.state)});
         }
         metrics.Inventory(std::move(figures));
+        RunState::Inventory kept{UnixSeconds(Clock::System().Now()), {}};
+        for (const InventoryEntry& entry : inventory.Entries()) {
+            kept.cards.push_back(
+                {entry.address, entry.name, InventoryStateWord(entry.state), entry.mac});
+        }
+        running.SetInventory(std::move(kept));
         if (!options.metricsFile.empty()) {
             if (const std::optional<std::string> line = metrics.Write()) {
                 log.Line(*line, LogPriority::Warning);

@@ -10,6 +10,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/RunState.h"
+#include "cli/WriteNews.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"
 #include "correction/CorrectionScheduler.h"
@@ -75,6 +76,9 @@ public:
     // stalled loop fires once, and the next one counts from now.
     void OnWake(SteadyTime now);
 
+    // The inventory after a search, for the state file.
+    void SetInventory(RunState::Inventory inventory);
+
     // Readable when the wall clock has been set; then call CheckClock.
     int ClockFd() const { return m_clockWatch.Fd(); }
     void CheckClock();
@@ -128,6 +132,7 @@ private:
     JournalLog& m_log;
     const Clock& m_clock;
     const std::string m_statePath;
+    WriteNews m_stateNews;               // of the state file
     const std::uint64_t m_processStart;  // of this process, for the state file
     CorrectionScheduler m_scheduler;
     ClockChangeWatch m_clockWatch;
@@ -138,7 +143,6 @@ private:
     bool m_refused = false;  // the interval of the last start was too short
     bool m_synchronised = true;
     bool m_reloadWanted = false;
-    bool m_stateFailing = false;
     bool m_stateWritten = false;
     // The last correction, for the state file.
     std::optional<Clock::TimePoint> m_lastBroadcast;
@@ -148,4 +152,5 @@ private:
     const StatusLists* m_lists = nullptr;
     std::vector<CardOutcome> m_outcomes;  // of the last pass, once it has ended
     ServiceMetrics* const m_metrics;
+    std::optional<RunState::Inventory> m_inventory;
 };

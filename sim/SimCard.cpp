@@ -43,10 +43,6 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
     return value;
 }
 
-std::optional<std::uint32_t> ParseAddress(std::string_view text) {
-    return ParseIpv4(std::string(text));
-}
-
 // An address in network byte order as a number, and back.
 std::uint32_t HostOrder(std::uint32_t address) {
     unsigned char parts[4];
@@ -129,7 +125,7 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
         }
         card.arpDelayMs = static_cast<int>(*number);
     } else if (key == "mask" || key == "gateway" || key == "replyto" || key == "replyfrom") {
-        const auto address = ParseAddress(value);
+        const auto address = ParseIpv4(std::string(value));
         if (!address) {
             return bad();
         }
@@ -185,7 +181,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
         return std::nullopt;
     }
     const std::vector<std::string_view> items = Split(texts.back(), ',');
-    const auto first = ParseAddress(range ? std::string_view(texts[0]) : items[0]);
+    const auto first = ParseIpv4(range ? texts[0] : std::string(items[0]));
     if (!first) {
         error = "bad card address \"" + std::string(range ? texts[0] : items[0]) + "\"";
         return std::nullopt;
@@ -226,7 +222,7 @@ bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error) {
     seen.reserve(cards.size());
     for (const SimCard& card : cards) {
         if (!seen.insert((std::uint64_t{card.ip} << 16) | card.port).second) {
-            error = "two cards at " + AddressText(card.ip) + " port " + std::to_string(card.port);
+            error = "two cards at " + Ipv4Text(card.ip) + " port " + std::to_string(card.port);
             return false;
         }
     }
@@ -249,8 +245,4 @@ HardwareAddress CardHardwareAddress(std::uint32_t ip) {
                            static_cast<std::uint8_t>(kCardHardwarePrefix)};
     std::memcpy(mac.data() + 2, &ip, sizeof ip);
     return mac;
-}
-
-std::string AddressText(std::uint32_t address) {
-    return Ipv4Text(address);
 }
