@@ -18,9 +18,6 @@
 
 namespace {
 
-// The height of a drop-down list's selection field, in dialog units.
-constexpr int kSelectionFieldHeight = 13;
-
 const char* NamePrefix(ControlKind kind) {
     switch (kind) {
         case ControlKind::PushButton:
@@ -95,15 +92,6 @@ QWidget* MakeControl(const DialogControl& control, const QString& text, QDialog&
     return nullptr;
 }
 
-// "Interval:" → "Interval".
-QString AccessibleName(const QString& labelText) {
-    QString name = labelText.trimmed();
-    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) {
-        name.chop(1);
-    }
-    return name.trimmed();
-}
-
 }  // namespace
 
 DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
@@ -125,8 +113,7 @@ DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate)
                                   : QStringLiteral("%1%2")
                                         .arg(QLatin1String(NamePrefix(control.kind)))
                                         .arg(control.id));
-        const DialogRect rect =
-            chinese && control.chineseRect ? *control.chineseRect : control.rect;
+        const DialogRect rect = RectIn(control, chinese);
         const int height =
             control.kind == ControlKind::ComboBox ? kSelectionFieldHeight : rect.height;
         widget->setGeometry(units.Rect(rect.x, rect.y, rect.width, height));
@@ -148,7 +135,8 @@ DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate)
         QWidget* labelled = widgets.Get<QWidget>(id);
         if (label != nullptr && labelled != nullptr) {
             label->setBuddy(labelled);
-            labelled->setAccessibleName(AccessibleName(label->text()));
+            labelled->setAccessibleName(
+                QString::fromStdString(AccessibleName(label->text().toStdString())));
         }
     }
     return widgets;
