@@ -12,7 +12,7 @@ public:
     // A descriptor that becomes readable once the wall clock has been set (a timerfd
     // armed with TFD_TIMER_CANCEL_ON_SET); -1 where the system gives none, and on
     // Windows, where TakeSet compares the wall clock with the monotonic one instead.
-    int Fd() const { return m_fd; }
+    int Fd() const;
     // True once after the wall clock was set: call it when Fd() is readable, or about
     // once a second where there is no descriptor.
     bool TakeSet();
@@ -20,6 +20,7 @@ public:
 private:
     void Arm();
 
-    int m_fd = -1;
-    long long m_wallAheadNs = 0;  // the wall clock less the monotonic one, at the last check
+    // The timerfd on Linux; on Windows the wall clock less the monotonic one, in
+    // nanoseconds, at the last check.
+    long long m_state = -1;
 };

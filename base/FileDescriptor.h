@@ -22,6 +22,8 @@ public:
     ~FileDescriptor() { Reset(); }
 
     int Get() const { return m_fd; }
+    // Hands the descriptor to the caller, who closes it; none is held afterwards.
+    int Release() { return std::exchange(m_fd, -1); }
     // Closes the descriptor now; none is held afterwards.
     void Reset() {
         if (m_fd >= 0) {

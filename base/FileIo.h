@@ -75,14 +75,16 @@ std::optional<std::string> ReadFileText(const std::string& path);
 // anything else is refused.
 //
 // Where the directory refuses the temporary file but the existing file is writable,
-// the file is rewritten in place instead (write from its start, cut to the new length,
-// flush), which is not one step: a crash in between can leave a mix of old and new.
+// the file is rewritten in place instead (RewriteKeepingOld): a write the system
+// refuses, such as on a full disk, leaves it byte for byte as it was, but a crash
+// during the rewrite can leave a mix of old and new.
 FileOutcome ReplaceFile(const std::string& path,
                         const std::function<std::optional<std::string>()>& makeText,
                         mode_t newFileMode = 0666);
 
 // Puts text at path in one rename, for a file other programs read while this one
-// rewrites it (metrics for an exporter): a temporary file beside it, given mode
-// whatever the umask, renamed over the old one. Neither locked nor flushed to disk, as
-// ReplaceFile is: the next write makes good a file lost in a crash.
+// rewrites it (metrics for an exporter): a temporary file beside it, held by this
+// writer while it is there, given mode whatever the umask and flushed to disk, renamed
+// over the old one. The temporary files of killed writers go first. Not locked as
+// ReplaceFile is: writers do not take turns, the last rename wins.
 FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t mode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Program paths, in UTF-8 on every system.
@@ -38,3 +39,16 @@ std::string DefaultSettingsPath();
 // runtime directory (the system unit); on Windows Lumochron in the user's local
 // application data folder (%LOCALAPPDATA%).
 std::string RuntimeStateDir();
+// The same folder of the system's service: /run/lumochron; on Windows Lumochron in
+// the machine's application data folder (%ProgramData%).
+std::string SystemRuntimeStateDir();
+// The same folder of this user's: in $XDG_RUNTIME_DIR, or in the directory systemd
+// gives the user (/run/user/UID) when the variable is not set, as under su or sudo;
+// on Windows RuntimeStateDir().
+std::string UserRuntimeStateDir();
+
+// The folder of what the programs keep for this user across runs (the pace of the IP
+// passes): the first of systemd's $STATE_DIRECTORY, else $XDG_STATE_HOME/lumochron,
+// else ~/.local/state/lumochron; on Windows Lumochron in the user's local application
+// data folder. Nothing when none can be found.
+std::optional<std::string> UserStateDir();

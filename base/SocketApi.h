@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The operating system's IPv4 datagram sockets, as a seam: CPortUDP and everything
@@ -38,11 +39,30 @@ public:
     // its interface.
     virtual long SendTo(int socket, const std::uint8_t* data, std::size_t length,
                         std::uint32_t address, std::uint16_t port, std::uint32_t source) = 0;
-    // Receives one datagram; returns its length and the sender's address, or -1 on an
-    // error or time-out. A datagram larger than the capacity is an error.
+    // Receives one datagram; returns its length and the sender's address and port, or
+    // -1 on an error or time-out. A datagram larger than the capacity is taken as well:
+    // the result is then its real length, above the capacity, and only the first
+    // capacity bytes are stored.
     virtual long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                             std::uint32_t* from) = 0;
+                             std::uint32_t* from, std::uint16_t* fromPort) = 0;
     virtual void Close(int socket) = 0;
+
+    // Whether this PC knows the hardware address by which it reaches a neighbour on
+    // its link. A datagram sent while it is not known waits in the system's queue until
+    // the neighbour answers (a second or more), then leaves: a set-time body would
+    // arrive with a second that has passed.
+    enum class Neighbour {
+        Resolved,    // known: a datagram leaves at once
+        Unresolved,  // still being asked for, or not found
+        Unknown,     // no entry (an address behind a router) or no table to read
+    };
+    // Makes the system ask for address's hardware address now, by a datagram that no
+    // card takes (empty, to the discard port, from a socket of its own); false when it
+    // could not be sent. The default sends nothing.
+    virtual bool Solicit(std::uint32_t address);
+    // The state of each address in this PC's neighbour table, in order. The default
+    // knows none (Unknown).
+    virtual std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses);
 
     // The real sockets of the operating system.
     static SocketApi& System();

@@ -17,7 +17,20 @@
 //   scripts/with-vlan build/bench/accuracy_bench [RUNS]
 //
 // With RUNS (say 9), the whole is run that many times and ends with the range of
-// each figure over the runs.
+// each figure over the runs. Besides the aligned pass that follows eight others, the
+// bench measures the first pass of a program: a pass of a new process over the same
+// cards, whose spacing comes from the pace file the passes before wrote (as a one-shot
+// `correct ip` reads it). For each IP pass it gives the error of each card's first
+// body and of the last body it took, which is what the card is left with. Options:
+//
+//   --on-link       cards on the PC's own subnet (10.77.128.0/17; run inside
+//                   scripts/with-vlan --same-subnet), the PC's neighbour table flushed
+//                   before every pass, so that each pass finds every card's hardware
+//                   address afresh, as after the neighbour entries expired
+//   --late PERCENT  that share of the cards (one in 100/PERCENT) answers the PC's
+//                   requests for its hardware address only 0.7 s late (with --on-link)
+//   --cards N,...   the card counts to run (0: the broadcasts); default 0,100,1000,10000
+//   --no-floors     without the wake floors
 #include <arpa/inet.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -35,20 +48,23 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "base/MachineIdentity.h"
 #include "base/OpenFileLimit.h"
 #include "cardlist/CardStore.h"
 #include "correction/CorrectionScheduler.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
+#include "correction/PaceFile.h"
 #include "correction/SendSlots.h"
 #include "correction/SlotProcessors.h"
 #include "link/LocalIp.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -58,10 +74,42 @@ constexpr int kBroadcasts = 40;
 constexpr int kBroadcastCards = 10;
 // Aligned passes over the same cards before the one measured.
 constexpr int kWarmPasses = 8;
+// How late a card that is slow to answer for its hardware address answers.
+constexpr int kLateNeighbourMs = 700;
+
+struct Options {
+    int runs = 1;
+    bool onLink = false;
+    int latePercent = 0;
+    std::vector<int> cards = {0, 100, 1000, 10000};
+    bool floors = true;
+    std::string paceFile;  // the bench's own, for every run
+};
+Options gOptions;
 
 std::string Address(int index) {
     const int host = 1 + index;
-    return "10.78." + std::to_string(host / 256) + "." + std::to_string(host % 256);
+    return std::string(gOptions.onLink ? "10.77." : "10.78.") +
+           std::to_string((gOptions.onLink ? 128 : 0) + host / 256) + "." +
+           std::to_string(host % 256);
+}
+
+// Whether the card at index answers for its hardware address late.
+bool LateNeighbour(int index) {
+    return gOptions.onLink && gOptions.latePercent > 0 &&
+           index % (100 / gOptions.latePercent) == 100 / gOptions.latePercent - 1;
+}
+
+// Makes the PC forget the cards' hardware addresses.
+bool FlushNeighbours() {
+    if (!gOptions.onLink) {
+        return true;
+    }
+    if (std::system("ip neigh flush all") != 0) {
+        std::fprintf(stderr, "accuracy_bench: ip neigh flush failed\n");
+        return false;
+    }
+    return true;
 }
 
 double Seconds(Clock::TimePoint from, Clock::TimePoint to) {
@@ -83,6 +131,23 @@ std::vector<double> FirstErrors(const SimProcess& sim, Clock::TimePoint since = 
             (request.broadcast || seen.insert(request.card).second)) {
             errors.push_back(*request.errorMs);
         }
+    }
+    return errors;
+}
+
+// The error of the last set-time request each card logged from since on: what the
+// pass left the card with.
+std::vector<double> LeftErrors(const SimProcess& sim, Clock::TimePoint since) {
+    const double from = std::chrono::duration<double>(since.time_since_epoch()).count();
+    std::map<std::string, double> last;
+    for (const SimRequest& request : sim.Requests()) {
+        if (request.time >= from && request.errorMs && !request.broadcast) {
+            last[request.card] = *request.errorMs;
+        }
+    }
+    std::vector<double> errors;
+    for (const auto& [card, error] : last) {
+        errors.push_back(error);
     }
     return errors;
 }
@@ -114,10 +179,7 @@ void PrintErrors(const char* what, int cards, const char* how, const std::string
         errors.back(), p99, magnitudes.back());
     Figure(name + " mean", mean);
     Figure(name + " p99", p99);
-}
-
-const char* How(bool aligned) {
-    return aligned ? "aligned" : "unaligned";
+    Figure(name + " worst", magnitudes.back());
 }
 
 // Waits, at most 10 s, until this process runs no thread but its own.
@@ -137,8 +199,24 @@ bool WaitForThreadsToEnd() {
 }
 
 bool StartSim(SimProcess& sim, int cards) {
+    std::vector<std::string> arguments;
+    for (int first = 0; first < cards;) {
+        if (LateNeighbour(first)) {
+            arguments.insert(
+                arguments.end(),
+                {"--card", Address(first) + ",arpdelay=" + std::to_string(kLateNeighbourMs)});
+            ++first;
+            continue;
+        }
+        int count = 1;
+        while (first + count < cards && !LateNeighbour(first + count)) {
+            ++count;
+        }
+        arguments.insert(arguments.end(), {"--range", Address(first), std::to_string(count)});
+        first += count;
+    }
     std::string error;
-    if (!sim.Start({"--range", Address(0), std::to_string(cards)}, error)) {
+    if (!sim.Start(arguments, error)) {
         std::fprintf(stderr, "accuracy_bench: %s\n", error.c_str());
         return false;
     }
@@ -190,12 +268,32 @@ int RunBroadcasts(bool aligned) {
         }
     }
     sim.WaitForRequests(kBroadcasts * kBroadcastCards, 5s);
-    PrintErrors("broadcast", kBroadcastCards, How(aligned), How(aligned), FirstErrors(sim));
+    const char* how = aligned ? "aligned" : "unaligned";
+    PrintErrors("broadcast", kBroadcastCards, how, how, FirstErrors(sim));
     std::filesystem::remove_all(directory);
     return 0;
 }
 
-int RunPass(int cards, bool aligned) {
+// The passes an IP pass is measured in: after eight others of the same process, as
+// the first of a new process (its spacing from the pace file), or unaligned.
+enum class PassKind { Later, First, Unaligned };
+
+const char* How(PassKind kind) {
+    return kind == PassKind::Later ? "aligned" : kind == PassKind::First ? "first" : "unaligned";
+}
+
+// How many cards of the pass were set at a later second.
+std::size_t SecondTries(const StatusLists& status) {
+    std::size_t later = 0;
+    for (const auto* list : {&status.Succeeded(), &status.Failed()}) {
+        for (const StatusEntry& entry : *list) {
+            later += entry.secondTry != SecondTry::None ? 1 : 0;
+        }
+    }
+    return later;
+}
+
+int RunPass(int cards, PassKind kind) {
     rlimit files{65536, 65536};
     if (setrlimit(RLIMIT_NOFILE, &files) != 0) {
         RaiseOpenFileLimit();
@@ -218,10 +316,15 @@ int RunPass(int cards, bool aligned) {
         std::fprintf(stderr, "accuracy_bench: the card list did not load\n");
         return 1;
     }
+    const bool aligned = kind != PassKind::Unaligned;
     IpPass pass(store, {});
     pass.SetAligned(aligned);
+    pass.KeepPaceIn(PaceFile(gOptions.paceFile, MachineIdentity()));
     Clock::TimePoint started{};  // when the last worker had been started
     const auto runPass = [&pass, &started] {
+        if (!FlushNeighbours()) {
+            return false;
+        }
         pass.StartIpPass();
         started = Clock::System().Now();
         while (pass.PassUnderWay()) {
@@ -234,9 +337,9 @@ int RunPass(int cards, bool aligned) {
         }
         return true;
     };
-    // The passes before set the slots' spacing from the pace their workers kept; the
+    // The passes before set the slots' spacing from the pace their sends kept; the
     // workers of each end before the next, as they do between the passes of a program.
-    for (int warm = 0; aligned && warm < kWarmPasses; ++warm) {
+    for (int warm = 0; kind == PassKind::Later && warm < kWarmPasses; ++warm) {
         if (!runPass() || !WaitForThreadsToEnd()) {
             return 1;
         }
@@ -250,13 +353,22 @@ int RunPass(int cards, bool aligned) {
         return 1;
     }
     const Clock::TimePoint end = clock.Now();
-    sim.WaitForRequests(static_cast<std::size_t>(aligned ? (kWarmPasses + 1) * cards : cards), 5s);
-    PrintErrors("IP pass", cards, How(aligned), How(aligned), FirstErrors(sim, start));
+    sim.WaitForRequests(
+        static_cast<std::size_t>(kind == PassKind::Later ? (kWarmPasses + 1) * cards : cards), 5s);
+    if (gOptions.onLink) {
+        // Bodies held for a hardware address arrive once the card answers for it.
+        std::this_thread::sleep_for(1500ms);
+    }
+    const std::string name = How(kind);
+    PrintErrors("IP pass", cards, How(kind), name, FirstErrors(sim, start));
+    PrintErrors("  left", cards, How(kind), name + " left", LeftErrors(sim, start));
+    const std::size_t later = SecondTries(pass.Status());
     std::printf(
-        "          %6d cards  %-9s  succeeded %5zu  failed %5zu  last result %.3f s "
-        "after the pass start",
-        cards, How(aligned), pass.Status().Succeeded().size(), pass.Status().Failed().size(),
+        "          %6d cards  %-9s  succeeded %5zu  failed %5zu  at a later second %5zu  last "
+        "result %.3f s after the pass start",
+        cards, How(kind), pass.Status().Succeeded().size(), pass.Status().Failed().size(), later,
         Seconds(start, end));
+    Figure(name + " later seconds", static_cast<double>(later));
     if (aligned) {
         const SendSlots& slots = pass.Slots();
         const double spacingUs = std::chrono::duration<double, std::micro>(slots.Spacing()).count();
@@ -264,10 +376,10 @@ int RunPass(int cards, bool aligned) {
         std::printf(
             "          %6d cards  %-9s  slot spacing %.2f us, spread %.3f ms, workers all "
             "started %.3f ms before the first slot",
-            cards, How(aligned), spacingUs,
+            cards, How(kind), spacingUs,
             std::chrono::duration<double, std::milli>(slots.Spread()).count(),
             std::chrono::duration<double, std::milli>(slots.At(0) - started).count());
-        Figure("spacing", spacingUs);
+        Figure(name + " spacing", spacingUs);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -398,23 +510,30 @@ void PrintRatio(const char* what, int cards, const char* ratio, double over, dou
 
 // One run of the whole bench.
 void RunAll(Figures& figures, bool& failed) {
-    for (const int cards : {0, 100, 1000, 10000}) {
-        const auto run = [cards](bool aligned) {
-            return [cards, aligned] {
-                return cards == 0 ? RunBroadcasts(aligned) : RunPass(cards, aligned);
-            };
-        };
+    for (const int cards : gOptions.cards) {
         const char* what = cards == 0 ? "broadcast" : "IP pass";
         const int shown = cards == 0 ? kBroadcastCards : cards;
         const std::string prefix = std::string(what) + " " + std::to_string(shown) + " cards ";
-        RunChild(run(true), prefix, figures, failed);
-        RunChild(run(false), prefix, figures, failed);
+        if (cards == 0) {
+            RunChild([] { return RunBroadcasts(true); }, prefix, figures, failed);
+            RunChild([] { return RunBroadcasts(false); }, prefix, figures, failed);
+            PrintRatio(what, shown, "unaligned / aligned", Last(figures, prefix + "unaligned p99"),
+                       Last(figures, prefix + "aligned p99"));
+            std::printf("\n");
+            continue;
+        }
+        // The later passes first: they leave the pace file the first pass of the next
+        // process reads.
+        for (const PassKind kind : {PassKind::Later, PassKind::First, PassKind::Unaligned}) {
+            RunChild([cards, kind] { return RunPass(cards, kind); }, prefix, figures, failed);
+        }
         const double alignedP99 = Last(figures, prefix + "aligned p99");
         PrintRatio(what, shown, "unaligned / aligned", Last(figures, prefix + "unaligned p99"),
                    alignedP99);
-        if (cards > 0) {
+        if (gOptions.floors) {
             const auto spacing = std::chrono::duration_cast<SendSlots::Duration>(
-                std::chrono::duration<double, std::micro>(Last(figures, prefix + "spacing")));
+                std::chrono::duration<double, std::micro>(
+                    Last(figures, prefix + "aligned spacing")));
             const auto floor = [cards](SendSlots::Duration spacing, unsigned long slackNs,
                                        const char* how, const char* name) {
                 return [=] { return RunWakeFloor(cards, spacing, slackNs, how, name); };
@@ -433,6 +552,35 @@ void RunAll(Figures& figures, bool& failed) {
     }
 }
 
+// Reads the options; false with a message on a bad one.
+bool ParseOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--on-link") {
+            gOptions.onLink = true;
+        } else if (option == "--no-floors") {
+            gOptions.floors = false;
+        } else if (option == "--late" && hasValue) {
+            gOptions.latePercent = std::atoi(argv[++i]);
+            if (gOptions.latePercent < 1 || gOptions.latePercent > 100) {
+                return false;
+            }
+        } else if (option == "--cards" && hasValue) {
+            gOptions.cards.clear();
+            std::istringstream counts(argv[++i]);
+            for (std::string count; std::getline(counts, count, ',');) {
+                gOptions.cards.push_back(std::atoi(count.c_str()));
+            }
+        } else if (std::atoi(option.c_str()) > 0) {
+            gOptions.runs = std::atoi(option.c_str());
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -441,7 +589,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "accuracy_bench: %s\n", error.c_str());
         return 1;
     }
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    if (!ParseOptions(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: accuracy_bench [RUNS] [--on-link [--late PERCENT]] [--cards N,...] "
+                     "[--no-floors]\n");
+        return 2;
+    }
+    const int runs = gOptions.runs;
+    char pattern[] = "/tmp/accuracy-bench-state-XXXXXX";
+    const std::filesystem::path state = mkdtemp(pattern);
+    gOptions.paceFile = (state / "pace").string();
     bool failed = false;
     Figures figures;
     for (int run = 1; run <= runs; ++run) {
@@ -457,5 +614,6 @@ int main(int argc, char** argv) {
             std::printf("  %-58s %10.3f  %10.3f\n", name.c_str(), *least, *greatest);
         }
     }
+    std::filesystem::remove_all(state);
     return failed ? 1 : 0;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "link/Frame.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/JsonText.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "discovery/FoundCard.h"
 #include "link/LedCard.h"
 #include "link/PortUDP.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < store.Count(); ++i) {
         const bool succeeded = i % 10 != 0;
         ++(succeeded ? counts.succeeded : counts.failed);
-        metrics.CardResult(store.IdAt(i), succeeded);
+        metrics.CardResult(store.IdAt(i), succeeded, 0);
     }
     metrics.PassEnded(counts);
     const double recordMs = Milliseconds(std::chrono::steady_clock::now() - passStart);

@@ -23,7 +23,7 @@
 
 #include "cardlist/CardStore.h"
 #include "correction/IpPass.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

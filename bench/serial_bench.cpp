@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

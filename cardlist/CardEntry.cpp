@@ -1,10 +1,9 @@
 #include "cardlist/CardEntry.h"
 
-#include <optional>
-
 #include "cardlist/CardStore.h"
 #include "link/IpAddress.h"
 #include "res/StringIds.h"
+#include "res/StringTable.h"
 
 namespace {
 
@@ -12,34 +11,50 @@ namespace {
 // would pass as the broadcast address 192.168.100.255.
 constexpr std::size_t kIpLength = 15;
 
-// The number the text's leading digits form, 0 when there are none; nothing when it
-// does not fit a record's port.
-std::optional<std::int32_t> PortValue(std::string_view text) {
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        value = value * 10 + (c - '0');
-        if (value > INT32_MAX) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 }  // namespace
 
-CardEntry CheckCardEntry(std::string_view ipText, std::string_view portText) {
+CardEntry CheckPort(std::string_view portText) {
     CardEntry entry;
-    const std::optional<std::int32_t> port = PortValue(portText);
+    entry.portText = portText;
+    if (portText.find_first_not_of("0123456789") != std::string_view::npos) {
+        entry.error = CardEntryError::PortNotNumber;
+        return entry;
+    }
+    std::int32_t port = 0;
+    for (const char c : portText) {
+        port = port * 10 + (c - '0');
+        if (port > kMaxUdpPort) {
+            entry.error = CardEntryError::PortOutOfRange;
+            return entry;
+        }
+    }
+    entry.port = port;
+    entry.error = port == 0 ? CardEntryError::NoPort : CardEntryError::None;
+    return entry;
+}
+
+std::string CardEntry::Refusal() const {
+    switch (error) {
+        case CardEntryError::None:
+            return {};
+        case CardEntryError::NoPort:
+            return LoadResString(kMsgInputPort);
+        case CardEntryError::PortNotNumber:
+            return FormatText(kFmtPortNotNumber, portText);
+        case CardEntryError::PortOutOfRange:
+            return FormatText(kFmtPortOutOfRange, portText);
+        case CardEntryError::BadAddress:
+            return LoadResString(kMsgIpAddressError);
+        case CardEntryError::AddressInUse:
+            return LoadResString(kMsgIpInUse);
+    }
+    return {};
+}
+
+CardEntry CheckCardEntry(std::string_view ipText, std::string_view portText) {
+    CardEntry entry = CheckPort(portText);
     entry.ip = ipText;
-    entry.port = port.value_or(0);
-    if (!port) {
-        entry.error = CardEntryError::PortTooLarge;
-    } else if (*port == 0) {
-        entry.error = CardEntryError::NoPort;
-    } else if (entry.ip.size() > kIpLength || !IsValidIpAddress(entry.ip)) {
+    if (entry.Accepted() && (entry.ip.size() > kIpLength || !IsValidIpAddress(entry.ip))) {
         entry.error = CardEntryError::BadAddress;
     }
     return entry;
@@ -48,25 +63,17 @@ CardEntry CheckCardEntry(std::string_view ipText, std::string_view portText) {
 CardEntry CheckNewCardEntry(const CardStore& store, std::string_view ipText,
                             std::string_view portText) {
     CardEntry entry = CheckCardEntry(ipText, portText);
-    for (std::size_t i = 0; i < store.Count() && entry.Accepted(); ++i) {
-        if (store.At(i).Ip() == entry.ip) {
-            entry.error = CardEntryError::AddressInUse;
-        }
+    if (entry.Accepted() && ListedAddress(store, entry.ip)) {
+        entry.error = CardEntryError::AddressInUse;
     }
     return entry;
 }
 
-int CardEntryMessage(CardEntryError error) {
-    switch (error) {
-        case CardEntryError::None:
-            return 0;
-        case CardEntryError::NoPort:
-        case CardEntryError::PortTooLarge:
-            return kMsgInputPort;
-        case CardEntryError::BadAddress:
-            return kMsgIpAddressError;
-        case CardEntryError::AddressInUse:
-            return kMsgIpInUse;
+std::optional<std::size_t> ListedAddress(const CardStore& store, std::string_view ip) {
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        if (SameIpAddress(store.At(i).Ip(), ip)) {
+            return i;
+        }
     }
-    return 0;
+    return std::nullopt;
 }

@@ -6,17 +6,23 @@
 
 namespace {
 
-bool Holds(const std::vector<StatusEntry>& list, std::string_view ipAddress) {
-    return std::any_of(list.begin(), list.end(), [ipAddress](const StatusEntry& entry) {
-        return entry.ipAddress == ipAddress;
+const StatusEntry* Find(const std::vector<StatusEntry>& list, std::string_view ipAddress) {
+    const auto entry = std::find_if(list.begin(), list.end(), [ipAddress](const StatusEntry& e) {
+        return e.ipAddress == ipAddress;
     });
+    return entry == list.end() ? nullptr : &*entry;
+}
+
+bool Holds(const std::vector<StatusEntry>& list, std::string_view ipAddress) {
+    return Find(list, ipAddress) != nullptr;
 }
 
 }  // namespace
 
 RowStatus StatusOf(const StatusLists& status, std::string_view ipAddress) {
-    if (Holds(status.Succeeded(), ipAddress)) {
-        return RowStatus::Succeeded;
+    if (const StatusEntry* entry = Find(status.Succeeded(), ipAddress)) {
+        return entry->secondTry == SecondTry::None ? RowStatus::Succeeded
+                                                   : RowStatus::SucceededLater;
     }
     if (Holds(status.Failed(), ipAddress)) {
         return RowStatus::Failed;
@@ -31,6 +37,9 @@ std::optional<RowColour> RowBackground(RowStatus status) {
     switch (status) {
         case RowStatus::Succeeded:
             return RowColour{0, 255, 0};
+        case RowStatus::SucceededLater:
+            // Still green, paler: set, but at a second try.
+            return RowColour{160, 240, 160};
         case RowStatus::Failed:
             return RowColour{255, 0, 0};
         case RowStatus::Correcting:

@@ -8,8 +8,9 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 
-// Where a card's address stands in the correction status lists.
-enum class RowStatus { None, Succeeded, Failed, Correcting };
+// Where a card's address stands in the correction status lists. SucceededLater: on the
+// succeeded list, set at a later second than the pass's first (SecondTry).
+enum class RowStatus { None, Succeeded, Failed, Correcting, SucceededLater };
 
 // The status of a row by its address text: the succeeded list, then the failed list,
 // then the correcting list, the first that holds an entry of that exact address.

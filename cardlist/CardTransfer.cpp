@@ -1,6 +1,7 @@
 #include "cardlist/CardTransfer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -10,6 +11,7 @@
 #include "base/AsciiLower.h"
 #include "cardlist/CardEntry.h"
 #include "link/CardModel.h"
+#include "link/IpAddress.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -37,12 +39,15 @@ struct CardFields {
     std::string port;
 };
 
-// Checks cards in file order against the store and the cards accepted before them.
+// Checks cards in file order against the store and the cards accepted before them,
+// comparing addresses as addresses.
 class CardChecker {
 public:
     explicit CardChecker(const CardStore& store) {
         for (std::size_t i = 0; i < store.Count(); ++i) {
-            m_addresses.insert(store.At(i).Ip());
+            if (const auto bytes = IpAddressBytes(store.At(i).Ip())) {
+                m_addresses.insert(*bytes);
+            }
         }
     }
 
@@ -56,28 +61,17 @@ public:
             refuse(FormatText(kFmtUnknownModel, fields.model));
             return;
         }
-        // The port edit takes digits only.
-        if (fields.port.find_first_not_of("0123456789") != std::string::npos) {
-            refuse(FormatText(kFmtPortNotNumber, fields.port));
+        const CardEntry entry = CheckCardEntry(fields.ip, fields.port);
+        if (entry.error == CardEntryError::BadAddress) {
+            refuse(entry.Refusal() + ": \"" + fields.ip + "\"");
             return;
         }
-        const CardEntry entry = CheckCardEntry(fields.ip, fields.port);
-        switch (entry.error) {
-            case CardEntryError::None:
-            case CardEntryError::AddressInUse:
-                break;
-            case CardEntryError::PortTooLarge:
-                refuse(FormatText(kFmtPortOutOfRange, fields.port));
-                return;
-            case CardEntryError::NoPort:
-                refuse(LoadResString(kMsgInputPort));
-                return;
-            case CardEntryError::BadAddress:
-                refuse(LoadResString(kMsgIpAddressError) + ": \"" + fields.ip + "\"");
-                return;
+        if (!entry.Accepted()) {
+            refuse(entry.Refusal());
+            return;
         }
         const std::string& ip = entry.ip;
-        if (!m_addresses.insert(ip).second) {
+        if (!m_addresses.insert(*IpAddressBytes(ip)).second) {
             result.duplicates.push_back({fields.line, ip + ": " + LoadResString(kMsgIpInUse)});
             return;
         }
@@ -90,7 +84,7 @@ public:
     }
 
 private:
-    std::set<std::string> m_addresses;
+    std::set<std::array<std::uint8_t, 4>> m_addresses;
 };
 
 // The fields of one CSV line; quoted fields may hold commas and doubled quotes.

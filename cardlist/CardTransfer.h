@@ -38,9 +38,10 @@ struct CardImport {
 };
 
 // Reads a card file: JSON when its first character other than blanks is '[' or '{',
-// CSV
-// otherwise. A card is refused for a missing or zero port (564), an address longer
-// than 15 characters or failing the check (486), an unknown model or a malformed
-// line; it is a duplicate when its address text equals a card's of the store or of an
-// earlier line. A missing model is LM2100, a missing port column 5005.
+// CSV otherwise. Each card is checked as the communication settings check it
+// (CheckCardEntry): a port that is missing or zero (564), not a number or above
+// 65535, an address longer than 15 characters or failing the check (486); an unknown
+// model or a malformed line is refused too. A card is a duplicate when its address is
+// the same address as a card's of the store or of an earlier line (SameIpAddress). A
+// missing model is LM2100, a missing port column 5005.
 CardImport ReadCardFile(std::string_view text, const CardStore& store);

@@ -11,14 +11,16 @@ void StatusLists::Begin(std::vector<StatusEntry> entries) {
     }
 }
 
-const StatusEntry& StatusLists::RecordSuccess(CardId card) {
+const StatusEntry& StatusLists::RecordSuccess(CardId card, SecondTry secondTry) {
     m_succeeded.push_back(Take(card));
+    m_succeeded.back().secondTry = secondTry;
     return m_succeeded.back();
 }
 
-const StatusEntry& StatusLists::RecordFailure(CardId card, LinkFailure why) {
+const StatusEntry& StatusLists::RecordFailure(CardId card, LinkFailure why, SecondTry secondTry) {
     m_failed.push_back(Take(card));
     m_failed.back().failure = why;
+    m_failed.back().secondTry = secondTry;
     return m_failed.back();
 }
 

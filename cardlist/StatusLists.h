@@ -12,6 +12,7 @@ struct StatusEntry {
     CardId id = 0;
     std::string ipAddress;  // the address when the pass started; rows are coloured by it
     LinkFailure failure = LinkFailure::None;  // on the failed list: why the card failed
+    SecondTry secondTry = SecondTry::None;    // why it was tried again at a later second
 };
 
 // The three correction status lists of the last pass: the cards still being
@@ -30,8 +31,9 @@ public:
     // (whose order is not kept: the list is read as a set) for the end of the
     // succeeded list, or of the failed list, where it keeps why. A card not on the
     // correcting list gets an entry without an address. The entry where it now stands.
-    const StatusEntry& RecordSuccess(CardId card);
-    const StatusEntry& RecordFailure(CardId card, LinkFailure why);
+    const StatusEntry& RecordSuccess(CardId card, SecondTry secondTry = SecondTry::None);
+    const StatusEntry& RecordFailure(CardId card, LinkFailure why,
+                                     SecondTry secondTry = SecondTry::None);
 
 private:
     // The card's entry, taken off the correcting list.

@@ -13,6 +13,7 @@
 #include "base/AsciiLower.h"
 #include "base/FileIo.h"
 #include "cardlist/CardEntry.h"
+#include "cardlist/CardSelector.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/CardTransfer.h"
 #include "cli/CliContext.h"
@@ -29,11 +30,6 @@ namespace {
 constexpr int kDefaultFamily = 21;
 constexpr int kDefaultPort = 5005;
 
-int Refuse(CliContext& context, int stringId) {
-    context.err << LoadResString(stringId) << "\n";
-    return kExitFailure;
-}
-
 int WriteFailed(CliContext& context, const FileOutcome& outcome) {
     context.err << "lumochron-cli: " << outcome.Message() << "\n";
     return kExitFailure;
@@ -42,11 +38,9 @@ int WriteFailed(CliContext& context, const FileOutcome& outcome) {
 // Stores an accepted entry into the record as the communication settings do; else
 // reports why it was refused.
 int TakeEntry(CliContext& context, const CardEntry& entry, int family, ScreenInfo& record) {
-    if (entry.error == CardEntryError::PortTooLarge) {
-        return UsageError(context, LoadResString(kMsgPortTooLarge));
-    }
     if (!entry.Accepted()) {
-        return Refuse(context, CardEntryMessage(entry.error));
+        context.err << entry.Refusal() << "\n";
+        return kExitFailure;
     }
     record.CardType = family;
     record.CommunicationMode = 1;
@@ -87,40 +81,54 @@ int AddCard(CliContext& context, const CardOptions& options) {
     if (const FileOutcome written = store.AppendCard(record); !written) {
         return WriteFailed(context, written);
     }
+    context.out << FormatText(kFmtAddedFound, record.Ip(), ModelName(record.CardType)) << "\n";
     NoteSettingsCreated(context, creating);
     return load == CardsLoad::Whole ? kExitOk : kExitFailure;
 }
 
-// The store with the card of that index; nothing after the message when there is none.
-bool LoadWithCard(CliContext& context, CardStore& store, std::size_t index) {
+// The store and the index of the card the options name; nothing after the message
+// when there is none (exit 1) or the words name no card (exit 2).
+std::optional<std::size_t> LoadWithCard(CliContext& context, CardStore& store,
+                                        const CardOptions& options, bool byModel, int& exitCode) {
+    std::string refusal;
+    std::optional<CardSelector> selector = ReadCardSelector(options.card, refusal);
+    if (!selector) {
+        exitCode = UsageError(context, refusal);
+        return std::nullopt;
+    }
+    if (byModel) {
+        selector->family = options.family;
+    }
+    exitCode = kExitFailure;
     if (LoadCards(context, store) == CardsLoad::Unreadable) {
-        return false;
+        return std::nullopt;
     }
-    if (index >= store.Count()) {
-        context.err << "lumochron-cli: "
-                    << FormatText(kFmtNoCardAtIndex, static_cast<int>(index),
-                                  static_cast<int>(store.Count()))
-                    << "\n";
-        return false;
+    const CardChoice choice = ChooseCard(store, *selector);
+    if (!choice.index) {
+        context.err << "lumochron-cli: " << choice.refusal << "\n";
     }
-    return true;
+    return choice.index;
 }
 
 int RemoveCard(CliContext& context, const CardOptions& options) {
     CardStore store(context.settingsPath);
-    if (!LoadWithCard(context, store, options.index)) {
-        return kExitFailure;
+    int exitCode = kExitFailure;
+    const std::optional<std::size_t> index = LoadWithCard(context, store, options, true, exitCode);
+    if (!index) {
+        return exitCode;
     }
-    const FileOutcome written = store.RemoveCard(options.index);
+    const FileOutcome written = store.RemoveCard(*index);
     return written ? kExitOk : WriteFailed(context, written);
 }
 
 int ModifyCard(CliContext& context, const CardOptions& options) {
     CardStore store(context.settingsPath);
-    if (!LoadWithCard(context, store, options.index)) {
-        return kExitFailure;
+    int exitCode = kExitFailure;
+    const std::optional<std::size_t> index = LoadWithCard(context, store, options, false, exitCode);
+    if (!index) {
+        return exitCode;
     }
-    ScreenInfo& record = store.At(options.index);
+    ScreenInfo& record = store.At(*index);
     // A record of no known family shows the first model, which is what it gets.
     const int family = options.family.value_or(
         ModelFamily(std::to_string(record.CardType)).value_or(kDefaultFamily));
@@ -130,7 +138,7 @@ int ModifyCard(CliContext& context, const CardOptions& options) {
     if (result != kExitOk) {
         return result;
     }
-    const FileOutcome written = store.SaveCard(options.index);
+    const FileOutcome written = store.SaveCard(*index);
     return written ? kExitOk : WriteFailed(context, written);
 }
 
@@ -252,8 +260,14 @@ CardsLoad LoadCards(CliContext& context, CardStore& store, SettingsUse use) {
         context.err << "lumochron-cli: " << LoadFailureMessage(store, *failure) << "\n";
         return CardsLoad::Unreadable;
     }
-    context.err << LoadFailureMessage(store, *failure) << "\n";
+    // The command line's own words for the address; the window has its message box's.
+    context.err << CardListReason(*failure) << "\n" << KeptCopyText(store) << "\n";
     return CardsLoad::BadCard;
+}
+
+std::string CardListReason(const LoadFailure& failure) {
+    return failure.unreadable ? *failure.unreadable
+                              : FormatText(kFmtBadCardAddress, failure.badAddress);
 }
 
 bool LoadCardStore(CliContext& context, CardStore& store) {

@@ -10,11 +10,13 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoCard = 3;
 constexpr int kExitNoConnection = 4;
 constexpr int kExitCardsFailed = 5;
-constexpr int kExitNoDevice = 6;      // no such serial device
-constexpr int kExitDeviceInUse = 7;   // another program has the serial device open
-constexpr int kExitNoPermission = 8;  // the serial device may not be opened
+constexpr int kExitNoDevice = 6;        // no such serial device
+constexpr int kExitDeviceInUse = 7;     // another program has the serial device open
+constexpr int kExitNoPermission = 8;    // the serial device may not be opened
+constexpr int kExitAlreadyRunning = 9;  // run: another run of this user is running
 
 class CardStore;
+struct LoadFailure;
 
 // What every verb works with: the settings file, the two output streams and the exit
 // code the verb sets when it has run.
@@ -54,6 +56,10 @@ void NoteSettingsCreated(CliContext& context, bool wasMissing);
 CardsLoad LoadCards(CliContext& context, CardStore& store, SettingsUse use = SettingsUse::Read);
 // The same; false when the load failed.
 bool LoadCardStore(CliContext& context, CardStore& store);
+
+// Why the card list did not load, in the command line's words: the system's reason,
+// or the address that is not valid.
+std::string CardListReason(const LoadFailure& failure);
 
 // A usage error: prints "lumochron-cli: MESSAGE" and returns kExitUsage.
 int UsageError(CliContext& context, const std::string& message);

@@ -6,14 +6,18 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "base/Ipv4Text.h"
 #include "base/ModuleDir.h"
+#include "base/ProgramConsole.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -26,8 +30,127 @@ Every verb has --help.
 exit codes: 0 done, 1 failed, 2 usage error, 3 no card found,
             4 no connection to the card, 5 some cards failed,
             6 no such serial device, 7 serial device in use by another program,
-            8 no permission to open the serial device;
+            8 no permission to open the serial device,
+            9 run: another run of this user is running;
             status: 0 run is running, 1 it is not)";
+
+// What ends a verb's help: the files and variables it reads or writes and its exit
+// codes, under the headings of which help2man makes the man page's FILES,
+// ENVIRONMENT and EXIT STATUS.
+constexpr const char* kSettingsFile =
+    "  ~/.config/lumochron/Set.ini\n"
+    "                              the settings file, with its card list and [INIT]\n"
+    "                              section ($XDG_CONFIG_HOME/lumochron/Set.ini)\n";
+constexpr const char* kSettingsVariables =
+    "  LUMOCHRON_CONFIG            the settings file, unless --config names one\n"
+    "  XDG_CONFIG_HOME             where the settings file is, when neither does\n";
+constexpr const char* kLanguageVariables =
+    "  LC_ALL, LC_MESSAGES, LANG   Chinese texts for a zh locale, else English\n"
+    "                              (--lang chooses)\n";
+constexpr const char* kUsageExit = "  2                           a usage error\n";
+
+struct VerbSections {
+    std::vector<std::string> path;  // the verb's words
+    std::string files;
+    std::string environment;
+    std::string exits;
+};
+
+void AddVerbSections(CLI::App& app) {
+    const std::string settings = std::string(kSettingsVariables) + kLanguageVariables;
+    const std::string cardsExits =
+        std::string(
+            "  0                           done\n"
+            "  1                           Set.ini failed to load, or the change was\n"
+            "                              refused\n") +
+        kUsageExit;
+    const VerbSections sections[] = {
+        {{"find"},
+         kSettingsFile,
+         settings,
+         std::string("  0                           cards answered\n"
+                     "  1                           the search could not be made: no adapter can\n"
+                     "                              broadcast, or UDP port 5005 is in use\n") +
+             kUsageExit + "  3                           no card answered\n"},
+        {{"handshake"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the card answered\n") + kUsageExit +
+             "  4                           no link to the card\n"
+             "  6, 7, 8                     the serial device is missing, in use, or not\n"
+             "                              allowed\n"},
+        {{"set-net"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the card took its new settings\n"
+                     "  1                           the card refused them\n") +
+             kUsageExit + "  4                           no link to the card\n"},
+        {{"correct", "broadcast"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the broadcast left\n"
+                     "  1                           it could not be sent\n") +
+             kUsageExit},
+        {{"correct", "ip"},
+         kSettingsFile,
+         settings,
+         std::string("  0                           every card took the time\n"
+                     "  1                           the settings file cannot be read\n") +
+             kUsageExit + "  5                           some cards failed\n"},
+        {{"correct", "serial"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           every card took the time\n") + kUsageExit +
+             "  5                           some cards failed\n"
+             "  6, 7, 8                     the device is missing, in use, or not allowed\n"},
+        {{"run"},
+         std::string(kSettingsFile) +
+             "  $XDG_RUNTIME_DIR/lumochron/run.json\n"
+             "                              what status reads; /run/lumochron/run.json\n"
+             "                              without a runtime directory (the system unit)\n"
+             "  $STATE_DIRECTORY/cards.json\n"
+             "                              each card's last success, last attempt and\n"
+             "                              outcomes, kept across restarts (the system unit)\n"
+             "  --metrics-file PATH         the figures for Prometheus\n",
+         settings +
+             "  XDG_RUNTIME_DIR             where the state file goes\n"
+             "  STATE_DIRECTORY             set by systemd: where the cards' history is kept\n"
+             "  JOURNAL_STREAM              set by systemd: each line then carries its\n"
+             "                              priority for the journal, and no timestamp\n",
+         std::string("  0                           stopped by SIGINT or SIGTERM\n"
+                     "  1                           the interval is under 10 seconds, or the\n"
+                     "                              settings file cannot be read\n") +
+             kUsageExit + "  9                           another run of this user is running\n"},
+        {{"status"},
+         "  /run/lumochron/run.json     the system service's state\n"
+         "  $XDG_RUNTIME_DIR/lumochron/run.json\n"
+         "                              the state of this user's run\n",
+         std::string("  XDG_RUNTIME_DIR             where this user's run keeps its state\n"
+                     "                              (/run/user/UID without it)\n") +
+             kLanguageVariables,
+         std::string("  0                           run is running\n"
+                     "  1                           it is not, or its state file cannot be read\n"
+                     "                              or is damaged\n") +
+             kUsageExit},
+    };
+    for (const VerbSections& verb : sections) {
+        CLI::App* command = &app;
+        for (const std::string& word : verb.path) {
+            command = command->get_subcommand(word);
+        }
+        std::string footer;
+        if (!verb.files.empty()) {
+            footer += "Files:\n" + verb.files + "\n";
+        }
+        footer += "Environment:\n" + verb.environment + "\nExit status:\n" + verb.exits;
+        command->footer(footer);
+    }
+    for (const char* action : {"list", "add", "remove", "modify", "import", "export"}) {
+        app.get_subcommand("cards")->get_subcommand(action)->footer(
+            std::string("Files:\n") + kSettingsFile + "\nEnvironment:\n" + settings +
+            "\nExit status:\n" + cardsExits);
+    }
+}
 
 std::string Ipv4Problem(const std::string& text) {
     return ParseIpv4(text) ? "" : text + " is not an IPv4 address";
@@ -65,14 +188,16 @@ std::string SerialDeviceProblem(std::string& text) {
     if (text.size() <= 3 || upper(0) != 'C' || upper(1) != 'O' || upper(2) != 'M') {
         return "";
     }
-    int number = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + 3, end, number);
-    if (error != std::errc() || stop != end) {
+    // COM, a minus sign or none, and digits: a COM number, however large.
+    const std::string_view digits = std::string_view(text).substr(text[3] == '-' ? 4 : 3);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return "";  // a device path that happens to begin with COM
     }
-    if (number < 1 || number > kMaxComNumber) {
-        return "COM numbers run from COM1 to COM1024";
+    int number = 0;
+    const std::from_chars_result read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (text[3] == '-' || read.ec != std::errc() || number < 1 || number > kMaxComNumber) {
+        return FormatText(kFmtComNumberRange, text);
     }
     text = CPortCom::DeviceForNumber(number);
     return "";
@@ -84,27 +209,19 @@ const CLI::Validator kSerialDevice(SerialDeviceProblem, "");
 std::string ModelProblem(std::string& text) {
     const std::optional<int> family = ModelFamily(text);
     if (!family) {
-        return "unknown model " + text + " (LM2100 .. LM3300 or 21 .. 33)";
+        return FormatText(kFmtUnknownModel, text);
     }
     text = std::to_string(*family);
     return "";
 }
-
-// An INDEX is a card's number: digits only.
-const CLI::Validator kCardIndex(
-    [](const std::string& text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-                   ? ""
-                   : "takes a card's number from cards list";
-    },
-    "");
 
 // find, handshake, set-net
 void AddLinkVerbs(CLI::App& app, CliContext& context) {
     CLI::App* find =
         app.add_subcommand("find",
                            "list every card that answers the broadcast query, sent from every\n"
-                           "adapter (exit 3: none); the search ends 500 ms after the last answer,\n"
+                           "adapter (exit 3: none; 1: no adapter can broadcast, or UDP port 5005\n"
+                           "is in use); the search ends 500 ms after the last answer,\n"
                            "and at the latest after 10 s or 65536 answers, when it lists what it\n"
                            "found and says which limit ended it");
     auto findOptions = std::make_shared<FindOptions>();
@@ -234,6 +351,11 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
                  "a failed card's line says why; then one line per card: last success,\n"
                  "last failure, the outcomes of its last eight passes (+ success,\n"
                  "- failure, newest on the right)");
+    ip->add_flag("--json", ipOptions->json,
+                 "at the end one JSON object instead of the lines: schema (1), cards,\n"
+                 "succeeded, failed, results [{address, port, model, succeeded, reason,\n"
+                 "reasonText}] in the order of the card list, as status --json gives them")
+        ->excludes("--verbose");
     ip->callback([&context, ipOptions] { context.exitCode = RunCorrectIp(context, *ipOptions); });
 
     AddSerialCorrect(*correct, context);
@@ -281,7 +403,8 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
             ->transform(CLI::Validator(ModelProblem, ""));
     };
     const auto addPort = [&options](CLI::App* action) {
-        action->add_option("--port", options->port, "the card's UDP port")->type_name("N");
+        action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
+            ->type_name("N");
     };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
@@ -295,20 +418,30 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
-    CLI::App* remove =
-        cards->add_subcommand("remove", "remove the card of that index (exit 1 no such card)");
-    remove->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
+    const auto addCard = [&options](CLI::App* action, const char* what) {
+        action
+            ->add_option("CARD", options->card,
+                         std::string("the card ") + what +
+                             ": its address (A, or A:PORT where cards\n"
+                             "share it), or its index in cards list; INDEX A[:PORT] refuses\n"
+                             "(exit 1) when the card of that index has another address")
+            ->required()
+            ->expected(1, 2)
+            ->type_name("INDEX|A[:PORT]");
+    };
+    CLI::App* remove = cards->add_subcommand("remove", "remove a card (exit 1 no such card)");
+    addCard(remove, "to remove");
+    remove
+        ->add_option("--model", options->family,
+                     "the model of the card to remove, where cards share the address")
+        ->type_name("NAME|FAMILY")
+        ->transform(CLI::Validator(ModelProblem, ""));
     remove->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Remove, *options);
     });
 
-    CLI::App* modify =
-        cards->add_subcommand("modify", "change the card of that index (exit 1 refused)");
-    modify->add_option("INDEX", options->index, "the card's number in cards list")
-        ->required()
-        ->check(kCardIndex);
+    CLI::App* modify = cards->add_subcommand("modify", "change a card (exit 1 refused)");
+    addCard(modify, "to change");
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);
@@ -346,14 +479,25 @@ void AddStatusVerb(CLI::App& app, CliContext& context) {
     CLI::App* status =
         app.add_subcommand("status",
                            "show whether the PC clock is synchronised and, while run is running,\n"
-                           "its last correction (exit 1: run is not running)");
+                           "its last correction: this user's run when one runs, else the system\n"
+                           "service's (exit 1: run is not running, or its state file is damaged)");
     status->add_flag(
         "--json", options->json,
-        "one JSON object: clock {synchronised, estimatedErrorSeconds, maxErrorSeconds},\n"
-        "running; while run is running also pid, settings, mode (\"broadcast\", \"ip\",\n"
-        "\"none\"), intervalSeconds, requireSync, lastBroadcast, lastPass {started,\n"
-        "ended, durationSeconds, cards, succeeded, failed}; times in Unix seconds,\n"
-        "null for none yet");
+        "one JSON object: schema (1), clock {synchronised, estimatedErrorSeconds,\n"
+        "maxErrorSeconds}, stateFile, service (\"system\", \"user\"), running, error (a\n"
+        "damaged state file); while run is running also pid, settings, mode\n"
+        "(\"broadcast\", \"ip\", \"none\"), intervalSeconds, requireSync, lastBroadcast,\n"
+        "lastPass {started, ended, durationSeconds, cards, succeeded, failed, results\n"
+        "[{address, port, model, succeeded, reason, reasonText}]}; times in Unix\n"
+        "seconds, null for none yet");
+    CLI::Option* system = status->add_flag_callback(
+        "--system", [options] { options->scope = StatusScope::System; },
+        "read the system service's state (/run/lumochron/run.json)");
+    status
+        ->add_flag_callback(
+            "--user", [options] { options->scope = StatusScope::User; },
+            "read the state of this user's run ($XDG_RUNTIME_DIR/lumochron/run.json)")
+        ->excludes(system);
     status->callback([&context, options] { context.exitCode = RunStatus(context, *options); });
 }
 
@@ -371,7 +515,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
         context.settingsPath = named;
         context.settingsNamed = true;
     }
-    SetLanguage(LanguageFromEnvironment());
+    SetLanguage(SystemLanguage());
 
     CLI::App app("Keeps the clocks of LED display control cards on the LAN in step with this PC.",
                  "lumochron-cli");
@@ -406,6 +550,7 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     AddCorrectVerbs(app, context);
     AddCardsVerb(app, context);
     AddStatusVerb(app, context);
+    AddVerbSections(app);
     app.footer(kFooter);  // the verbs' help leaves it out
 
     try {

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -7,6 +8,8 @@
 #include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
 #include "cli/ReachLog.h"
+#include "cli/RunState.h"
+#include "cli/StatusVerb.h"
 #include "cli/Verbs.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
@@ -25,13 +28,39 @@ public:
     PassCounts last;
 };
 
-// The line of one card's result; with verbose, a failure says why.
-std::string CardLine(const StatusEntry& entry, bool succeeded, bool verbose) {
-    if (succeeded) {
-        return FormatText(kFmtCardSucceeded, entry.ipAddress);
+// The line of one card's result; with verbose, a failure says why, so does a card set
+// at a second try, and any line how many datagrams the worker passed over.
+std::string CardLine(const StatusEntry& entry, const CorrectResult& result, bool verbose) {
+    if (!verbose) {
+        return FormatText(result.outcome == kOutcomeSucceeded ? kFmtCardSucceeded : kFmtCardFailed,
+                          entry.ipAddress);
     }
-    return verbose ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
-                   : FormatText(kFmtCardFailed, entry.ipAddress);
+    const std::string line =
+        result.outcome != kOutcomeSucceeded
+            ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
+        : entry.secondTry != SecondTry::None
+            ? FormatText(kFmtCardSucceededLater, entry.ipAddress, SecondTryText(entry.secondTry))
+            : FormatText(kFmtCardSucceeded, entry.ipAddress);
+    return result.skipped == 0
+               ? line
+               : FormatText(kFmtFailureWhy, line,
+                            FormatText(kFmtSkippedDatagrams, static_cast<int>(result.skipped)));
+}
+
+// How many cards of the pass took a second try, and why; nothing when none did.
+std::optional<std::string> SecondTriesLine(const StatusLists& status) {
+    int unresolved = 0;
+    int late = 0;
+    for (const auto* list : {&status.Succeeded(), &status.Failed()}) {
+        for (const StatusEntry& entry : *list) {
+            unresolved += entry.secondTry == SecondTry::Unresolved ? 1 : 0;
+            late += entry.secondTry == SecondTry::LateAnswer ? 1 : 0;
+        }
+    }
+    if (unresolved + late == 0) {
+        return std::nullopt;
+    }
+    return FormatText(kFmtSecondTries, unresolved + late, unresolved, late);
 }
 
 }  // namespace
@@ -55,6 +84,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
     IpPass pass(store, {});
     pass.AddObserver(counts);
     pass.SetAligned(!options.noAlign);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
     const ReachLog reach(pass, store);
     pass.StartIpPass();
     while (pass.PassUnderWay()) {
@@ -64,15 +94,31 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
             continue;
         }
         pass.OnCorrectResult(*result);
+        if (options.json) {
+            continue;  // one object at the end
+        }
         const bool succeeded = result->outcome == kOutcomeSucceeded;
         const StatusEntry& entry =
             succeeded ? pass.Status().Succeeded().back() : pass.Status().Failed().back();
-        context.out << CardLine(entry, succeeded, options.verbose) << std::endl;
+        context.out << CardLine(entry, *result, options.verbose) << std::endl;
     }
     const PassCounts& last = counts.last;
+    if (options.json) {
+        context.out << nlohmann::json{{"schema", kStatusJsonSchema},
+                                      {"cards", last.succeeded + last.failed},
+                                      {"succeeded", last.succeeded},
+                                      {"failed", last.failed},
+                                      {"results", PassOutcomes(pass.Status(), store)}}
+                           .dump()
+                    << std::endl;
+        return pass.Status().Failed().empty() ? kExitOk : kExitCardsFailed;
+    }
     context.out << FormatText(kFmtIpPassTotals, static_cast<int>(last.succeeded + last.failed),
                               static_cast<int>(last.succeeded), static_cast<int>(last.failed))
                 << std::endl;
+    if (const std::optional<std::string> later = SecondTriesLine(pass.Status())) {
+        context.out << *later << std::endl;
+    }
     if (options.verbose) {
         reach.PrintCards(context.out);
     }

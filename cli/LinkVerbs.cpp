@@ -13,6 +13,7 @@
 #include "discovery/LinkReason.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
+#include "link/LocalIp.h"
 #include "link/PortUDP.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -56,7 +57,12 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
 int RunFind(CliContext& context, const FindOptions& options) {
     const SearchOutcome outcome = SearchCards();
     if (outcome.status == SearchStatus::OpenFailed) {
-        context.err << "lumochron-cli: " << FormatText(kFmtNoBroadcastSocket, kCardUdpPort) << "\n";
+        // Without an adapter to send from, the port is not what is wrong.
+        context.err << "lumochron-cli: "
+                    << (GetBroadcastSources().empty()
+                            ? LoadResString(kMsgNoBroadcastAdapter)
+                            : FormatText(kFmtNoBroadcastSocket, kCardUdpPort))
+                    << "\n";
         return kExitFailure;
     }
     // Why the search ended early goes with the cards, or with the lack of them.

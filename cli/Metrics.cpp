@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -147,6 +148,11 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
     out.Sample(static_cast<double>(pass.failed));
     out.Family("lumochron_passes_total", "counter", "IP passes started.");
     out.Sample(static_cast<double>(pass.passes));
+    out.Family("lumochron_card_second_tries_total", "counter",
+               "Cards tried again at a later second: their hardware address was not yet "
+               "found (unresolved), or their acknowledgement came late (late_answer).");
+    out.Sample({{"reason", "unresolved"}}, static_cast<double>(pass.secondTriesUnresolved));
+    out.Sample({{"reason", "late_answer"}}, static_cast<double>(pass.secondTriesLateAnswer));
     out.Family("lumochron_broadcasts_total", "counter", "Time broadcasts tried.");
     out.Sample(static_cast<double>(pass.broadcasts));
     out.Family("lumochron_broadcast_failures_total", "counter",
@@ -158,7 +164,7 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
 
     out.Family("lumochron_card_info", "gauge", "A card of the card list, always 1.");
     for (const CardFigures& card : cards) {
-        out.Sample({{"address", card.address}, {"model", card.model}, {"mode", card.mode}}, 1);
+        out.Sample({{"address", card.address}, {"model", card.model}, {"link", card.link}}, 1);
     }
     out.Family("lumochron_card_last_success_timestamp_seconds", "gauge",
                "When the card last took the time, in Unix seconds; 0 for never.");
@@ -183,6 +189,11 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
                "Corrections of the card that failed.");
     CardSamples(out, cards,
                 [](const CardFigures& card) { return static_cast<double>(card.failures); });
+    out.Family("lumochron_card_skipped_datagrams_total", "counter",
+               "Datagrams the card's correction passed over while it waited for the reply: "
+               "from another address or port, or not a sound frame.");
+    CardSamples(out, cards,
+                [](const CardFigures& card) { return static_cast<double>(card.skippedDatagrams); });
     return std::move(out).Text();
 }
 
@@ -218,13 +229,14 @@ void ServiceMetrics::PassEnded(const PassCounts& counts) {
     m_pass.failed = counts.failed;
 }
 
-void ServiceMetrics::CardResult(CardId card, bool succeeded) {
+void ServiceMetrics::CardResult(CardId card, bool succeeded, std::uint32_t skipped) {
     const std::optional<std::size_t> index = m_store.IndexOf(card);
     if (!index) {
         return;
     }
     Card& figures = m_cards[CardAddress(m_store.At(*index))];
     figures.lastAttempt = Now();
+    figures.skippedDatagrams += skipped;
     if (succeeded) {
         figures.lastSuccess = figures.lastAttempt;
         ++figures.corrections;
@@ -233,6 +245,11 @@ void ServiceMetrics::CardResult(CardId card, bool succeeded) {
     }
     figures.bits = static_cast<std::uint8_t>(figures.bits << 1 | (succeeded ? 1 : 0));
     figures.passes = std::min<std::size_t>(figures.passes + 1, 8);
+}
+
+void ServiceMetrics::SecondTry(::SecondTry why) {
+    ++(why == ::SecondTry::Unresolved ? m_pass.secondTriesUnresolved
+                                      : m_pass.secondTriesLateAnswer);
 }
 
 void ServiceMetrics::Broadcast(bool sent) {
@@ -278,7 +295,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
         if (card.model.empty()) {
             card.model = std::to_string(info.CardType);
         }
-        card.mode = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
+        card.link = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
                         ? kModes[info.CommunicationMode]
                         : std::to_string(info.CommunicationMode);
         if (const auto found = m_cards.find(card.address); found != m_cards.end()) {
@@ -292,6 +309,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
                                                         static_cast<double>(figures.passes);
             card.corrections = figures.corrections;
             card.failures = figures.failures;
+            card.skippedDatagrams = figures.skippedDatagrams;
         }
         snapshot.cards.push_back(std::move(card));
     }
@@ -304,13 +322,13 @@ std::optional<std::string> ServiceMetrics::Write() {
             return std::nullopt;
         }
         m_failing = true;
-        return "metrics not written, until they can be: " + written.Message();
+        return FormatText(kFmtMetricsNotWritten, written.Message());
     }
     if (!m_failing) {
         return std::nullopt;
     }
     m_failing = false;
-    return "wrote " + m_path + " again";
+    return FormatText(kFmtStateWrittenAgain, m_path);
 }
 
 std::optional<std::string> ServiceMetrics::KeepHistory(std::string path) {

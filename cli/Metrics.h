@@ -11,6 +11,7 @@
 #include "cardlist/CardStore.h"
 #include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
+#include "link/LinkFailure.h"
 
 // What `run` exports for Prometheus, as node_exporter's textfile collector reads it:
 // every time is Unix seconds, 0 for "never"; every figure that exists is written, 0
@@ -20,7 +21,7 @@
 struct CardFigures {
     std::string address;  // "10.78.0.1:5005"
     std::string model;    // "LM2100", the family code when it names no model
-    std::string mode;     // "serial", "network" or "usb-disk"
+    std::string link;     // how the PC reaches it: "serial", "network" or "usb-disk"
     double lastSuccess = 0;
     double lastAttempt = 0;
     bool lastSucceeded = false;
@@ -28,6 +29,7 @@ struct CardFigures {
     std::size_t reachPasses = 0;  // the card's last passes, at most eight
     std::uint64_t corrections = 0;
     std::uint64_t failures = 0;
+    std::uint64_t skippedDatagrams = 0;  // passed over by its workers: not its reply
 };
 
 struct PassFigures {
@@ -39,6 +41,9 @@ struct PassFigures {
     std::uint64_t broadcasts = 0;  // tried, sent or not
     std::uint64_t broadcastFailures = 0;
     double lastBroadcast = 0;
+    // Cards set at a later second than their pass's first, by why.
+    std::uint64_t secondTriesUnresolved = 0;
+    std::uint64_t secondTriesLateAnswer = 0;
 };
 
 struct ServiceFigures {
@@ -65,8 +70,9 @@ std::string MetricsText(const MetricsSnapshot& snapshot);
 
 // Replaces the file at path by text, readable by everyone (0644, whatever the umask
 // and the old file's mode): through a temporary file beside it ("PATH.tmp-" and six
-// characters, which a reader of "*.prom" files passes over) renamed over it, so that
-// a reader sees the old text or the new.
+// characters, which a reader of "*.prom" files passes over), flushed to disk and
+// renamed over it, so that a reader sees the old text or the new. Temporary files of
+// path that killed writers left are removed first; another writer's at work stays.
 FileOutcome WriteMetricsFile(const std::string& path, const std::string& text);
 
 // The figures of one run of the service, fed by its events, written to one file
@@ -83,8 +89,11 @@ public:
     void PassStarted();
     // The pass ended with these counts.
     void PassEnded(const PassCounts& counts);
-    // A result of the pass for a card of the store.
-    void CardResult(CardId card, bool succeeded);
+    // A result of the pass for a card of the store, whose worker passed over skipped
+    // datagrams that were not its reply.
+    void CardResult(CardId card, bool succeeded, std::uint32_t skipped);
+    // A card of the pass took a second try.
+    void SecondTry(::SecondTry why);
     void Broadcast(bool sent);
     void SkippedUnsynchronised();
     void Recorrected(Trigger trigger);
@@ -114,6 +123,7 @@ private:
         std::size_t passes = 0;
         std::uint64_t corrections = 0;
         std::uint64_t failures = 0;
+        std::uint64_t skippedDatagrams = 0;
     };
 
     double Now() const;

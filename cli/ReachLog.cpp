@@ -29,7 +29,8 @@ void ReachLog::OnResult(const CorrectResult& result) {
     }
     m_changed(succeeded ? FormatText(kFmtReachSucceeded, address, ReachBits(&reach))
                         : FormatText(kFmtReachFailed, address, LinkFailureText(list.back().failure),
-                                     ReachBits(&reach)));
+                                     ReachBits(&reach)),
+              succeeded);
 }
 
 void ReachLog::PrintCards(std::ostream& out) const {

@@ -15,8 +15,8 @@ class ReachLog {
 public:
     // Told of each result that differs from the card's result before it, and of a
     // card's first: a line naming the card, the result (a failure with why) and the
-    // eight outcomes.
-    using ChangeLine = std::function<void(const std::string& line)>;
+    // eight outcomes, and whether the card took the time.
+    using ChangeLine = std::function<void(const std::string& line, bool succeeded)>;
 
     // Records every result of the pass from now on, at the clock's local time. The
     // log must outlive the results the pass handles.

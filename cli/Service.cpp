@@ -4,24 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
 #include "base/FileIo.h"
-#include "base/ModuleDir.h"
+#include "base/JournalStream.h"
 #include "base/OpenFileLimit.h"
 #include "base/Process.h"
+#include "base/ProcessLock.h"
 #include "base/WakeSources.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
+#include "cli/RunState.h"
 #include "cli/Verbs.h"
-#include "console/ConsoleText.h"
-#include "correction/CorrectionText.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -39,22 +37,30 @@ bool SameSchedule(const StartupSettings& a, const StartupSettings& b) {
            a.Timer == b.Timer && a.nSel == b.nSel;
 }
 
+// The journal's line when automatic correction starts (started) or a correction
+// begins.
+std::string JournalCorrectionText(CorrectionMode mode, bool started) {
+    if (mode == CorrectionMode::Broadcast) {
+        return LoadResString(started ? kMsgBroadcastWaitingLine : kMsgBroadcastSentLine);
+    }
+    return LoadResString(started ? kMsgIpWaitingLine : kMsgIpPassStartedLine);
+}
+
 }  // namespace
 
-void JournalLog::Line(const std::string& text) {
-    char stamp[32];
-    const std::tm now = m_clock.LocalNow();
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
-    std::string line(stamp, length);
-    line += ' ';
+void JournalLog::Line(const std::string& text, LogPriority priority) {
+    std::string line;
+    if (m_toJournal) {
+        line = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    } else {
+        char stamp[32];
+        const std::tm now = m_clock.LocalNow();
+        line.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
+    }
     for (const char c : text) {
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
     m_out << line << std::endl;
-}
-
-std::string DefaultStatePath() {
-    return PathIn(RuntimeStateDir(), "run.json");
 }
 
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
@@ -71,7 +77,13 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_metrics(metrics) {}
 
 Service::~Service() {
-    if (m_stateWritten) {
+    if (!m_stateWritten) {
+        return;
+    }
+    // Only while the file is still this run's: another may have taken the path since.
+    const std::optional<std::string> text = ReadFileText(m_statePath);
+    const std::optional<RunState> state = text ? ReadRunState(*text) : std::nullopt;
+    if (state && state->pid == getpid() && state->processStart == m_processStart) {
         std::remove(m_statePath.c_str());
     }
 }
@@ -82,8 +94,10 @@ void Service::UpdateMetrics(Change change) {
         return;
     }
     change(*m_metrics);
+    // A file that cannot be written, and its return, are both warnings: the second
+    // ends what the first began.
     if (const std::optional<std::string> line = m_metrics->Write()) {
-        m_log.Line(*line);
+        m_log.Line(*line, LogPriority::Warning);
     }
 }
 
@@ -133,24 +147,28 @@ void Service::OnWake(SteadyTime now) {
 void Service::Ticked(const std::tm&, std::optional<std::chrono::seconds>, bool synchronised) {
     if (synchronised != m_synchronised) {
         m_synchronised = synchronised;
-        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised));
+        m_log.Line(LoadResString(synchronised ? kMsgClockSynchronised : kMsgClockUnsynchronised),
+                   synchronised ? LogPriority::Notice : LogPriority::Warning);
     }
 }
 
 // Without a mode nothing is ever sent: the start says so once, and the intervals and
 // clock changes that would correct say nothing of a correction.
 void Service::Started(CorrectionMode mode) {
-    m_log.Line(mode == CorrectionMode::None ? LoadResString(kMsgNothingSent)
-                                            : CorrectionText(mode, kMsgBroadcastWaiting));
+    if (mode == CorrectionMode::None) {
+        m_log.Line(LoadResString(kMsgNothingSent), LogPriority::Notice);
+        return;
+    }
+    m_log.Line(JournalCorrectionText(mode, true));
 }
 
 void Service::Stopped() {
-    m_log.Line(LoadResString(kMsgCorrectStopped));
+    m_log.Line(LoadResString(kMsgCorrectionStoppedLine));
 }
 
 void Service::CorrectionSent(CorrectionMode mode) {
     if (mode != CorrectionMode::None) {
-        m_log.Line(CorrectionText(mode, kMsgBroadcastSent));
+        m_log.Line(JournalCorrectionText(mode, false));
     }
 }
 
@@ -158,7 +176,7 @@ void Service::CorrectionSent(CorrectionMode mode) {
 // skips a correction.
 void Service::Skipped(SkipReason reason) {
     if (reason == SkipReason::ClockUnsynchronised) {
-        m_log.Line(LoadResString(kMsgSkippedUnsynchronised));
+        m_log.Line(LoadResString(kMsgSkippedUnsynchronised), LogPriority::Warning);
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.SkippedUnsynchronised(); });
     }
 }
@@ -184,17 +202,18 @@ void Service::OnTimeChange(ClockChangeWatch::Change change) {
 }
 
 void Service::BroadcastNotSent() {
-    m_log.Line(LoadResString(kMsgBroadcastNotSent));
+    m_log.Line(LoadResString(kMsgBroadcastNotSent), LogPriority::Warning);
 }
 
 void Service::ClockStepped(ClockChangeWatch::Change change, bool corrected) {
     const std::string why = LoadResString(
         change == ClockChangeWatch::Change::ClockSet ? kMsgClockWasSet : kMsgUtcOffsetChanged);
     if (corrected && m_scheduler.CorrectMode == CorrectionMode::None) {
-        m_log.Line(why);
+        m_log.Line(why, LogPriority::Notice);
         return;
     }
-    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why));
+    m_log.Line(FormatText(corrected ? kFmtCorrectedAtOnce : kFmtCorrectionUnderWay, why),
+               LogPriority::Notice);
     if (corrected) {
         UpdateMetrics([change](ServiceMetrics& metrics) {
             metrics.Recorrected(change == ClockChangeWatch::Change::ClockSet
@@ -224,15 +243,17 @@ void Service::ReloadWhenIdle() {
 void Service::Reload() {
     CardStore fresh(m_store.Path());
     if (const std::optional<LoadFailure> failure = fresh.LoadCardList()) {
-        m_log.Line(FormatText(kFmtNotReloaded, failure->Reason(), m_store.Path(),
-                              static_cast<int>(m_store.Count())));
+        m_log.Line(FormatText(kFmtNotReloaded, m_store.Path(), CardListReason(*failure),
+                              static_cast<int>(m_store.Count())),
+                   LogPriority::Warning);
         UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(false); });
         return;
     }
     // No pass is under way: nothing refers to the records of the old list. The
     // outcome of the last pass stays with the pass.
     m_store = std::move(fresh);
-    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())));
+    m_log.Line(FormatText(kFmtReloaded, m_store.Path(), static_cast<int>(m_store.Count())),
+               LogPriority::Notice);
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.Loaded(true); });
 
     const StartupSettings settings = LoadStartupSettings(m_store.Path());
@@ -242,7 +263,7 @@ void Service::Reload() {
     const StartupSettings old = m_settings;
     m_scheduler.OnAutoCorrect("", -1);  // stops
     if (const std::optional<std::string> warning = Start(settings)) {
-        m_log.Line(FormatText(kFmtIntervalKept, *warning));
+        m_log.Line(FormatText(kFmtIntervalKept, *warning), LogPriority::Warning);
         Start(old);
     }
 }
@@ -252,14 +273,17 @@ void Service::PassCounted(const PassCounts& counts) {
     if (counts.correcting > 0) {
         return;
     }
-    m_log.Line(FormatText(kFmtPassCounts, static_cast<int>(counts.correcting),
+    m_log.Line(FormatText(kFmtPassEndedLine, static_cast<int>(counts.succeeded + counts.failed),
                           static_cast<int>(counts.succeeded), static_cast<int>(counts.failed)));
     m_passEnd = m_clock.Now();
+    if (m_lists != nullptr) {
+        m_outcomes = PassOutcomes(*m_lists, m_store);
+    }
     WriteState();
     UpdateMetrics([&counts](ServiceMetrics& metrics) { metrics.PassEnded(counts); });
     if (m_metrics != nullptr) {
         if (const std::optional<std::string> line = m_metrics->SaveHistory()) {
-            m_log.Line(*line);
+            m_log.Line(*line, LogPriority::Warning);
         }
     }
 }
@@ -278,35 +302,35 @@ bool Service::SendBroadcastTime() {
 void Service::StartIpPass() {
     m_passStart = m_clock.Now();
     m_passEnd.reset();
+    m_outcomes.clear();
     UpdateMetrics([](ServiceMetrics& metrics) { metrics.PassStarted(); });
     m_sender.StartIpPass();  // an empty card list ends the pass at once
     WriteState();
 }
 
 void Service::WriteState() {
-    nlohmann::json state = {
-        {"pid", CurrentProcessId()},
-        {"processStart", m_processStart},
-        {"settings", m_store.Path()},
-        {"mode", ModeName(m_scheduler.CorrectMode)},
-        {"intervalSeconds", (m_scheduler.nReload - 1s).count()},
-        {"requireSync", m_scheduler.requireSync},
-    };
-    if (m_lastBroadcast) {
-        state["lastBroadcast"] = UnixSeconds(*m_lastBroadcast);
-    }
+    std::optional<RunState::Pass> pass;
     if (m_passStart) {
-        nlohmann::json pass = {
-            {"started", UnixSeconds(*m_passStart)},
-            {"cards", m_passCounts.correcting + m_passCounts.succeeded + m_passCounts.failed},
-            {"succeeded", m_passCounts.succeeded},
-            {"failed", m_passCounts.failed}};
-        if (m_passEnd) {
-            pass["ended"] = UnixSeconds(*m_passEnd);
-        }
-        state["lastPass"] = pass;
+        pass = RunState::Pass{
+            .started = UnixSeconds(*m_passStart),
+            .ended = m_passEnd ? std::optional(UnixSeconds(*m_passEnd)) : std::nullopt,
+            .cards = static_cast<std::int64_t>(m_passCounts.correcting + m_passCounts.succeeded +
+                                               m_passCounts.failed),
+            .succeeded = static_cast<std::int64_t>(m_passCounts.succeeded),
+            .failed = static_cast<std::int64_t>(m_passCounts.failed),
+            .results = m_outcomes};
     }
-    const std::string text = state.dump() + "\n";
+    const RunState state{.pid = CurrentProcessId(),
+                         .processStart = m_processStart,
+                         .settings = m_store.Path(),
+                         .mode = ModeName(m_scheduler.CorrectMode),
+                         .intervalSeconds = (m_scheduler.nReload - 1s).count(),
+                         .requireSync = m_scheduler.requireSync,
+                         .lastBroadcast = m_lastBroadcast
+                                              ? std::optional(UnixSeconds(*m_lastBroadcast))
+                                              : std::nullopt,
+                         .lastPass = pass};
+    const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
     if (const FileOutcome written =
@@ -314,13 +338,13 @@ void Service::WriteState() {
         !written) {
         if (!m_stateFailing) {
             m_stateFailing = true;
-            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()));
+            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()), LogPriority::Warning);
         }
         return;
     }
     if (m_stateFailing) {
         m_stateFailing = false;
-        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath));
+        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
     }
     m_stateWritten = true;
 }
@@ -332,47 +356,83 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     // The stop and reload requests are taken before any worker starts, which then
     // leaves them to this thread.
     WakeSources wake;
-    if (!wake.Ready()) {
-        context.err << "lumochron-cli: " << LoadResString(kMsgNoServiceLoop) << std::endl;
+    // What ends run before its loop goes to standard error, as an error where that
+    // is journald's stream.
+    const auto fail = [&context](const std::string& text) {
+        context.err << (IsJournalStream(kStandardError) ? "<3>" : "") << "lumochron-cli: " << text
+                    << std::endl;
         return kExitFailure;
+    };
+    if (!wake.Ready()) {
+        return fail(LoadResString(kMsgNoServiceLoop));
     }
     RaiseOpenFileLimit();
 
     CardStore store(context.settingsPath);
-    JournalLog log(context.out, Clock::System());
+    JournalLog log(context.out, Clock::System(), IsJournalStream(kStandardOutput));
     ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
     const std::optional<LoadFailure> failure = store.LoadCardList();
+    if (failure && failure->unreadable) {
+        return fail(*failure->unreadable);
+    }
+    // One run of a user at a time, before anything is written: a second would take
+    // the first's state file, metrics and history.
+    const std::string statePath = DefaultStatePath();
+    const std::string lockPath = RunLockPath(statePath);
+    ProcessLock lock;
+    const ProcessLock::Outcome locked = lock.Take(lockPath);
+    if (locked == ProcessLock::Outcome::HeldByAnother) {
+        fail(FormatText(kFmtRunAlreadyRunning,
+                        lock.Holder() ? std::to_string(*lock.Holder()) : std::string("?"),
+                        lockPath));
+        return kExitAlreadyRunning;
+    }
+    if (locked == ProcessLock::Outcome::Failed) {
+        log.Line(FormatText(kFmtRunNotLocked, lock.Error()), LogPriority::Warning);
+    }
     if (failure) {
-        if (failure->unreadable) {
-            context.err << "lumochron-cli: " << *failure->unreadable << std::endl;
-            return kExitFailure;
-        }
-        log.Line(LoadFailureMessage(store, *failure));  // one line, as every event
+        log.Line(FormatText(kFmtCardListNotLoaded, store.Path(), CardListReason(*failure)),
+                 LogPriority::Error);
     }
     metrics.Loaded(!failure);
     if (const std::optional<std::string> history = CardHistoryPath()) {
         if (const std::optional<std::string> line = metrics.KeepHistory(*history)) {
-            log.Line(*line);
+            log.Line(*line, LogPriority::Warning);
         }
     }
     IpPass pass(store, [&wake] { wake.Post(); });
     pass.SetAligned(!options.noAlign);
-    const ReachLog reach(pass, store, [&log](const std::string& line) { log.Line(line); });
-    pass.AddResultListener([&metrics](const CorrectResult& result) {
-        if (result.outcome != kOutcomeCountsOnly) {
-            metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded);
+    pass.KeepPaceIn(PaceFile::OfThisUser());
+    // A card that stops answering is a warning; one that answers again, a notice.
+    const ReachLog reach(pass, store, [&log](const std::string& line, bool succeeded) {
+        log.Line(line, succeeded ? LogPriority::Notice : LogPriority::Warning);
+    });
+    pass.AddResultListener([&metrics, &log, &pass](const CorrectResult& result) {
+        if (result.outcome == kOutcomeCountsOnly) {
+            return;
+        }
+        metrics.CardResult(result.card, result.outcome == kOutcomeSucceeded, result.skipped);
+        if (result.secondTry == SecondTry::None) {
+            return;
+        }
+        metrics.SecondTry(result.secondTry);
+        // A failure's why is in its reach line; a card set at a second try has its own.
+        if (result.outcome == kOutcomeSucceeded) {
+            log.Line(FormatText(kFmtCardSucceededLater, pass.Status().Succeeded().back().ipAddress,
+                                SecondTryText(result.secondTry)),
+                     LogPriority::Notice);
         }
     });
     LanCorrections sender(pass);
-    Service running(store, sender, log, Clock::System(), ClockSync::System(), DefaultStatePath(),
+    Service running(store, sender, log, Clock::System(), ClockSync::System(), statePath,
                     options.metricsFile.empty() ? nullptr : &metrics);
     pass.AddObserver(running);
+    running.ReportCardsOf(pass.Status());
     running.Scheduler().aligned = !options.noAlign;
     running.Scheduler().requireSync = options.requireSync;
     if (const std::optional<std::string> warning =
             running.Start(LoadStartupSettings(context.settingsPath))) {
-        context.err << *warning << std::endl;
-        return kExitFailure;
+        return fail(*warning);
     }
 
     for (;;) {

@@ -5,9 +5,11 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
+#include "cli/RunState.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"
 #include "correction/CorrectionScheduler.h"
@@ -16,22 +18,25 @@
 
 class ServiceMetrics;
 
-// Writes one line per event for a journal: a timestamp, the text with any line break
-// or control character turned into a blank, a newline. No colour, no carriage return.
+// How much a journal line matters, as syslog numbers it.
+enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+
+// Writes one line per event for a journal: the text with any line break or control
+// character turned into a blank, a newline. No colour, no carriage return. Where the
+// output is journald's own stream, each line starts with its priority as "<N>",
+// which journald takes from it, and carries no timestamp (the journal keeps its
+// own); elsewhere (a terminal, a file) it starts with the local date and time.
 class JournalLog {
 public:
-    JournalLog(std::ostream& out, const Clock& clock) : m_out(out), m_clock(clock) {}
-    void Line(const std::string& text);
+    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false)
+        : m_out(out), m_clock(clock), m_toJournal(toJournal) {}
+    void Line(const std::string& text, LogPriority priority = LogPriority::Info);
 
 private:
     std::ostream& m_out;
     const Clock& m_clock;
+    const bool m_toJournal;
 };
-
-// The state file of a running `run`, which `status` reads: run.json in RuntimeStateDir()
-// ($XDG_RUNTIME_DIR/lumochron, or /run/lumochron without a runtime directory).
-std::string DefaultStatePath();
-
 
 // What `run` does between its waits: the correction scheduler in the mode and at the
 // interval of the settings file, its events and those of the IP pass as journal
@@ -92,6 +97,10 @@ public:
     void ClockStepped(ClockChangeWatch::Change change, bool corrected) override;
     void PassCounted(const PassCounts& counts) override;
 
+    // The status lists of the pass the sender makes, whose results at the end of each
+    // pass the state file gives card by card.
+    void ReportCardsOf(const StatusLists& lists) { m_lists = &lists; }
+
 private:
     // SchedulerTimers: deadlines of the loop.
     void ArmIntervalTimer(std::chrono::milliseconds period) override;
@@ -132,5 +141,7 @@ private:
     std::optional<Clock::TimePoint> m_passStart;
     std::optional<Clock::TimePoint> m_passEnd;
     PassCounts m_passCounts;  // of the last pass, as far as it has come
+    const StatusLists* m_lists = nullptr;
+    std::vector<CardOutcome> m_outcomes;  // of the last pass, once it has ended
     ServiceMetrics* const m_metrics;
 };

@@ -9,8 +9,9 @@
 #include "base/Process.h"
 #include "base/SystemTime.h"
 #include "cli/CliContext.h"
-#include "cli/Service.h"
+#include "cli/RunState.h"
 #include "cli/Verbs.h"
+#include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -35,69 +36,54 @@ bool ProcessRuns(long pid, std::uint64_t startTicks) {
     return ProcessStartTicks(pid) == startTicks;
 }
 
-// Whether the parsed state file is one of a run whose process runs.
-bool Running(const nlohmann::json& state, const ProcessCheck& isRunning) {
-    return state.is_object() && state.contains("pid") && state["pid"].is_number_integer() &&
-           state.contains("processStart") && state["processStart"].is_number_unsigned() &&
-           isRunning(state["pid"].get<long>(), state["processStart"].get<std::uint64_t>());
-}
-
-// A number of the state file, or null.
-nlohmann::json Number(const nlohmann::json& object, const char* key) {
-    return object.contains(key) && object[key].is_number() ? object[key] : nlohmann::json();
-}
-
-// RunStateText of the parsed file; throws on a field of another type.
-std::optional<std::string> StateText(const nlohmann::json& state, const ProcessCheck& isRunning) {
-    if (!Running(state, isRunning)) {
+// The state file's state when it is one of a run whose process runs.
+std::optional<RunState> RunningState(const std::string& stateText, const ProcessCheck& isRunning) {
+    std::optional<RunState> state = ReadRunState(stateText);
+    if (!state || !isRunning(state->pid, state->processStart)) {
         return std::nullopt;
     }
-    const std::string mode = state.value("mode", "");
-    std::string text =
-        FormatText(kFmtRunRunning, static_cast<int>(state["pid"].get<long>()),
-                   LoadResString(mode == "ip"          ? kMsgModeIp
-                                 : mode == "broadcast" ? kMsgModeBroadcast
-                                                       : kMsgModeNone),
-                   static_cast<int>(state.value("intervalSeconds", 0L)),
-                   state.value("requireSync", false) ? LoadResString(kMsgOnlySynchronised) : "",
-                   state.value("settings", "")) +
-        "\n";
-    if (state.contains("lastBroadcast") && state["lastBroadcast"].is_number()) {
-        text +=
-            FormatText(kFmtLastBroadcast, LocalTime(state["lastBroadcast"].get<double>())) + "\n";
+    return state;
+}
+
+// A time of the state file as JSON: null when it is not there; a whole number of
+// seconds without a fraction.
+nlohmann::json TimeJson(std::optional<double> time) {
+    if (!time) {
+        return nullptr;
     }
-    const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
-    if (pass.contains("started") && pass["started"].is_number()) {
-        const std::string started = LocalTime(pass["started"].get<double>());
-        const int cards = static_cast<int>(pass.value("cards", 0L));
-        if (pass.contains("ended") && pass["ended"].is_number()) {
-            char took[32];
-            std::snprintf(took, sizeof took, "%.1f",
-                          pass["ended"].get<double>() - pass["started"].get<double>());
-            text += FormatText(kFmtLastPassEnded, started, took, cards,
-                               static_cast<int>(pass.value("succeeded", 0L)),
-                               static_cast<int>(pass.value("failed", 0L))) +
-                    "\n";
-        } else {
-            text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
-        }
-    }
-    return text;
+    const auto whole = static_cast<std::int64_t>(*time);
+    return static_cast<double>(whole) == *time ? nlohmann::json(whole) : nlohmann::json(*time);
 }
 
 }  // namespace
 
 int RunStatus(CliContext& context, const StatusOptions& options) {
-    const std::string path = DefaultStatePath();
-    const std::optional<std::string> text = ReadFileText(path);
+    // Without a choice: this user's run when one runs, else the system service's.
+    std::vector<StateSource> sources;
+    if (options.scope != StatusScope::System) {
+        sources.push_back({UserStatePath(), false});
+    }
+    if (options.scope != StatusScope::User) {
+        sources.push_back({SystemStatePath(), true});
+    }
+    const auto [source, text] = ChooseState(sources, ProcessRuns);
+    const bool damaged = text && StateDamaged(*text);
     if (options.json) {
         const std::string state = text.value_or("");
-        context.out << StatusJson(state, ProcessRuns, ClockSync::System().Read()) << "\n";
+        context.out << StatusJson(state, ProcessRuns, ClockSync::System().Read(), source) << "\n";
+        if (damaged) {
+            context.err << "lumochron-cli: " << FormatText(kFmtStateDamaged, source.path) << "\n";
+        }
         return RunStateText(state, ProcessRuns) ? kExitOk : kExitFailure;
     }
-    context.out << ClockStateText(ClockSync::System().Read()) << "\n";
+    context.out << ClockStateText(ClockSync::System().Read()) << "\n"
+                << FormatText(source.system ? kFmtSystemState : kFmtUserState, source.path) << "\n";
     if (!text) {
-        context.out << FormatText(kFmtStateUnreadable, path) << "\n";
+        context.out << FormatText(kFmtStateUnreadable, source.path) << "\n";
+        return kExitFailure;
+    }
+    if (damaged) {
+        context.err << "lumochron-cli: " << FormatText(kFmtStateDamaged, source.path) << "\n";
         return kExitFailure;
     }
     const std::optional<std::string> run = RunStateText(*text, ProcessRuns);
@@ -109,6 +95,21 @@ int RunStatus(CliContext& context, const StatusOptions& options) {
     return kExitOk;
 }
 
+ChosenState ChooseState(const std::vector<StateSource>& sources, const ProcessCheck& isRunning) {
+    ChosenState chosen;
+    for (const StateSource& source : sources) {
+        chosen = {source, ReadFileText(source.path)};
+        if (chosen.text && RunStateText(*chosen.text, isRunning)) {
+            break;
+        }
+    }
+    return chosen;
+}
+
+bool StateDamaged(const std::string& stateText) {
+    return !stateText.empty() && !ReadRunState(stateText);
+}
+
 std::string ClockStateText(const ClockSyncState& state) {
     return FormatText(kFmtClockState,
                       LoadResString(state.synchronised ? kMsgSynchronised : kMsgNotSynchronised),
@@ -117,50 +118,83 @@ std::string ClockStateText(const ClockSyncState& state) {
 
 std::optional<std::string> RunStateText(const std::string& stateText,
                                         const ProcessCheck& isRunning) {
-    try {
-        return StateText(nlohmann::json::parse(stateText, nullptr, false), isRunning);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;  // a field of another type: no state file run wrote
+    const std::optional<RunState> state = RunningState(stateText, isRunning);
+    if (!state) {
+        return std::nullopt;
     }
+    std::string text =
+        FormatText(kFmtRunRunning, static_cast<int>(state->pid),
+                   LoadResString(state->mode == "ip"          ? kMsgModeIp
+                                 : state->mode == "broadcast" ? kMsgModeBroadcast
+                                                              : kMsgModeNone),
+                   static_cast<int>(state->intervalSeconds),
+                   state->requireSync ? LoadResString(kMsgOnlySynchronised) : "", state->settings) +
+        "\n";
+    if (state->lastBroadcast) {
+        text += FormatText(kFmtLastBroadcast, LocalTime(*state->lastBroadcast)) + "\n";
+    }
+    if (const std::optional<RunState::Pass>& pass = state->lastPass) {
+        const std::string started = LocalTime(pass->started);
+        const int cards = static_cast<int>(pass->cards);
+        if (pass->ended) {
+            char took[32];
+            std::snprintf(took, sizeof took, "%.1f", *pass->ended - pass->started);
+            text += FormatText(kFmtLastPassEnded, started, took, cards,
+                               static_cast<int>(pass->succeeded), static_cast<int>(pass->failed)) +
+                    "\n";
+            // The cards that did not take the time, and why.
+            for (const CardOutcome& outcome : pass->results) {
+                if (!outcome.succeeded) {
+                    text += "  " +
+                            FormatText(kFmtCardFailedWhy,
+                                       outcome.address + ":" + std::to_string(outcome.port),
+                                       LinkFailureText(outcome.failure)) +
+                            "\n";
+                }
+            }
+        } else {
+            text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
+        }
+    }
+    return text;
 }
 
 std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunning,
-                       const ClockSyncState& clock) {
+                       const ClockSyncState& clock, const StateSource& source) {
     nlohmann::json status = {
+        {"schema", kStatusJsonSchema},
         {"clock",
          {{"synchronised", clock.synchronised},
           {"estimatedErrorSeconds", static_cast<double>(clock.estimatedErrorUs) / 1e6},
           {"maxErrorSeconds", static_cast<double>(clock.maxErrorUs) / 1e6}}},
+        {"stateFile", source.path.empty() ? nlohmann::json() : nlohmann::json(source.path)},
+        {"service", source.system ? "system" : "user"},
         {"running", false}};
-    try {
-        const nlohmann::json state = nlohmann::json::parse(stateText, nullptr, false);
-        if (!Running(state, isRunning)) {
-            return status.dump();
-        }
-        const nlohmann::json pass = state.value("lastPass", nlohmann::json::object());
-        nlohmann::json lastPass;
-        if (pass.contains("started")) {
-            const nlohmann::json ended = Number(pass, "ended");
-            lastPass = {{"started", Number(pass, "started")},
-                        {"ended", ended},
-                        {"durationSeconds",
-                         ended.is_null()
-                             ? ended
-                             : nlohmann::json(ended.get<double>() - pass["started"].get<double>())},
-                        {"cards", pass.value("cards", 0L)},
-                        {"succeeded", pass.value("succeeded", 0L)},
-                        {"failed", pass.value("failed", 0L)}};
-        }
-        status.update({{"running", true},
-                       {"pid", state["pid"]},
-                       {"settings", state.value("settings", "")},
-                       {"mode", state.value("mode", "none")},
-                       {"intervalSeconds", state.value("intervalSeconds", 0L)},
-                       {"requireSync", state.value("requireSync", false)},
-                       {"lastBroadcast", Number(state, "lastBroadcast")},
-                       {"lastPass", lastPass}});
-    } catch (const nlohmann::json::exception&) {
-        // a field of another type: no state file run wrote
+    if (StateDamaged(stateText)) {
+        status["error"] = FormatText(kFmtStateDamaged, source.path);
     }
+    const std::optional<RunState> state = RunningState(stateText, isRunning);
+    if (!state) {
+        return status.dump();
+    }
+    nlohmann::json lastPass;
+    if (const std::optional<RunState::Pass>& pass = state->lastPass) {
+        lastPass = {{"started", TimeJson(pass->started)},
+                    {"ended", TimeJson(pass->ended)},
+                    {"durationSeconds",
+                     pass->ended ? nlohmann::json(*pass->ended - pass->started) : nlohmann::json()},
+                    {"cards", pass->cards},
+                    {"succeeded", pass->succeeded},
+                    {"failed", pass->failed},
+                    {"results", pass->results}};
+    }
+    status.update({{"running", true},
+                   {"pid", state->pid},
+                   {"settings", state->settings},
+                   {"mode", state->mode},
+                   {"intervalSeconds", state->intervalSeconds},
+                   {"requireSync", state->requireSync},
+                   {"lastBroadcast", TimeJson(state->lastBroadcast)},
+                   {"lastPass", lastPass}});
     return status.dump();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "correction/ClockSync.h"
 
@@ -21,8 +22,31 @@ using ProcessCheck = std::function<bool(long pid, std::uint64_t startTicks)>;
 std::optional<std::string> RunStateText(const std::string& stateText,
                                         const ProcessCheck& isRunning);
 
-// What status --json says: one JSON object on the PC clock and, when the state file
-// is one of a run that runs, on that run; "running" tells which. Times are Unix
-// seconds, null for what has not happened yet.
+// Where status read the state: the file, and whether it is the system service's.
+struct StateSource {
+    std::string path;
+    bool system = false;
+};
+
+// The state file status reads of those it may, and its text (nothing when it cannot
+// be read, empty when there is none): the first whose run runs, else the last.
+struct ChosenState {
+    StateSource source;
+    std::optional<std::string> text;
+};
+ChosenState ChooseState(const std::vector<StateSource>& sources, const ProcessCheck& isRunning);
+
+// Whether the text is of a state file that run did not write: neither empty (no
+// file) nor a state file.
+bool StateDamaged(const std::string& stateText);
+
+// What status --json says: one JSON object, with its schema's number, on the PC
+// clock and the state file it read, and, when that is one of a run that runs, on
+// that run and its last pass card by card; "running" tells which, "error" names a
+// damaged file. Times are Unix seconds, null for what has not happened yet.
 std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunning,
-                       const ClockSyncState& clock);
+                       const ClockSyncState& clock, const StateSource& source = {});
+
+// The number of the shape of status --json and correct ip --json, raised when a
+// field changes its meaning or goes (new fields leave it as it is).
+constexpr int kStatusJsonSchema = 1;

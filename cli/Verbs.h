@@ -47,6 +47,7 @@ struct CorrectOptions {
     bool noAlign = false;
     bool requireSync = false;
     bool verbose = false;
+    bool json = false;        // correct ip: one JSON object with each card's result
     std::string metricsFile;  // run's Prometheus text file; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
@@ -66,10 +67,11 @@ enum class CardsAction { List, Add, Remove, Modify, Export, Import };
 struct CardOptions {
     std::string ip;                    // add's address
     std::optional<std::string> newIp;  // modify's
-    std::size_t index = 0;
+    // remove's and modify's card: INDEX, A or A:PORT, or INDEX A[:PORT] (CardSelector)
+    std::vector<std::string> card;
     std::optional<std::string> port;
-    std::optional<int> family;
-    std::string file;  // import's and export's; "-" standard input or output
+    std::optional<int> family;  // the new model; for remove, the model of the card to remove
+    std::string file;           // import's and export's; "-" standard input or output
     bool json = false;
     bool csv = false;
     bool skipBad = false;
@@ -77,7 +79,11 @@ struct CardOptions {
 int RunCards(CliContext& context, CardsAction action, const CardOptions& options);
 
 // status
+// Whose run status reads: this user's when one runs, else the system service's; or
+// the one chosen.
+enum class StatusScope { Any, System, User };
 struct StatusOptions {
     bool json = false;
+    StatusScope scope = StatusScope::Any;
 };
 int RunStatus(CliContext& context, const StatusOptions& options);

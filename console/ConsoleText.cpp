@@ -16,7 +16,10 @@ std::string LoadFailureMessage(const CardStore& store, const LoadFailure& failur
     if (failure.unreadable) {
         return FormatText(kFmtNothingWritten, *failure.unreadable);
     }
+    return failure.Reason() + "\n" + KeptCopyText(store);
+}
+
+std::string KeptCopyText(const CardStore& store) {
     const std::string backup = store.BackupPath();
-    const bool keptAlready = PathExists(backup);
-    return failure.Reason() + "\n" + FormatText(keptAlready ? kFmtKeptEarlier : kFmtKeptAs, backup);
+    return FormatText(PathExists(backup) ? kFmtKeptEarlier : kFmtKeptAs, backup);
 }

@@ -14,3 +14,6 @@ std::string TimeText(const std::tm& time, const char* format);
 // why and that nothing is written to it; else string 574 with the address as read,
 // then where the file is kept before the store changes it.
 std::string LoadFailureMessage(const CardStore& store, const LoadFailure& failure);
+// Where the card list's file is kept before the store changes it: as the backup
+// about to be made, or the one made earlier that stays.
+std::string KeptCopyText(const CardStore& store);

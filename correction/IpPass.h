@@ -6,16 +6,19 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "base/SocketApi.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 #include "correction/CorrectionEvents.h"
+#include "correction/PaceFile.h"
 #include "correction/ResultQueue.h"
 #include "correction/SendSlots.h"
 #include "link/Clock.h"
-#include "base/SocketApi.h"
 
+class NeighbourWatch;
 class SlotProcessors;
 
 // pthread_create's signature; a test passes one that refuses.
@@ -34,10 +37,12 @@ struct WorkerParam {
     bool aligned = false;
     Clock::TimePoint slot{};
     Clock::TimePoint boundary{};
-    // Where an aligned worker records when it was ready to send, and its entry
-    // there.
+    // Where an aligned worker records when its first body left, and its entry there.
     std::shared_ptr<SendTimes> times;
     std::size_t index = 0;
+    // Whether the PC knows the card's hardware address (entry index); none: taken as
+    // known.
+    std::shared_ptr<const NeighbourWatch> neighbours;
     // The pass's processors: an aligned worker, started on one of them, may run on
     // any once its port is open, before it sleeps to its slot.
     std::shared_ptr<const SlotProcessors> processors;
@@ -49,10 +54,24 @@ struct WorkerParam {
 // act. A card's clock starts its second when its seconds are written, so an aligned
 // worker sends its first body at its slot, around the moment the PC's clock turns a
 // second, with that second; a worker ready only after its slot sends at once.
-// Retries go out at once, each with the time of its own sending, never before the
-// boundary's second. Exit code 1 when the port could not be opened, else 0; nobody
-// reads it.
+// Retries after silence go out at once, each with the time of its own sending, never
+// before the boundary's second.
+//
+// A body must not reach its card after its second has passed. So an aligned worker
+// whose card's hardware address the PC does not yet know at its slot sends nothing
+// then, and waits for the same moment of the next second (for two seconds at most;
+// then the card fails, Unresolved, without a body sent). And an acknowledgement that
+// comes more than kLateAnswer after its body left may answer a body that waited on the
+// way: the card is not counted yet, and a fresh body goes at the next second (at once
+// when unaligned), within the 3 attempts; when the last one is late too, the card
+// fails (LateAnswer). The result says which second try the card took and why. Exit
+// code 1 when the port could not be opened, else 0; nobody reads it.
 void* CorrectionWorker(void* param);
+
+// An acknowledgement later than this after its body left may answer a body that was
+// held on the way, and set the card that much behind: far beyond what a pass keeps
+// its cards to, far within the half second a card may take to answer at all.
+inline constexpr std::chrono::milliseconds kLateAnswer{100};
 
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three
@@ -84,10 +103,14 @@ public:
     // Whether workers wait for their slots around a second boundary before their
     // first send (the default); off only to measure what the alignment gains.
     void SetAligned(bool aligned) { m_aligned = aligned; }
-    // The slots of the last pass started. Their spacing follows the pace at which
-    // the workers of the pass before were ready to send (SendTimes::NextSpacing;
-    // zero before any pass measured it).
+    // The slots of the last pass started. Their spacing follows the pace the sends of
+    // the pass before kept (SendTimes::NextSpacing); before any pass of this object
+    // measured it, the spacing kept in the pace file, else zero.
     const SendSlots& Slots() const { return m_slots; }
+    // Keeps the spacing across processes in file: read now, for the first pass; each
+    // aligned pass that measured its sends writes the next pass's spacing there when
+    // it ends. Without a file the first pass sends every card at the boundary.
+    void KeepPaceIn(std::optional<PaceFile> file);
     // The handler of one result (kOutcomeCountsOnly: only show the counts).
     void OnCorrectResult(const CorrectResult& result);
     // Handles every result waiting, in arrival order.
@@ -108,6 +131,9 @@ public:
     // a pass comes after all of its workers can have started, so that most of the
     // cards of a long list are set around the same boundary.
     static constexpr std::chrono::microseconds kStartCostPerCard{60};
+    // How long before the first slot the pass looks at the neighbour table: the look
+    // at ten thousand entries takes a few milliseconds.
+    static constexpr std::chrono::milliseconds kNeighbourLookLead{5};
 
 private:
     bool Launch(WorkerParam* param, const pthread_attr_t& attributes, int& budgetMs);
@@ -123,4 +149,7 @@ private:
     bool m_aligned = true;
     SendSlots m_slots = SendSlots::Plan({}, 0, {});
     std::shared_ptr<SendTimes> m_times;  // of the last pass
+    std::optional<PaceFile> m_paceFile;
+    SendSlots::Duration m_keptSpacing{};           // read from the pace file
+    std::shared_ptr<NeighbourWatch> m_neighbours;  // of the last pass
 };

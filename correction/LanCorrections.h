@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/SocketApi.h"
 #include "correction/IpPass.h"
 #include "correction/SchedulerHost.h"
 #include "link/Clock.h"
-#include "base/SocketApi.h"
 
 // One broadcast correction: a card object with 3 attempts opens a broadcasting
 // port bound to the PC's address at 5005, sends the set-time body once the socket

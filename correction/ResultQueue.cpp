@@ -1,7 +1,8 @@
 #include "correction/ResultQueue.h"
 
-CorrectResult CorrectResult::Of(CardId card, LinkFailure failure) {
-    return {card, failure == LinkFailure::None ? kOutcomeSucceeded : kOutcomeFailed, failure};
+CorrectResult CorrectResult::Of(CardId card, LinkFailure failure, SecondTry secondTry) {
+    return {card, failure == LinkFailure::None ? kOutcomeSucceeded : kOutcomeFailed, failure,
+            secondTry};
 }
 
 ResultQueue::ResultQueue(std::function<void()> notify) : m_notify(std::move(notify)) {}

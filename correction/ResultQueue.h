@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,9 +22,13 @@ struct CorrectResult {
     CardId card = 0;
     CorrectOutcome outcome = kOutcomeCountsOnly;
     LinkFailure failure = LinkFailure::None;  // why the card failed
+    SecondTry secondTry = SecondTry::None;    // why it was tried again at a later second
 
+    // Datagrams the worker's reads passed over: another sender's, or not a frame.
+    std::uint32_t skipped = 0;
     // The result of a card whose correction ended with failure (None: acknowledged).
-    static CorrectResult Of(CardId card, LinkFailure failure);
+    static CorrectResult Of(CardId card, LinkFailure failure,
+                            SecondTry secondTry = SecondTry::None);
 };
 
 // Carries the results of the correction workers to the thread that owns the card

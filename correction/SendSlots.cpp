@@ -27,9 +27,9 @@ SendTimes::SendTimes(std::size_t workers) : m_nanoseconds(workers) {
     }
 }
 
-void SendTimes::Record(std::size_t worker, Clock::TimePoint ready) {
+void SendTimes::Record(std::size_t worker, Clock::TimePoint sent) {
     m_nanoseconds[worker].store(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(ready.time_since_epoch()).count(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch()).count(),
         std::memory_order_relaxed);
 }
 
@@ -47,8 +47,14 @@ std::optional<SendSlots::Duration> SendTimes::Pace() const {
     // With two or more entries, last lies after first.
     const std::size_t first = recorded.size() / 20;
     const std::size_t last = recorded.size() - 1 - first;
-    return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::nanoseconds(
-        (recorded[last] - recorded[first]) / static_cast<std::int64_t>(last - first)));
+    std::vector<std::int64_t> gaps;
+    gaps.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        gaps.push_back(recorded[i + 1] - recorded[i]);
+    }
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return std::chrono::duration_cast<SendSlots::Duration>(std::chrono::nanoseconds(*middle));
 }
 
 SendSlots::Duration SendTimes::NextSpacing(SendSlots::Duration spacing,
@@ -57,7 +63,7 @@ SendSlots::Duration SendTimes::NextSpacing(SendSlots::Duration spacing,
     if (pace) {
         if (spacing == SendSlots::Duration::zero()) {
             spacing = *pace;
-        } else if (*pace > spacing + spacing / 32) {
+        } else if (*pace > spacing + spacing / 32 || *pace < spacing - spacing / 32) {
             spacing = (spacing + *pace) / 2;
         } else {
             spacing -= spacing / 32;

@@ -39,28 +39,31 @@ private:
     Duration m_spacing;
 };
 
-// When each worker of a pass was ready to send its first body, having slept to its
-// slot: how fast this machine got through the slots, whatever held the workers up
-// (their own work, the others', waking them). Each worker records its own entry;
-// safe to read while workers still record.
+// When each worker of a pass sent its first body, at its slot or, when it fell behind,
+// as soon as it could: how fast this machine got through the slots. Each worker
+// records its own entry; safe to read while workers still record.
 class SendTimes {
 public:
     explicit SendTimes(std::size_t workers);
 
-    void Record(std::size_t worker, Clock::TimePoint ready);
-    // The time from one worker's send to the next, over the middle nine tenths of the
-    // workers that recorded (a few that wait for a processor or start late do not set
-    // it); nothing when fewer than two recorded.
+    void Record(std::size_t worker, Clock::TimePoint sent);
+    // The time from one send to the next in the order they left: the median of those
+    // gaps over the middle nine tenths of the sends recorded, so that neither a few
+    // workers that wait for a processor or start late, nor a stall that holds some
+    // sends back, set it. Sends that fell behind their slots and then left one after
+    // another show the pace the machine keeps, also when it is faster than the
+    // slots. Nothing when fewer than two recorded.
     std::optional<SendSlots::Duration> Pace() const;
 
     // The spacing of the next pass's slots, from this one's spacing and the pace its
-    // workers kept. A pass that kept up with its slots may keep up with closer ones:
-    // the spacing shrinks by a thirty-second. One that fell behind by more than that
-    // moves halfway to its pace, so that a few slow passes do not widen the slots for
-    // good. Workers that fall behind their slots set the last cards of a long list
-    // late, so the spacing keeps close to the pace: with an eighth either way, the
-    // last workers of 10,000 cards on 2 processors sent 15-30 ms after their slots.
-    // Slots never spread over more than a second.
+    // sends kept. A pass whose sends kept to its slots, within a thirty-second, may
+    // keep up with closer ones: the spacing shrinks by a thirty-second. One whose
+    // sends kept another pace, slower or faster, moves halfway to it, so that one odd
+    // pass does not set the slots for good, and a spacing widened by a slow pass comes
+    // down again. Workers that fall behind their slots set the last cards of a long
+    // list late, so the spacing keeps close to the pace: with an eighth either way,
+    // the last workers of 10,000 cards on 2 processors sent 15-30 ms after their
+    // slots. Slots never spread over more than a second.
     static SendSlots::Duration NextSpacing(SendSlots::Duration spacing,
                                            std::optional<SendSlots::Duration> pace,
                                            std::size_t count);

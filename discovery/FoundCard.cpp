@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cardlist/CardEntry.h"
 #include "cardlist/CardStore.h"
 #include "discovery/MacAddress.h"
 #include "link/CardModel.h"
@@ -37,10 +38,8 @@ std::vector<FoundCard> ResolveFoundCards(const std::vector<CardNetInfo>& found) 
 
 AddOutcome AddFoundCard(CardStore& store, const FoundCard& card) {
     const std::string ipText = card.IpText();
-    for (std::size_t i = 0; i < store.Count(); ++i) {
-        if (store.At(i).Ip() == ipText) {
-            return {.status = AddOutcome::Status::AlreadyListed};
-        }
+    if (ListedAddress(store, ipText)) {
+        return {.status = AddOutcome::Status::AlreadyListed};
     }
     const int family = GetCardFamily(card.typeCode);
     ScreenInfo record;

@@ -59,3 +59,8 @@ std::optional<std::array<std::uint8_t, 4>> IpAddressBytes(std::string_view text)
 bool IsValidIpAddress(std::string_view text) {
     return IpAddressBytes(text).has_value();
 }
+
+bool SameIpAddress(std::string_view a, std::string_view b) {
+    const auto first = IpAddressBytes(a);
+    return first.has_value() && first == IpAddressBytes(b);
+}

@@ -1,6 +1,7 @@
 #include "link/LedCard.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "link/CardModel.h"
 #include "link/LinkCodes.h"
@@ -188,6 +189,12 @@ bool CLedCard::SetNetParam(const NetParam& parameters) {
         GetCardFamily(RecordOf(identity, length).TypeCode()) != m_expectedFamily) {
         m_failure = LinkFailure::WrongAnswer;
         return false;
+    }
+    // The card may answer from the address and port it takes.
+    if (m_port->GetPortType() == kPortUdp) {
+        std::uint32_t newAddress = 0;
+        std::memcpy(&newAddress, parameters.ipAddress.data(), parameters.ipAddress.size());
+        static_cast<CPortUDP&>(*m_port).AcceptAlso(newAddress, parameters.udpPort);
     }
     std::uint8_t request[1 + 17];
     request[0] = CMD_SET_NET;

@@ -10,6 +10,20 @@ enum class LinkFailure {
     WrongAnswer,  // a reply came that did not answer the request
     Refused,      // the card answered the request with a refusal
     SocketError,  // the port could not be opened, or the request not sent
+    // The PC never found the card's hardware address, so nothing was sent: a body
+    // sent meanwhile would wait for the address and reach the card late.
+    Unresolved,
+    // Every acknowledgement came so late that its body may have set the card behind.
+    LateAnswer,
+};
+
+// Why a correction took a second try, at a later second: the card's first body could
+// have reached it late. None when its first body went out at its slot and was
+// acknowledged in time.
+enum class SecondTry {
+    None,
+    Unresolved,  // the PC did not yet know the card's hardware address at its slot
+    LateAnswer,  // the acknowledgement came late
 };
 
 // Why reply (length bytes, or a negative read code of LinkCodes.h) does not accept

@@ -17,6 +17,22 @@ std::string LinkFailureText(LinkFailure failure) {
             return LoadResString(kMsgRefused);
         case LinkFailure::SocketError:
             return LoadResString(kMsgSocketError);
+        case LinkFailure::Unresolved:
+            return LoadResString(kMsgUnresolved);
+        case LinkFailure::LateAnswer:
+            return LoadResString(kMsgLateAnswer);
+    }
+    return {};
+}
+
+std::string SecondTryText(SecondTry why) {
+    switch (why) {
+        case SecondTry::None:
+            break;
+        case SecondTry::Unresolved:
+            return LoadResString(kMsgTriedUnresolved);
+        case SecondTry::LateAnswer:
+            return LoadResString(kMsgTriedLateAnswer);
     }
     return {};
 }

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "base/SocketApi.h"
 #include "link/PortCom.h"
 #include "link/PortUDP.h"
-#include "base/SocketApi.h"
 
 // Makes the ports a card object opens. UDP ports talk through the given sockets, so
 // a test can stand in for the network and for a card; serial ports open the

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kTimeoutMs = 500;
+using Steady = std::chrono::steady_clock;
 constexpr int kSocketBufferSize = 2048;
 constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFF;
 
@@ -38,6 +39,10 @@ bool CPortUDP::Open(const char* address, std::uint16_t port, bool bind) {
     }
     m_destinationAddress = destination;
     m_destinationPort = port;
+    m_unicast = address != nullptr;
+    m_cardSenders.assign({{destination, port}});
+    m_skipped = 0;
+    m_timeoutCut = false;
     if (address == nullptr && !m_sockets.SetOption(m_socket, SocketApi::Option::Broadcast, 1)) {
         return false;
     }
@@ -93,37 +98,82 @@ bool CPortUDP::Write(const std::uint8_t* data, int length) {
     return whole;
 }
 
+void CPortUDP::AcceptAlso(std::uint32_t address, std::uint16_t port) {
+    m_cardSenders.push_back({address, port});
+}
+
+bool CPortUDP::FromCard(std::uint32_t address, std::uint16_t port) const {
+    return !m_unicast ||
+           std::any_of(m_cardSenders.begin(), m_cardSenders.end(), [&](const Sender& sender) {
+               return sender.address == address && sender.port == port;
+           });
+}
+
+bool CPortUDP::WaitAtMostUntil(Steady::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+    if (left.count() <= 0) {
+        return false;
+    }
+    m_timeoutCut = true;
+    return m_sockets.SetOption(m_socket, SocketApi::Option::ReceiveTimeoutMs,
+                               static_cast<int>(left.count()));
+}
+
 int CPortUDP::Read(std::uint8_t* buffer, int capacity) {
     if (!IsOpen() || buffer == nullptr) {
         return kReadNotOpen;
     }
-    long received = 0;
-    for (;;) {
+    // A read that passed over datagrams left a shorter wait behind.
+    if (m_timeoutCut) {
+        m_timeoutCut = false;
+        if (!m_sockets.SetOption(m_socket, SocketApi::Option::ReceiveTimeoutMs, kTimeoutMs)) {
+            return kReadNoDatagram;
+        }
+    }
+    const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kTimeoutMs);
+    int result = kReadNoDatagram;
+    // Every datagram passed over shortens the wait for the next to what is left.
+    for (bool first = true; first || WaitAtMostUntil(deadline); first = false) {
         // Zeroed for every datagram, so that the CRC check fails on a short one.
         m_frame.fill(0);
         std::uint32_t from = 0;
-        received = m_sockets.ReceiveFrom(m_socket, m_frame.data(), m_frame.size(), &from);
-        if (received <= 0) {
-            return kReadNoDatagram;
+        std::uint16_t fromPort = 0;
+        const long received =
+            m_sockets.ReceiveFrom(m_socket, m_frame.data(), m_frame.size(), &from, &fromPort);
+        if (received < 0) {
+            return result;
         }
         // Our own broadcast, come back to us.
-        if (std::find(m_localAddresses.begin(), m_localAddresses.end(), from) ==
+        if (std::find(m_localAddresses.begin(), m_localAddresses.end(), from) !=
             m_localAddresses.end()) {
-            m_lastSender = from;
-            break;
+            continue;
         }
+        // Another host's datagram says nothing of the card.
+        if (!FromCard(from, fromPort)) {
+            ++m_skipped;
+            continue;
+        }
+        m_lastSender = from;
+        int length = received == 0 || received > static_cast<long>(m_frame.size())
+                         ? kReadNoDatagram
+                         : CheckFrame(m_frame, capacity);
+        // Cut before the end of its CRC, it fails the check even where the zeros after
+        // it happen to match the CRC.
+        if (length >= 0 && received < length + kFrameEnvelope - 1) {
+            length = kReadBadCrc;
+        }
+        if (length >= 0) {
+            std::copy_n(m_frame.begin() + kPayloadOffset, length, buffer);
+            return length;
+        }
+        // A search takes every answer as it comes; a card's port waits for its reply.
+        if (!m_unicast) {
+            return length;
+        }
+        ++m_skipped;
+        result = length;
     }
-    const int length = CheckFrame(m_frame, capacity);
-    if (length < 0) {
-        return length;
-    }
-    // Cut before the end of its CRC, it fails the check even where the zeros after it
-    // happen to match the CRC.
-    if (received < length + kFrameEnvelope - 1) {
-        return kReadBadCrc;
-    }
-    std::copy_n(m_frame.begin() + kPayloadOffset, length, buffer);
-    return length;
+    return result;
 }
 
 void CPortUDP::Close() {

@@ -50,6 +50,14 @@ constexpr int kMsgRefused = 644;      // "the card refused the request"
 constexpr int kMsgSocketError = 645;  // "the network port could not be opened ..."
 // "%s failed: %s"
 constexpr TextFormat<std::string_view, std::string_view> kFmtCardFailedWhy{646};
+constexpr int kMsgUnresolved = 650;  // "its hardware address was not found; the time ..."
+constexpr int kMsgLateAnswer = 651;  // "every acknowledgement came late ..."
+// "%s succeeded at a later second: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtCardSucceededLater{652};
+constexpr int kMsgTriedUnresolved = 653;  // "its hardware address was not yet known ..."
+constexpr int kMsgTriedLateAnswer = 654;  // "the first acknowledgement came late"
+// "%d cards at a later second: %d not yet found, %d acknowledged late"
+constexpr TextFormat<int, int, int> kFmtSecondTries{655};
 // "%s (%s)": a last failure's time and why
 constexpr TextFormat<std::string_view, std::string_view> kFmtFailureWhy{648};
 
@@ -108,7 +116,7 @@ constexpr TextFormat<std::string_view> kFmtCorrectedAtOnce{703};
 constexpr TextFormat<std::string_view> kFmtCorrectionUnderWay{704};
 // "reload of %s waits for the pass under way"
 constexpr TextFormat<std::string_view> kFmtReloadWaits{705};
-// "%s: %s not reloaded, still correcting %d cards"
+// "%s not reloaded: %s; still correcting %d cards"
 constexpr TextFormat<std::string_view, std::string_view, int> kFmtNotReloaded{706};
 // "reloaded %s: %d cards"
 constexpr TextFormat<std::string_view, int> kFmtReloaded{707};
@@ -133,9 +141,9 @@ constexpr int kMsgBroadcastNotSent =
 constexpr int kMsgNoServiceLoop = 717;  // "cannot set up the service loop"
 // "unknown model \"%s\" (LM2100 .. LM3300 or 21 .. 33)"
 constexpr TextFormat<std::string_view> kFmtUnknownModel{720};
-// "the port \"%s\" is not a number"
+// "the port \"%s\" is not a number (UDP ports are 1 to 65535)"
 constexpr TextFormat<std::string_view> kFmtPortNotNumber{721};
-// "the port %s is out of range"
+// "the port %s is out of range (UDP ports are 1 to 65535)"
 constexpr TextFormat<std::string_view> kFmtPortOutOfRange{722};
 // "line %d: the header needs the columns ip, model and port; \"%s\" is none of them"
 constexpr TextFormat<int, std::string_view> kFmtHeaderUnknownColumn{723};
@@ -156,10 +164,9 @@ constexpr int kMsgExpectedCardObject =
 constexpr TextFormat<std::string_view> kFmtUnknownField{732};
 // "\"%s\" must be a text or a number"
 constexpr TextFormat<std::string_view> kFmtFieldNotText{733};
-constexpr int kMsgCardHasNoIp = 734;   // "the card has no \"ip\""
-constexpr int kMsgPortTooLarge = 740;  // "--port takes a number up to 2147483647"
-// "no card with index %d (the list has %d)"
-constexpr TextFormat<int, int> kFmtNoCardAtIndex{741};
+constexpr int kMsgCardHasNoIp = 734;  // "the card has no \"ip\""
+// "no card with index %s (the list has %d)"
+constexpr TextFormat<std::string_view, int> kFmtNoCardAtIndex{741};
 constexpr int kMsgStandardInput = 742;  // "standard input"
 // "cannot read %s"
 constexpr TextFormat<std::string_view> kFmtCannotRead{743};
@@ -268,8 +275,54 @@ constexpr TextFormat<std::string_view> kFmtHistoryDamaged{851};
 // "cannot keep the cards' history: %s; it is tried again after the next pass"
 constexpr TextFormat<std::string_view> kFmtHistoryNotWritten{852};
 
+// The service's journal lines of its events, in plain punctuation.
+constexpr int kMsgBroadcastWaitingLine = 853;   // "broadcast mode: waiting to send"
+constexpr int kMsgBroadcastSentLine = 854;      // "broadcast mode: broadcast sent"
+constexpr int kMsgIpWaitingLine = 855;          // "IP mode: waiting for the first pass"
+constexpr int kMsgIpPassStartedLine = 856;      // "IP mode: pass started"
+constexpr int kMsgCorrectionStoppedLine = 857;  // "correction stopped"
+// "pass ended: %d cards, %d succeeded, %d failed"
+constexpr TextFormat<int, int, int> kFmtPassEndedLine{858};
+// "%s: card list not loaded: %s; the list stays empty until a reload loads it"
+constexpr TextFormat<std::string_view, std::string_view> kFmtCardListNotLoaded{859};
+// "the card list has an address that is not valid: %s"
+constexpr TextFormat<std::string_view> kFmtBadCardAddress{860};
+// "metrics not written, until they can be: %s"
+constexpr TextFormat<std::string_view> kFmtMetricsNotWritten{861};
+
+// Which state file status read, and one it cannot take.
+// "state of the system service: %s"
+constexpr TextFormat<std::string_view> kFmtSystemState{862};
+// "state of this user's run: %s"
+constexpr TextFormat<std::string_view> kFmtUserState{863};
+// "%s is damaged: it is no state file that run wrote"
+constexpr TextFormat<std::string_view> kFmtStateDamaged{864};
+// "no adapter can broadcast: none is up with an IPv4 address and a broadcast address"
+constexpr int kMsgNoBroadcastAdapter = 865;
 // A settings file named on the command line, and run's start.
 // "the settings file %s does not exist; cards add, cards import and find --add create it"
 constexpr TextFormat<std::string_view> kFmtNoSettingsFile{880};
 constexpr TextFormat<std::string_view> kFmtSettingsCreated{881};  // "created the settings file %s"
 constexpr int kMsgNothingSent = 882;  // "no correction mode: nothing is sent to the cards"
+// "datagrams passed over, not the card's reply: %d"
+constexpr TextFormat<int> kFmtSkippedDatagrams{883};
+// "run is already running for this user (pid %s, which holds %s); this one does not start"
+constexpr TextFormat<std::string_view, std::string_view> kFmtRunAlreadyRunning{884};
+// "cannot take the lock %s; a second run of this user would not be refused"
+constexpr TextFormat<std::string_view> kFmtRunNotLocked{885};
+
+// A serial device.
+// "%s: COM numbers run from COM1 to COM1024"
+constexpr TextFormat<std::string_view> kFmtComNumberRange{900};
+
+// How the command line names a card of the list.
+// "\"%s\" is neither a card's index in cards list nor its address (A or A:PORT)"
+constexpr TextFormat<std::string_view> kFmtNotACardName{901};
+// "no card at %s in the card list"
+constexpr TextFormat<std::string_view> kFmtNoCardAtAddress{902};
+// "%s is the address of %d cards (indexes %s); name one by its port (A:PORT), ..."
+constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards{903};
+// "the card with index %s is %s, not %s; the list has changed (see cards list)"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{904};
+// "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
+constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{905};

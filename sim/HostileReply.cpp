@@ -20,6 +20,7 @@ std::vector<std::uint8_t> HostileReply::Datagram(std::vector<std::uint8_t> frame
             frame[kLengthOffset + 1] = 0xFF;
             break;
         case CardMode::BadCrc:
+        case CardMode::JunkFlood:
             frame[frame.size() - 2] ^= 0xFF;
             break;
         case CardMode::Oversize:
@@ -32,4 +33,12 @@ std::vector<std::uint8_t> HostileReply::Datagram(std::vector<std::uint8_t> frame
             break;
     }
     return frame;
+}
+
+std::optional<std::vector<std::uint8_t>> HostileReply::Forerunner(
+    std::vector<std::uint8_t> frame) const {
+    if (m_mode != CardMode::JunkFirst) {
+        return std::nullopt;
+    }
+    return HostileReply(CardMode::BadCrc).Datagram(std::move(frame));
 }

@@ -73,24 +73,33 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             return bad();
         }
         (key == "type" ? card.typeCode : card.cardAddress) = static_cast<std::uint16_t>(*number);
-    } else if (key == "port") {
+    } else if (key == "port" || key == "replyport") {
         const auto number = ParseNumber(value, 0xFFFF);
         if (!number || *number == 0) {
             return bad();
         }
-        card.port = static_cast<std::uint16_t>(*number);
+        (key == "port" ? card.port : card.replyPort) = static_cast<std::uint16_t>(*number);
     } else if (key == "baud") {
         const auto number = ParseNumber(value, 0xFF);
         if (!number) {
             return bad();
         }
         card.baudFlag = static_cast<std::uint8_t>(*number);
-    } else if (key == "mask" || key == "gateway" || key == "replyto") {
+    } else if (key == "arpdelay") {
+        const auto number = ParseNumber(value, 60000);
+        if (!number) {
+            return bad();
+        }
+        card.arpDelayMs = static_cast<int>(*number);
+    } else if (key == "mask" || key == "gateway" || key == "replyto" || key == "replyfrom") {
         const auto address = ParseAddress(value);
         if (!address) {
             return bad();
         }
-        (key == "mask" ? card.mask : key == "gateway" ? card.gateway : card.replyTo) = *address;
+        (key == "mask"      ? card.mask
+         : key == "gateway" ? card.gateway
+         : key == "replyto" ? card.replyTo
+                            : card.replyFrom) = *address;
         gatewayGiven = gatewayGiven || key == "gateway";
     } else if (key == "mode") {
         static const std::pair<std::string_view, CardMode> kModes[] = {
@@ -103,6 +112,8 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             {"64k", CardMode::Oversize},
             {"only-ac", CardMode::OnlyAc},
             {"flood", CardMode::Flood},
+            {"junk-first", CardMode::JunkFirst},
+            {"junk-flood", CardMode::JunkFlood},
         };
         const auto named = std::find_if(std::begin(kModes), std::end(kModes),
                                         [&](const auto& mode) { return mode.first == value; });

@@ -21,7 +21,9 @@ enum class CardMode {
     LengthFFFF,
     Oversize,
     OnlyAc,
-    Flood
+    Flood,
+    JunkFirst,
+    JunkFlood
 };
 
 // One simulated card: its network parameters as the query reports them, and its
@@ -39,9 +41,15 @@ struct SimCard {
     // 0: replies go to the sender; else to this address (a broadcast address, as a
     // card outside the PC's subnet answers) and the sender's port.
     std::uint32_t replyTo = 0;
+    // 0: replies leave from the card's own address and port; else from this address,
+    // or port, in its place (as a host that answers for the card would).
+    std::uint32_t replyFrom = 0;
+    std::uint16_t replyPort = 0;
     // Its own hardware address (CardHardwareAddress of the address it starts at); it
     // keeps it when it moves.
     HardwareAddress mac{};
+    // How long it takes to answer a request for its hardware address (ARP), in ms.
+    int arpDelayMs = 0;
 };
 
 // The first two bytes of every card's hardware address.

@@ -89,6 +89,11 @@ bool CardSimulator::Bind(std::string& error) {
             return false;
         }
         m_ports[card.port].cards.push_back(i);
+        // A port the card's replies leave from, which no card listens on.
+        if (card.replyPort != 0 && m_ports.count(card.replyPort) == 0 &&
+            !OpenPort(card.replyPort, error)) {
+            return false;
+        }
     }
     std::string linkError;
     if (!m_link.Open(linkError)) {
@@ -128,9 +133,11 @@ bool CardSimulator::Run(int signalFd,
             }
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 60000));
         }
-        if (const auto nextBatch = SendFloods()) {
-            timeoutMs = timeoutMs < 0 ? static_cast<int>(nextBatch->count())
-                                      : std::min(timeoutMs, static_cast<int>(nextBatch->count()));
+        for (const auto next : {SendFloods(), SendHeldArpAnswers()}) {
+            if (next) {
+                timeoutMs = timeoutMs < 0 ? static_cast<int>(next->count())
+                                          : std::min(timeoutMs, static_cast<int>(next->count()));
+            }
         }
         const int count = epoll_wait(m_epoll.Get(), events, 16, timeoutMs);
         if (count < 0 && errno != EINTR) {
@@ -188,7 +195,12 @@ void CardSimulator::DrainLink() {
             const auto card = std::find_if(m_cards.begin(), m_cards.end(), [&](const SimCard& c) {
                 return c.ip == request->targetIp;
             });
-            if (card != m_cards.end()) {
+            if (card != m_cards.end() && card->arpDelayMs > 0) {
+                // All delays are alike in practice, so the queue stays in order of due.
+                m_heldArpAnswers.push_back(
+                    {std::chrono::steady_clock::now() + std::chrono::milliseconds(card->arpDelayMs),
+                     *request, card->mac, arrival->interfaceIndex});
+            } else if (card != m_cards.end()) {
                 m_link.Answer(*request, card->mac, arrival->interfaceIndex);
             }
         } else if (const auto datagram = ParseUdpFrame(arrival->bytes)) {
@@ -252,18 +264,25 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
     const std::uint32_t ip = card.ip;
     const std::uint16_t port = card.port;
     const std::vector<std::uint8_t> reply = AnswerRequest(card, payload, payloadLength, broadcast);
-    // The reply leaves from where the request arrived, also when it moved the card.
+    // The reply leaves from where the request arrived, also when it moved the card,
+    // unless the card's replies come from another address or port.
     if (!reply.empty()) {
         sockaddr_in destination = sender;
         if (card.replyTo != 0) {
             destination.sin_addr.s_addr = card.replyTo;
         }
-        Send(ip, port, reply, destination);
-        if (const int copies = HostileReply(card.mode).Copies(); copies > 1) {
+        const std::uint32_t fromIp = card.replyFrom != 0 ? card.replyFrom : ip;
+        const std::uint16_t fromPort = card.replyPort != 0 ? card.replyPort : port;
+        const HostileReply hostile(card.mode);
+        if (const auto junk = hostile.Forerunner(reply)) {
+            Send(fromIp, fromPort, *junk, destination);
+        }
+        Send(fromIp, fromPort, reply, destination);
+        if (const int copies = hostile.Copies(); copies > 1) {
             if (m_floods.empty()) {
                 m_nextFloodBatch = std::chrono::steady_clock::now() + kFloodPause;
             }
-            m_floods.push_back({ip, port, reply, destination, copies - 1});
+            m_floods.push_back({fromIp, fromPort, reply, destination, copies - 1});
         }
     }
     if (card.ip != ip || card.port != port) {
@@ -309,6 +328,19 @@ std::optional<std::chrono::milliseconds> CardSimulator::SendFloods() {
         return std::nullopt;
     }
     return std::chrono::ceil<std::chrono::milliseconds>(m_nextFloodBatch - now);
+}
+
+std::optional<std::chrono::milliseconds> CardSimulator::SendHeldArpAnswers() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_heldArpAnswers.empty() && m_heldArpAnswers.front().due <= now) {
+        const HeldArpAnswer& held = m_heldArpAnswers.front();
+        m_link.Answer(held.request, held.mac, held.interfaceIndex);
+        m_heldArpAnswers.pop_front();
+    }
+    if (m_heldArpAnswers.empty()) {
+        return std::nullopt;
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(m_heldArpAnswers.front().due - now);
 }
 
 void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort) {

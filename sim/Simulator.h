@@ -50,6 +50,14 @@ private:
         int left = 0;
     };
 
+    // An answer to a request for a card's hardware address, held back until due.
+    struct HeldArpAnswer {
+        std::chrono::steady_clock::time_point due;
+        ArpRequest request;
+        HardwareAddress mac{};
+        int interfaceIndex = 0;
+    };
+
     struct PortSocket {
         FileDescriptor socket;
         std::vector<std::size_t> cards;  // in the order the cards were given
@@ -74,6 +82,8 @@ private:
     // Sends the next batch of every flood once its time has come; the time until
     // the next batch, or nothing when no flood is left.
     std::optional<std::chrono::milliseconds> SendFloods();
+    // Sends the held ARP answers that are due; the time until the next, or nothing.
+    std::optional<std::chrono::milliseconds> SendHeldArpAnswers();
     // Files a card that has moved under its new address and port.
     void MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort);
 
@@ -83,6 +93,7 @@ private:
     std::unordered_map<std::uint64_t, std::size_t> m_byAddress;
     LinkLayer m_link;
     std::deque<Flood> m_floods;
+    std::deque<HeldArpAnswer> m_heldArpAnswers;  // in the order they fall due
     std::chrono::steady_clock::time_point m_nextFloodBatch{};
     FileDescriptor m_epoll;
 };

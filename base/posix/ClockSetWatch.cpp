@@ -14,32 +14,37 @@ constexpr std::time_t kFarAheadSeconds = 10LL * 365 * 86400;
 
 }  // namespace
 
-ClockSetWatch::ClockSetWatch() : m_fd(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
+ClockSetWatch::ClockSetWatch()
+    : m_state(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
     Arm();
 }
 
 ClockSetWatch::~ClockSetWatch() {
-    if (m_fd >= 0) {
-        close(m_fd);
+    if (m_state >= 0) {
+        close(Fd());
     }
 }
 
+int ClockSetWatch::Fd() const {
+    return static_cast<int>(m_state);
+}
+
 void ClockSetWatch::Arm() {
-    if (m_fd < 0) {
+    if (m_state < 0) {
         return;
     }
     itimerspec far{};
     clock_gettime(CLOCK_REALTIME, &far.it_value);
     far.it_value.tv_sec += kFarAheadSeconds;
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
+    timerfd_settime(Fd(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
 }
 
 bool ClockSetWatch::TakeSet() {
-    if (m_fd < 0) {
+    if (m_state < 0) {
         return false;
     }
     std::uint64_t expirations = 0;
-    if (read(m_fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
+    if (read(Fd(), &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
         Arm();  // a cancelled timer stays quiet until it is armed again
         return true;
     }

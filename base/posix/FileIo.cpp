@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/FileDescriptor.h"
+#include "base/InPlaceRewrite.h"
 #include "res/StringIds.h"
 
 namespace {
@@ -226,10 +227,42 @@ void RemoveLeftTemporaries(const std::string& path) {
     closedir(entries);
 }
 
-// Rewrites the locked file where it stands: the new text from its start, the rest
-// cut off, flushed.
+// An open descriptor for RewriteKeepingOld.
+class DescriptorInPlace : public InPlaceFile {
+public:
+    explicit DescriptorInPlace(int fd) : m_fd(fd) {}
+
+    int WriteAt(std::uint64_t offset, std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t written =
+                pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (written == 0) {
+                return EIO;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            offset += static_cast<std::uint64_t>(written);
+        }
+        return 0;
+    }
+    int Truncate(std::uint64_t length) override {
+        return ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+    }
+    int Flush() override { return fsync(m_fd) == 0 ? 0 : errno; }
+
+private:
+    int m_fd;
+};
+
+// Rewrites the locked file where it stands; a refused write leaves it as it was
+// (RewriteKeepingOld).
 FileOutcome RewriteInPlace(const std::string& path, int lockedFd, const std::string& text) {
-    FileDescriptor file(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor file(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
     struct stat locked {};
     if (file.Get() < 0 || fstat(file.Get(), &opened) != 0 || fstat(lockedFd, &locked) != 0) {
@@ -238,9 +271,13 @@ FileOutcome RewriteInPlace(const std::string& path, int lockedFd, const std::str
     if (opened.st_dev != locked.st_dev || opened.st_ino != locked.st_ino) {
         return FileOutcome::Failed(FormatText(kFmtChangedWhileWritten, path));
     }
-    if (lseek(file.Get(), 0, SEEK_SET) != 0 || !WriteAll(file.Get(), text) ||
-        ftruncate(file.Get(), static_cast<off_t>(text.size())) != 0 || fsync(file.Get()) != 0) {
-        return FileOutcome::SystemError(path, errno);
+    std::string old;
+    if (FileOutcome read = ReadDescriptor(file.Get(), path, old); !read) {
+        return read;
+    }
+    DescriptorInPlace inPlace(file.Get());
+    if (const int error = RewriteKeepingOld(inPlace, old, text); error != 0) {
+        return FileOutcome::SystemError(path, error);
     }
     return {};
 }
@@ -287,6 +324,54 @@ FileOutcome ReplaceRegularFile(const std::string& path,
         return FileOutcome::SystemError(parent, errno);
     }
     return {};
+}
+
+// The temporary files of PublishFile: mkostemp's six random characters.
+// Removes the temporary files of path that killed writers left behind. Each writer
+// holds a lock on its temporary file for as long as the file is there, and the
+// kernel lets go of it when the writer dies: one that can be locked is nobody's.
+void RemoveUnlockedTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryInfix);
+    DIR* entries = opendir(directory.c_str());
+    if (entries == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandom || !name.starts_with(prefix)) {
+            continue;
+        }
+        const FileDescriptor left(
+            openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (left.Get() >= 0 && flock(left.Get(), LOCK_EX | LOCK_NB) == 0) {
+            unlinkat(dirfd(entries), entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// A temporary file of its own beside path, locked; none, with errno, when none can be
+// made.
+FileDescriptor MakeLockedTemporary(const std::string& path, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + std::string(kTemporaryInfix) + "XXXXXX";
+        FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+        if (fd.Get() < 0 || flock(fd.Get(), LOCK_EX) != 0) {
+            return FileDescriptor();
+        }
+        // Another writer's clean-up may have taken it for a leftover before the lock.
+        struct stat opened {};
+        struct stat named {};
+        if (fstat(fd.Get(), &opened) == 0 && stat(temporary.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return FileDescriptor();
 }
 
 }  // namespace
@@ -346,23 +431,25 @@ FileOutcome ReplaceFile(const std::string& path,
 }
 
 FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t mode) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    RemoveUnlockedTemporaries(path);
+    std::string temporary;
+    const FileDescriptor fd(MakeLockedTemporary(path, temporary));
+    if (fd.Get() < 0) {
         return FileOutcome::SystemError(path, errno);
     }
     FileOutcome outcome;
-    if (fchmod(fd, mode) != 0) {
+    if (fchmod(fd.Get(), mode) != 0) {
         outcome = FileOutcome::SystemError(temporary, errno);
     }
     for (std::size_t done = 0; outcome && done < text.size();) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        const ssize_t written = write(fd.Get(), text.data() + done, text.size() - done);
         if (written < 0 && errno != EINTR) {
             outcome = FileOutcome::SystemError(temporary, errno);
         }
         done += written > 0 ? static_cast<std::size_t>(written) : 0;
     }
-    if (close(fd) != 0 && outcome) {
+    // On the disk before its name stands for the file: a crash leaves the old text.
+    if (outcome && fsync(fd.Get()) != 0) {
         outcome = FileOutcome::SystemError(temporary, errno);
     }
     if (outcome && std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -56,6 +56,17 @@ std::string RuntimeStateDir() {
     return std::string(runtime != nullptr && *runtime != '\0' ? runtime : "/run") + "/lumochron";
 }
 
+std::string SystemRuntimeStateDir() {
+    return "/run/lumochron";
+}
+
+std::string UserRuntimeStateDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string directory =
+        runtime != nullptr && *runtime != '\0' ? runtime : "/run/user/" + std::to_string(getuid());
+    return directory + "/lumochron";
+}
+
 std::string SettingsPathFor(const std::string& programDir, const std::string& configHome) {
     const std::string besideProgram = programDir + "/Set.ini";
     if (!programDir.empty() && !IsInstalledProgramDir(programDir) &&
@@ -63,4 +74,26 @@ std::string SettingsPathFor(const std::string& programDir, const std::string& co
         return besideProgram;
     }
     return configHome + "/lumochron/Set.ini";
+}
+
+std::optional<std::string> UserStateDir() {
+    // An environment variable's value when it names an absolute path.
+    const auto absolute = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr || value[0] != '/') {
+            return std::nullopt;
+        }
+        return std::string(value);
+    };
+    if (const auto state = absolute("STATE_DIRECTORY")) {
+        // systemd gives a unit's state directories separated by colons.
+        return state->substr(0, state->find(':'));
+    }
+    if (const auto xdg = absolute("XDG_STATE_HOME")) {
+        return *xdg + "/lumochron";
+    }
+    if (const auto home = absolute("HOME")) {
+        return *home + "/.local/state/lumochron";
+    }
+    return std::nullopt;
 }

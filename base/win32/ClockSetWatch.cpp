@@ -16,19 +16,23 @@ long long WallAheadNs() {
 
 }  // namespace
 
-ClockSetWatch::ClockSetWatch() : m_wallAheadNs(WallAheadNs()) {}
+ClockSetWatch::ClockSetWatch() : m_state(WallAheadNs()) {}
 
 ClockSetWatch::~ClockSetWatch() = default;
 
+int ClockSetWatch::Fd() const {
+    return -1;
+}
+
 void ClockSetWatch::Arm() {
-    m_wallAheadNs = WallAheadNs();
+    m_state = WallAheadNs();
 }
 
 bool ClockSetWatch::TakeSet() {
     // The wall clock and the monotonic clock run on together unless the wall clock is
     // set; after a resume the monotonic clock has stood still while the wall clock went on.
-    const long long before = m_wallAheadNs;
+    const long long before = m_state;
     Arm();
-    const long long moved = m_wallAheadNs - before;
+    const long long moved = m_state - before;
     return moved > kStepNs || moved < -kStepNs;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <random>
 
+#include "base/InPlaceRewrite.h"
 #include "base/win32/WideText.h"
 #include "res/StringIds.h"
 
@@ -215,15 +216,57 @@ HANDLE MakeTemporaryFile(const std::wstring& path, std::wstring& tempPath) {
     return INVALID_HANDLE_VALUE;
 }
 
-// Rewrites the file where it stands: the new text from its start, the rest cut off,
-// flushed.
+// An open handle for RewriteKeepingOld; its errors are GetLastError's.
+class HandleInPlace : public InPlaceFile {
+public:
+    explicit HandleInPlace(HANDLE file) : m_file(file) {}
+
+    int WriteAt(std::uint64_t offset, std::string_view bytes) override {
+        while (!bytes.empty()) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            DWORD written = 0;
+            if (!WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at)) {
+                return static_cast<int>(GetLastError());
+            }
+            if (written == 0) {
+                return ERROR_WRITE_FAULT;
+            }
+            bytes.remove_prefix(written);
+            offset += written;
+        }
+        return 0;
+    }
+    int Truncate(std::uint64_t length) override {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(length);
+        return SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) && SetEndOfFile(m_file)
+                   ? 0
+                   : static_cast<int>(GetLastError());
+    }
+    int Flush() override { return FlushFileBuffers(m_file) ? 0 : static_cast<int>(GetLastError()); }
+
+private:
+    HANDLE m_file;
+};
+
+// Rewrites the file where it stands; a refused write leaves it as it was
+// (RewriteKeepingOld).
 FileOutcome RewriteInPlace(const std::string& path, const std::wstring& wide,
                            const std::string& text) {
-    const Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid() || !WriteAll(file.Get(), text) || !SetEndOfFile(file.Get()) ||
-        !FlushFileBuffers(file.Get())) {
+    const Handle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
         return SystemError(path, GetLastError());
+    }
+    std::string old;
+    if (FileOutcome read = ReadHandle(file.Get(), path, old, kNoSizeLimit); !read) {
+        return read;
+    }
+    HandleInPlace inPlace(file.Get());
+    if (const int error = RewriteKeepingOld(inPlace, old, text); error != 0) {
+        return SystemError(path, static_cast<DWORD>(error));
     }
     return {};
 }
@@ -330,12 +373,15 @@ FileOutcome ReplaceFile(const std::string& path,
 
 FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t) {
     const std::wstring wide = Wide(path);
+    // A temporary file another writer still has open cannot be deleted; one a killed
+    // writer left can.
+    RemoveLeftTemporaries(wide);
     std::wstring tempPath;
     const HANDLE temp = MakeTemporaryFile(wide, tempPath);
     if (temp == INVALID_HANDLE_VALUE) {
         return SystemError(path, GetLastError());
     }
-    const bool written = WriteAll(temp, text);
+    const bool written = WriteAll(temp, text) && FlushFileBuffers(temp);
     DWORD error = written ? 0 : GetLastError();
     CloseHandle(temp);
     if (written && !MoveFileExW(tempPath.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING)) {

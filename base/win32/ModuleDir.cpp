@@ -122,3 +122,16 @@ std::string RuntimeStateDir() {
     const std::string local = Environment(L"LOCALAPPDATA");
     return PathIn(local.empty() ? ConfigHome() : local, "Lumochron");
 }
+
+std::string SystemRuntimeStateDir() {
+    const std::string programData = Environment(L"ProgramData");
+    return PathIn(programData.empty() ? "C:\\ProgramData" : programData, "Lumochron");
+}
+
+std::string UserRuntimeStateDir() {
+    return RuntimeStateDir();
+}
+
+std::optional<std::string> UserStateDir() {
+    return RuntimeStateDir();
+}

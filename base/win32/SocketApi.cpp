@@ -3,14 +3,18 @@
 #include <winsock2.h>
 
 // Each of these needs winsock2.h before it.
+#include <iphlpapi.h>
 #include <mswsock.h>
 #include <ws2tcpip.h>
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
+
+constexpr std::uint16_t kDiscardPort = 9;
 
 sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
     sockaddr_in result{};
@@ -175,8 +179,8 @@ public:
                       reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     }
 
-    long ReceiveFrom(int id, std::uint8_t* buffer, std::size_t capacity,
-                     std::uint32_t* from) override {
+    long ReceiveFrom(int id, std::uint8_t* buffer, std::size_t capacity, std::uint32_t* from,
+                     std::uint16_t* fromPort) override {
         std::vector<SOCKET> sockets;
         DWORD timeoutMs = 0;
         {
@@ -210,15 +214,21 @@ public:
         }
         sockaddr_in sender{};
         int senderLength = sizeof sender;
-        // A datagram that does not fit fails with WSAEMSGSIZE.
-        const int received =
-            recvfrom(ready, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0,
-                     reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        long received = recvfrom(ready, reinterpret_cast<char*>(buffer), static_cast<int>(capacity),
+                                 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (received < 0) {
-            return -1;
+            // A datagram that did not fit: its first capacity bytes are stored, and
+            // Winsock does not say how long it was; one byte more says that it was longer.
+            if (WSAGetLastError() != WSAEMSGSIZE) {
+                return -1;
+            }
+            received = static_cast<long>(capacity) + 1;
         }
         if (from != nullptr) {
             *from = sender.sin_addr.s_addr;
+        }
+        if (fromPort != nullptr) {
+            *fromPort = ntohs(sender.sin_port);
         }
         return received;
     }
@@ -238,6 +248,45 @@ public:
             shutdown(socket, SD_BOTH);
             closesocket(socket);
         }
+    }
+
+    bool Solicit(std::uint32_t address) override {
+        // One socket for the life of the process, shared by every thread that asks.
+        static const SOCKET solicitor = m_started ? NewSocket() : INVALID_SOCKET;
+        const sockaddr_in destination = MakeAddress(address, kDiscardPort);
+        return solicitor != INVALID_SOCKET &&
+               sendto(solicitor, nullptr, 0, 0, reinterpret_cast<const sockaddr*>(&destination),
+                      sizeof destination) == 0;
+    }
+
+    std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses) override {
+        std::vector<Neighbour> states(addresses.size(), Neighbour::Unknown);
+        // The table of IP Helper's first version: the one Wine fills from the system's.
+        ULONG size = 0;
+        if (GetIpNetTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER) {
+            return states;
+        }
+        std::vector<unsigned char> buffer(size);
+        auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
+        if (GetIpNetTable(table, &size, FALSE) != NO_ERROR) {
+            return states;
+        }
+        std::unordered_map<std::uint32_t, Neighbour> known;
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const MIB_IPNETROW& row = table->table[i];
+            const bool resolved = row.dwType != MIB_IPNET_TYPE_INVALID && row.dwPhysAddrLen > 0;
+            auto [it, added] =
+                known.emplace(row.dwAddr, resolved ? Neighbour::Resolved : Neighbour::Unresolved);
+            if (!added && resolved) {
+                it->second = Neighbour::Resolved;
+            }
+        }
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            if (const auto it = known.find(addresses[i]); it != known.end()) {
+                states[i] = it->second;
+            }
+        }
+        return states;
     }
 
 private:

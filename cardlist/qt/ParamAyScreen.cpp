@@ -88,7 +88,7 @@ void CParamAyScreen::OnSet() {
         CheckCardEntry(m_ip->text().toStdString(), m_port->text().toStdString());
     if (!entry.Accepted()) {
         m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionWarning,
-                              ResText(CardEntryMessage(entry.error))));
+                              QString::fromStdString(entry.Refusal())));
         return;
     }
     const int model = m_model->currentIndex();

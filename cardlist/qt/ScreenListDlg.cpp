@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "base/FileIo.h"
+#include "cardlist/CardEntry.h"
 #include "cardlist/CardRows.h"
 #include "cardlist/CardTransfer.h"
 #include "cardlist/qt/ParamAyScreen.h"
@@ -28,6 +29,7 @@ namespace {
 using namespace card_list;
 
 constexpr int kAddressColumn = 2;
+constexpr int kColumnWidths[] = {40, 150, 100, 55};
 
 // Paints each row as LookOf decides from its address's status, read when the row is
 // painted, and from its selection.
@@ -110,10 +112,10 @@ CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const Sta
     m_widgets = BuildDialog(*this, CardListTemplate());
     m_list = m_widgets.Get<QTableWidget>(kCardList);
     setWindowIcon(ProgramIcon());
-    SetListColumns(*m_list, {{ResText(kTitleIndex), 40},
-                             {ResText(kTitleType), 150},
-                             {ResText(kTitleIpAddress), 100},
-                             {ResText(kTitlePort), 55}});
+    SetListColumns(*m_list, {{ResText(kTitleIndex), kColumnWidths[0]},
+                             {ResText(kTitleType), kColumnWidths[1]},
+                             {ResText(kTitleIpAddress), kColumnWidths[2]},
+                             {ResText(kTitlePort), kColumnWidths[3]}});
     m_list->setItemDelegate(new StatusDelegate(*this, m_status, *m_list));
 
     m_menu = new QMenu(this);
@@ -166,6 +168,7 @@ void CScreenListDlg::FillRows() {
         AddRow(m_store.At(i));
     }
     ShowFirstRow(*m_list);
+    FitColumns(*m_list, kColumnWidths);
 }
 
 void CScreenListDlg::AddRow(const ScreenInfo& record) {
@@ -203,11 +206,9 @@ void CScreenListDlg::OnAdd() {
     if (settings.exec() != QDialog::Accepted) {
         return;
     }
-    for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        if (m_store.At(i).Ip() == record.Ip()) {
-            m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionError, ResText(kMsgIpInUse)));
-            return;
-        }
+    if (ListedAddress(m_store, record.Ip())) {
+        m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionError, ResText(kMsgIpInUse)));
+        return;
     }
     const FileOutcome written = m_store.AppendCard(record);
     if (written) {
@@ -308,6 +309,8 @@ void CScreenListDlg::Saved(const FileOutcome& written) {
     }
     if (!rowsShowStore) {
         FillRows();
+    } else {
+        FitColumns(*m_list, kColumnWidths);
     }
     if (!written) {
         ShowList(kCaptionError,

@@ -89,8 +89,7 @@ void CParamAyScreen::OnCommunicationChange() {
 void CParamAyScreen::OnSet() {
     const CardEntry entry = CheckCardEntry(Text(kIpEdit), Text(kPortEdit));
     if (!entry.Accepted()) {
-        ShowPlainBox(Window(), BoxIcon::Warning, kCaptionWarning,
-                     LoadResString(CardEntryMessage(entry.error)));
+        ShowPlainBox(Window(), BoxIcon::Warning, kCaptionWarning, entry.Refusal());
         return;
     }
     const int model = Selection(kModelBox);

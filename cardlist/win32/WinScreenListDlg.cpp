@@ -6,6 +6,7 @@
 // clang-format on
 
 #include "base/win32/WideText.h"
+#include "cardlist/CardEntry.h"
 #include "cardlist/CardRows.h"
 #include "cardlist/win32/WinParamAyScreen.h"
 #include "res/ControlIds.h"
@@ -121,11 +122,9 @@ void CScreenListDlg::OnAdd() {
     if (settings.RunModal(Window()) != IDOK) {
         return;
     }
-    for (std::size_t i = 0; i < m_store.Count(); ++i) {
-        if (m_store.At(i).Ip() == record.Ip()) {
-            ShowPlainBox(Window(), BoxIcon::Warning, kCaptionError, LoadResString(kMsgIpInUse));
-            return;
-        }
+    if (ListedAddress(m_store, record.Ip())) {
+        ShowPlainBox(Window(), BoxIcon::Warning, kCaptionError, LoadResString(kMsgIpInUse));
+        return;
     }
     const FileOutcome written = m_store.AppendCard(record);
     if (written) {
@@ -176,7 +175,18 @@ void CScreenListDlg::EditRow(int row) {
 // the file, is said with its reason; the rows are filled afresh when they no longer
 // show the store's records.
 void CScreenListDlg::Saved(const FileOutcome& written) {
-    if (RowCount() != static_cast<int>(m_store.Count())) {
+    bool rowsShowStore = RowCount() == static_cast<int>(m_store.Count());
+    for (int row = 0; rowsShowStore && row < RowCount(); ++row) {
+        const std::array<std::string, 3> cells =
+            CardCells(m_store.At(static_cast<std::size_t>(row)));
+        for (int column = 1; rowsShowStore && column <= 3; ++column) {
+            wchar_t text[64] = {};
+            ListView_GetItemText(Control(kCardList), row, column, text,
+                                 static_cast<int>(std::size(text)));
+            rowsShowStore = Utf8(text) == cells[static_cast<std::size_t>(column - 1)];
+        }
+    }
+    if (!rowsShowStore) {
         FillRows();
     }
     if (!written) {

@@ -61,6 +61,7 @@ bool CTempaApp::InitInstance(SingleInstance& instance) {
     };
 
     CMainDialog dialog(std::move(setup), m_store, m_reach);
+    dialog.Pass().KeepPaceIn(PaceFile::OfThisUser());
     QObject::connect(&instance, &SingleInstance::activationRequested, &dialog,
                      &CMainDialog::BringToFront);
     RunMainWindow(dialog);

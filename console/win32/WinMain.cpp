@@ -23,20 +23,6 @@ std::string SettingsPath() {
     return path != nullptr && path[0] != '\0' ? std::string(path) : DefaultSettingsPath();
 }
 
-// The language chosen in the context menu, or the user's interface language.
-Language ChosenLanguage(const std::string& settingsPath) {
-    switch (LoadLanguageChoice(LanguageFilePath(settingsPath))) {
-        case LanguageChoice::SimplifiedChinese:
-            return Language::Chinese;
-        case LanguageChoice::English:
-            return Language::English;
-        case LanguageChoice::Auto:
-            break;
-    }
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? Language::Chinese
-                                                                     : Language::English;
-}
-
 // Text sharp on a scaled screen: per-monitor awareness where the system has it (the
 // manifest says the same to systems that read it), else the system's.
 void BeDpiAware() {
@@ -85,7 +71,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     bool relaunch = false;
     {
         CardStore store(SettingsPath());
-        SetLanguage(ChosenLanguage(store.Path()));
+        SetLanguage(LanguageFor(LoadLanguageChoice(LanguageFilePath(store.Path()))));
         CMainDialog dialog(store, ExecutablePath());
         if (!dialog.Open()) {
             return 1;

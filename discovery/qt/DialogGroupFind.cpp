@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <algorithm>
 
 #include "cardlist/CardStore.h"
 #include "discovery/DiscoveryRow.h"
@@ -110,13 +109,9 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
             AddRow(card);
         }
         ShowFirstRow(*m_list);
-        // This font is wider than the one the widths were made for: a column grows
-        // by what its widest cell lacks, so that every text shows whole.
-        for (int column = 0; column < kDiscoveryColumns; ++column) {
-            m_list->resizeColumnToContents(column);
-            m_list->setColumnWidth(column,
-                                   std::max(kColumnWidths[column], m_list->columnWidth(column)));
-        }
+        // This font is not the one the widths were made for: every text shows whole,
+        // and the columns keep within the list.
+        FitColumns(*m_list, kColumnWidths);
     }
     // Why the search ended early goes with the cards, or with the lack of them.
     if (const std::string note = SearchEndNote(outcome, FindLimits{}); !note.empty()) {

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
@@ -151,6 +153,46 @@ void SetListColumns(QTableWidget& list, std::initializer_list<ListColumn> column
         list.setHorizontalHeaderItem(column, title);
         list.setColumnWidth(column, each.width);
         ++column;
+    }
+}
+
+void FitColumns(QTableWidget& list, std::span<const int> widths) {
+    const int columns = list.columnCount();
+    std::vector<int> needed(static_cast<std::size_t>(columns));
+    std::vector<int> fitted(static_cast<std::size_t>(columns));
+    int total = 0;
+    int spare = 0;
+    for (int column = 0; column < columns; ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        list.resizeColumnToContents(column);
+        needed[at] = list.columnWidth(column);
+        fitted[at] = std::max(at < widths.size() ? widths[at] : 0, needed[at]);
+        total += fitted[at];
+        spare += fitted[at] - needed[at];
+    }
+    // The width beside the vertical scroll bar, when the rows need one.
+    const QSize inside = list.maximumViewportSize();
+    int room = inside.width();
+    if (list.verticalHeader()->length() > inside.height()) {
+        room -= list.verticalScrollBar()->sizeHint().width();
+    }
+    const int over = total - room;
+    if (over > 0) {
+        // Each gives up its share of what is over, rounded up, never more than it
+        // can spare; what the texts need beyond the room stays over.
+        const int given = std::min(over, spare);
+        int left = given;
+        for (int column = 0; column < columns && left > 0; ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            const int share = static_cast<int>(
+                (static_cast<long long>(fitted[at] - needed[at]) * given + spare - 1) / spare);
+            const int cut = std::min({share, fitted[at] - needed[at], left});
+            fitted[at] -= cut;
+            left -= cut;
+        }
+    }
+    for (int column = 0; column < columns; ++column) {
+        list.setColumnWidth(column, fitted[static_cast<std::size_t>(column)]);
     }
 }
 

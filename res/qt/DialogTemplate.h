@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "res/DialogTemplates.h"
@@ -44,6 +45,14 @@ struct ListColumn {
 
 // Gives a list its columns, in this order, all left-aligned.
 void SetListColumns(QTableWidget& list, std::initializer_list<ListColumn> columns);
+
+// Fits a list's columns to their texts once its rows have changed: each column is as
+// wide as widths gives (pixels, one a column), or as its title and widest cell need
+// where that is more. Where that is wider than the list beside its vertical scroll
+// bar, the columns that have room to spare give it up, each in proportion to its
+// spare room, so that every column shows whole with no scroll bar across; only texts
+// that need more than the list's width in all scroll.
+void FitColumns(QTableWidget& list, std::span<const int> widths);
 
 // Shows a filled list from its first row, now or when it is shown: the first row
 // becomes the current one, the selection stays where it is.

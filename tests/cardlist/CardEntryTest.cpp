@@ -4,6 +4,7 @@
 
 #include "cardlist/CardStore.h"
 #include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
 
 namespace {
@@ -17,21 +18,30 @@ struct EntryCase {
 };
 
 // The port is checked first, then the address; one longer than the 15 characters a
-// record holds is refused, not cut.
+// record holds is refused, not cut. A port is digits only, from 1 to 65535: UDP has
+// no port above.
 TEST(CardEntryTest, PortFirstThenTheAddress) {
     const EntryCase cases[] = {
         {"192.168.1.10", "5005", CardEntryError::None, "192.168.1.10", 5005},
-        {"192.168.1.10", "70000", CardEntryError::None, "192.168.1.10", 70000},
-        {"192.168.1.10", "6000abc", CardEntryError::None, "192.168.1.10", 6000},
+        {"192.168.1.10", "65535", CardEntryError::None, "192.168.1.10", 65535},
+        {"192.168.1.10", "1", CardEntryError::None, "192.168.1.10", 1},
+        {"192.168.1.10", "0006000", CardEntryError::None, "192.168.1.10", 6000},
+        {"192.168.1.10", "65536", CardEntryError::PortOutOfRange, "192.168.1.10", 0},
+        {"192.168.1.10", "70000", CardEntryError::PortOutOfRange, "192.168.1.10", 0},
+        {"10.0.0.1", "2147483647", CardEntryError::PortOutOfRange, "10.0.0.1", 0},
+        {"10.0.0.1", "2147483648", CardEntryError::PortOutOfRange, "10.0.0.1", 0},
+        {"10.0.0.1", "99999999999999999999999", CardEntryError::PortOutOfRange, "10.0.0.1", 0},
+        {"192.168.1.10", "6000abc", CardEntryError::PortNotNumber, "192.168.1.10", 0},
+        {"192.168.1.10", "5005x", CardEntryError::PortNotNumber, "192.168.1.10", 0},
+        {"192.168.1.10", "abc", CardEntryError::PortNotNumber, "192.168.1.10", 0},
+        {"192.168.1.10", "-1", CardEntryError::PortNotNumber, "192.168.1.10", 0},
+        {"192.168.1.10", " 5005", CardEntryError::PortNotNumber, "192.168.1.10", 0},
         {"192.168.100.2555", "5005", CardEntryError::BadAddress, "192.168.100.2555", 5005},
         {"192.168.001.010", "5005", CardEntryError::None, "192.168.001.010", 5005},
         {"192.168.1.10", "", CardEntryError::NoPort, "192.168.1.10", 0},
         {"192.168.1.10", "0", CardEntryError::NoPort, "192.168.1.10", 0},
-        {"192.168.1.10", "abc", CardEntryError::NoPort, "192.168.1.10", 0},
         {"10.0.0.300", "", CardEntryError::NoPort, "10.0.0.300", 0},  // port before address
-        {"10.0.0.1", "2147483648", CardEntryError::PortTooLarge, "10.0.0.1", 0},
-        {"10.0.0.1", "99999999999", CardEntryError::PortTooLarge, "10.0.0.1", 0},
-        {"10.0.0.1", "2147483647", CardEntryError::None, "10.0.0.1", 2147483647},
+        {"10.0.0.300", "70000", CardEntryError::PortOutOfRange, "10.0.0.300", 0},
         {"192.168.1.300", "5005", CardEntryError::BadAddress, "192.168.1.300", 5005},
         {"1.2.3", "5005", CardEntryError::BadAddress, "1.2.3", 5005},
         {"", "5005", CardEntryError::BadAddress, "", 5005},
@@ -47,33 +57,67 @@ TEST(CardEntryTest, PortFirstThenTheAddress) {
     }
 }
 
-// A new card may not take an address a listed card has, compared as exact text.
-TEST(CardEntryTest, NewCardAgainstEveryRecordAsText) {
+// A new card may not take the address of a listed card, compared as addresses: a
+// leading zero is decimal, as the link reads the address it sends to.
+TEST(CardEntryTest, NewCardAgainstEveryRecordAsAddresses) {
     TempDir dir;
     CardStore store(dir.File("Set.ini"));
-    for (const char* ip : {"192.168.1.10", "10.0.0.1"}) {
+    for (const char* ip : {"192.168.1.10", "10.77.128.7"}) {
         ScreenInfo record;
         record.SetIp(ip);
         record.NetPort = 5005;
         ASSERT_TRUE(store.AppendCard(record));
     }
-    EXPECT_EQ(CheckNewCardEntry(store, "10.0.0.1", "5005").error, CardEntryError::AddressInUse);
-    EXPECT_EQ(CheckNewCardEntry(store, "192.168.1.10", "1").error, CardEntryError::AddressInUse);
-    EXPECT_EQ(CheckNewCardEntry(store, "192.168.1.10", "5005").ip, "192.168.1.10");
-    EXPECT_EQ(CheckNewCardEntry(store, "010.0.0.1", "5005").error, CardEntryError::None);
-    EXPECT_EQ(CheckNewCardEntry(store, "10.0.0.2", "5005").error, CardEntryError::None);
-    // The earlier checks come first.
-    EXPECT_EQ(CheckNewCardEntry(store, "10.0.0.1", "0").error, CardEntryError::NoPort);
+    const struct {
+        const char* ip;
+        const char* port;
+        CardEntryError error;
+    } cases[] = {
+        {"10.77.128.7", "5005", CardEntryError::AddressInUse},
+        {"192.168.1.10", "1", CardEntryError::AddressInUse},  // whatever the port
+        {"10.77.128.07", "5005", CardEntryError::AddressInUse},
+        {"010.077.128.007", "5005", CardEntryError::AddressInUse},
+        {"192.168.001.010", "5005", CardEntryError::AddressInUse},
+        {"10.77.128.7.5", "5005", CardEntryError::AddressInUse},  // the fourth part's digits
+        {"10.77.128.70", "5005", CardEntryError::None},
+        {"10.77.128.8", "5005", CardEntryError::None},
+        {"10.77.128.7", "0", CardEntryError::NoPort},  // the earlier checks come first
+        {"10.77.128.7", "70000", CardEntryError::PortOutOfRange},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        EXPECT_EQ(CheckNewCardEntry(store, c.ip, c.port).error, c.error);
+    }
+    EXPECT_EQ(ListedAddress(store, "10.77.128.07"), std::optional<std::size_t>(1));
+    EXPECT_EQ(ListedAddress(store, "10.77.128.9"), std::nullopt);
+    EXPECT_EQ(ListedAddress(store, "not an address"), std::nullopt);
     // Modify has no duplicate check.
-    EXPECT_EQ(CheckCardEntry("10.0.0.1", "5005").error, CardEntryError::None);
+    EXPECT_EQ(CheckCardEntry("10.77.128.7", "5005").error, CardEntryError::None);
 }
 
-TEST(CardEntryTest, MessagesOfTheDialogs) {
-    EXPECT_EQ(CardEntryMessage(CardEntryError::None), 0);
-    EXPECT_EQ(CardEntryMessage(CardEntryError::NoPort), kMsgInputPort);
-    EXPECT_EQ(CardEntryMessage(CardEntryError::PortTooLarge), kMsgInputPort);
-    EXPECT_EQ(CardEntryMessage(CardEntryError::BadAddress), kMsgIpAddressError);
-    EXPECT_EQ(CardEntryMessage(CardEntryError::AddressInUse), kMsgIpInUse);
+// Each refusal of a port names the value and the rule, in both languages.
+TEST(CardEntryTest, RefusalsNameThePortAndTheRule) {
+    const struct {
+        const char* port;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {"", "Please input Port", "请填写端口号"},
+        {"0", "Please input Port", "请填写端口号"},
+        {"5005x", "the port \"5005x\" is not a number (UDP ports are 1 to 65535)",
+         "端口“5005x”不是数字（UDP 端口为 1 到 65535）"},
+        {"70000", "the port 70000 is out of range (UDP ports are 1 to 65535)",
+         "端口 70000 超出范围（UDP 端口为 1 到 65535）"},
+    };
+    for (const auto& c : cases) {
+        const CardEntry entry = CheckCardEntry("10.0.0.1", c.port);
+        SetLanguage(Language::Chinese);
+        EXPECT_EQ(entry.Refusal(), c.chinese);
+        SetLanguage(Language::English);
+        EXPECT_EQ(entry.Refusal(), c.english);
+    }
+    EXPECT_EQ(CheckCardEntry("10.0.0.300", "5005").Refusal(), "IP address error");
+    EXPECT_EQ(CheckCardEntry("10.0.0.1", "5005").Refusal(), "");
 }
 
 }  // namespace

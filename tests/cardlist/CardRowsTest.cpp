@@ -14,6 +14,7 @@ struct StatusCase {
     std::vector<std::string> correcting;
     const char* address;
     RowStatus status;
+    SecondTry secondTry = SecondTry::None;  // of the succeeded cards
 };
 
 class RowStatusTest : public testing::TestWithParam<StatusCase> {};
@@ -31,7 +32,7 @@ TEST_P(RowStatusTest, TheFirstListHoldingTheAddressTextWins) {
     status.Begin(entries);
     CardId id = 1;
     for (std::size_t i = 0; i < GetParam().succeeded.size(); ++i) {
-        status.RecordSuccess(id++);
+        status.RecordSuccess(id++, GetParam().secondTry);
     }
     for (std::size_t i = 0; i < GetParam().failed.size(); ++i) {
         status.RecordFailure(id++, LinkFailure::NoReply);
@@ -47,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
             "PassStart", {}, {}, {"10.0.0.2", "10.0.0.1"}, "10.0.0.1", RowStatus::Correcting},
         StatusCase{"Succeeded", {"10.0.0.1"}, {"10.0.0.2"}, {}, "10.0.0.1", RowStatus::Succeeded},
         StatusCase{"Failed", {"10.0.0.1"}, {"10.0.0.2"}, {}, "10.0.0.2", RowStatus::Failed},
+        StatusCase{"SucceededAtALaterSecond",
+                   {"10.0.0.1"},
+                   {},
+                   {},
+                   "10.0.0.1",
+                   RowStatus::SucceededLater,
+                   SecondTry::Unresolved},
         // Two cards of one address: one failed, the other still under way.
         StatusCase{"FailedBeforeCorrecting",
                    {},
@@ -69,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RowColourTest, GreenRedYellowOrTheListsOwn) {
     EXPECT_FALSE(RowBackground(RowStatus::None));
     const std::pair<RowStatus, RowColour> colours[] = {{RowStatus::Succeeded, {0, 255, 0}},
+                                                       {RowStatus::SucceededLater, {160, 240, 160}},
                                                        {RowStatus::Failed, {255, 0, 0}},
                                                        {RowStatus::Correcting, {255, 255, 0}}};
     for (const auto& [status, colour] : colours) {

@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{
             "ModelFormsAndDefaults",
             "ip,model,port\n10.0.0.2,LM3100,6000\n10.0.0.3,lm2200-0/1/2,5005\n"
-            "10.0.0.4,33,1\n10.0.0.5,,70000\n",
-            {"10.0.0.2 31 6000 1", "10.0.0.3 22 5005 1", "10.0.0.4 33 1 1", "10.0.0.5 21 70000 1"},
+            "10.0.0.4,33,1\n10.0.0.5,,65535\n",
+            {"10.0.0.2 31 6000 1", "10.0.0.3 22 5005 1", "10.0.0.4 33 1 1", "10.0.0.5 21 65535 1"},
             {},
             {}},
         ImportCase{
@@ -131,24 +131,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "10.0.0.8,LM2100,50a5\n"         // 8: not a number
                    "10.0.0.9,LM2100,99999999999\n"  // 9: too large
                    ",LM2100,5005\n"                 // 10: no address
-                   "10.0.0.11,LM2100,5005\n",
-                   {"10.0.0.11 21 5005 1"},
+                   "10.0.0.11,LM2100,65536\n"       // 11: beyond the last UDP port
+                   "10.0.0.12,LM2100,5005\n",
+                   {"10.0.0.12 21 5005 1"},
                    {"2: Please input Port", "3: Please input Port",
                     "4: IP address error: \"192.168.1.300\"",
                     "5: unknown model \"LM9999\" (LM2100 .. LM3300 or 21 .. 33)",
                     "6: expected 3 fields, found 2", "7: an unclosed quote",
-                    "8: the port \"50a5\" is not a number",
-                    "9: the port 99999999999 is out of range", "10: IP address error: \"\""},
+                    "8: the port \"50a5\" is not a number (UDP ports are 1 to 65535)",
+                    "9: the port 99999999999 is out of range (UDP ports are 1 to 65535)",
+                    "10: IP address error: \"\"",
+                    "11: the port 65536 is out of range (UDP ports are 1 to 65535)"},
                    {}},
-        ImportCase{
-            "DuplicatesOfTheListAndOfEarlierLinesAreSkipped",
-            "ip\n10.0.0.1\n192.168.1.10\n192.168.001.010\n192.168.1.10\n"
-            "192.168.100.255\n192.168.100.255\n",
-            {"192.168.1.10 21 5005 1", "192.168.001.010 21 5005 1", "192.168.100.255 21 5005 1"},
-            {},
-            {"2: 10.0.0.1: The IP has a control card to use",
-             "5: 192.168.1.10: The IP has a control card to use",
-             "7: 192.168.100.255: The IP has a control card to use"}}),
+        ImportCase{// Addresses compare as addresses: a leading zero is decimal.
+                   "DuplicatesOfTheListAndOfEarlierLinesAreSkipped",
+                   "ip\n10.0.0.1\n192.168.1.10\n192.168.001.010\n192.168.1.10\n"
+                   "192.168.100.255\n192.168.100.255\n10.0.0.01\n10.77.128.07\n10.77.128.7\n"
+                   "10.77.128.70\n",
+                   {"192.168.1.10 21 5005 1", "192.168.100.255 21 5005 1", "10.77.128.07 21 5005 1",
+                    "10.77.128.70 21 5005 1"},
+                   {},
+                   {"2: 10.0.0.1: The IP has a control card to use",
+                    "4: 192.168.001.010: The IP has a control card to use",
+                    "5: 192.168.1.10: The IP has a control card to use",
+                    "7: 192.168.100.255: The IP has a control card to use",
+                    "8: 10.0.0.01: The IP has a control card to use",
+                    "10: 10.77.128.7: The IP has a control card to use"}}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,25 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
                                {"10.0.0.2 31 6000 1", "10.0.0.3 21 7 1"},
                                {},
                                {}},
-                    ImportCase{
-                        "RefusalsCarryTheLineTheCardStartsOn",
-                        "[\n"
-                        "  {\"ip\": \"10.0.0.2\", \"port\": 0},\n"  // 2
-                        "  \"10.0.0.3\",\n"                         // 3
-                        "  {\"ip\": \"10.0.0.4\",\n"                // 4
-                        "   \"port\": 5005.5},\n"
-                        "  {\"model\": \"LM2100\"},\n"                                 // 6
-                        "  {\"ip\": \"10.0.0.7\", \"colour\": \"red, \\\"}\\\"\"},\n"  // 7
-                        "  {\"ip\": \"10.0.0.8\", \"port\": -5},\n"                    // 8
-                        "  {\"ip\": \"10.0.0.1\"},\n"                                  // 9
-                        "  {\"ip\": \"10.0.0.10\"}\n"
-                        "]\n",
-                        {"10.0.0.10 21 5005 1"},
-                        {"2: Please input Port",
-                         "3: expected a card object {\"ip\", \"model\", \"port\"}",
-                         "4: \"port\" must be a text or a number", "6: the card has no \"ip\"",
-                         "7: unknown field \"colour\"", "8: the port \"-5\" is not a number"},
-                        {"9: 10.0.0.1: The IP has a control card to use"}}),
+                    ImportCase{"RefusalsCarryTheLineTheCardStartsOn",
+                               "[\n"
+                               "  {\"ip\": \"10.0.0.2\", \"port\": 0},\n"  // 2
+                               "  \"10.0.0.3\",\n"                         // 3
+                               "  {\"ip\": \"10.0.0.4\",\n"                // 4
+                               "   \"port\": 5005.5},\n"
+                               "  {\"model\": \"LM2100\"},\n"                                 // 6
+                               "  {\"ip\": \"10.0.0.7\", \"colour\": \"red, \\\"}\\\"\"},\n"  // 7
+                               "  {\"ip\": \"10.0.0.8\", \"port\": -5},\n"                    // 8
+                               "  {\"ip\": \"10.0.0.1\"},\n"                                  // 9
+                               "  {\"ip\": \"10.0.0.10\"}\n"
+                               "]\n",
+                               {"10.0.0.10 21 5005 1"},
+                               {"2: Please input Port",
+                                "3: expected a card object {\"ip\", \"model\", \"port\"}",
+                                "4: \"port\" must be a text or a number",
+                                "6: the card has no \"ip\"", "7: unknown field \"colour\"",
+                                "8: the port \"-5\" is not a number (UDP ports are 1 to 65535)"},
+                               {"9: 10.0.0.1: The IP has a control card to use"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CardTransferTest, AFileThatCannotBeReadGivesOneErrorAndNoCards) {

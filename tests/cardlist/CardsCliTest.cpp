@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,35 +123,67 @@ private:
 struct Step {
     std::vector<std::string> args;
     int exitCode;
-    std::string err;  // the whole of standard error
+    std::string err;       // the whole of standard error
+    std::string out = "";  // the whole of standard output
 };
 
+std::string Words(const std::vector<std::string>& args) {
+    std::string command;
+    for (const std::string& arg : args) {
+        command += arg + " ";
+    }
+    return command;
+}
+
+// Add and modify check a card as the communication settings do, with one check of the
+// port: digits only, 1 to 65535. Add says what it added and refuses an address that a
+// card has, compared as an address.
 TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
+    const std::string outOfRange = "the port 70000 is out of range (UDP ports are 1 to 65535)\n";
     const std::vector<Step> steps = {
-        {{"cards", "add", "192.168.1.10"}, 0, "created the settings file " + path + "\n"},
-        {{"cards", "add", "192.168.1.11", "--model", "lm3100-1/2/3/4/5", "--port", "6000"}, 0, ""},
+        {{"cards", "add", "192.168.1.10"},
+         0,
+         "created the settings file " + path + "\n",
+         "added to the card list: 192.168.1.10 LM2100\n"},
+        {{"cards", "add", "192.168.1.11", "--model", "lm3100-1/2/3/4/5", "--port", "6000"},
+         0,
+         "",
+         "added to the card list: 192.168.1.11 LM3100\n"},
         {{"cards", "add", "192.168.1.10", "--model", "LM2200"},
          1,
          "The IP has a control card to use\n"},
-        {{"cards", "add", "192.168.001.010", "--model", "33"}, 0, ""},  // texts differ
+        {{"cards", "add", "192.168.001.010", "--model", "33"},  // the same address
+         1,
+         "The IP has a control card to use\n"},
         {{"cards", "add", "10.0.0.1", "--port", "0"}, 1, "Please input Port\n"},
         {{"cards", "add", "10.0.0.300", "--port", ""}, 1, "Please input Port\n"},
         {{"cards", "add", "10.0.0.300"}, 1, "IP address error\n"},
-        {{"cards", "add", "192.168.100.2555", "--port", "70000"}, 1, "IP address error\n"},
-        {{"cards", "add", "192.168.100.255", "--port", "70000"}, 0, ""},
+        {{"cards", "add", "192.168.100.2555", "--port", "70000"}, 1, outOfRange},
+        {{"cards", "add", "192.168.100.2555"}, 1, "IP address error\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "70000"}, 1, outOfRange},
+        {{"cards", "add", "192.168.100.255", "--port", "5005x"},
+         1,
+         "the port \"5005x\" is not a number (UDP ports are 1 to 65535)\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "99999999999"},
+         1,
+         "the port 99999999999 is out of range (UDP ports are 1 to 65535)\n"},
+        {{"cards", "add", "192.168.100.255", "--port", "65535"},
+         0,
+         "",
+         "added to the card list: 192.168.100.255 LM2100\n"},
         {{"cards", "add", "10.0.0.2", "--model", "LM9900"}, 2, ""},
         {{"cards", "modify", "0", "--ip", "192.168.1.11"}, 0, ""},  // no duplicate check
-        {{"cards", "modify", "1", "--port", "abc"}, 1, "Please input Port\n"},
+        {{"cards", "modify", "1", "--port", "abc"},
+         1,
+         "the port \"abc\" is not a number (UDP ports are 1 to 65535)\n"},
+        {{"cards", "modify", "1", "--port", "70000"}, 1, outOfRange},
         {{"cards", "modify", "1", "--ip", "1.2.3"}, 1, "IP address error\n"},
         {{"cards", "remove", "2"}, 0, ""},
         {{"cards", "remove", "3"}, 1, ""},
         {{"cards", "remove", "x"}, 2, ""},
     };
     for (const Step& step : steps) {
-        std::string command;
-        for (const std::string& arg : step.args) {
-            command += arg + " ";
-        }
+        const std::string command = Words(step.args);
         Outcome outcome = Run(step.args);
         EXPECT_EQ(outcome.exitCode, step.exitCode) << command << "\n" << outcome.err;
         if (step.exitCode == 2 || (step.exitCode == 1 && step.err.empty())) {
@@ -158,17 +192,31 @@ TEST_F(CardsCliTest, AddRemoveAndModifyWithTheDialogsChecks) {
         } else {
             EXPECT_EQ(outcome.err, step.err) << command;
         }
-        EXPECT_EQ(outcome.out, "") << command;
+        EXPECT_EQ(outcome.out, step.out) << command;
     }
 
     Outcome list = Run({"cards", "list"});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.err, "");
     EXPECT_EQ(list.out,
-              "Index  Type    IP address       Port\n"
-              "0      LM2100  192.168.1.11     5005\n"
-              "1      LM3100  192.168.1.11     6000\n"
-              "2      LM2100  192.168.100.255  70000\n");
+              "Index  Type    IP address    Port\n"
+              "0      LM2100  192.168.1.11  5005\n"
+              "1      LM3100  192.168.1.11  6000\n");
+}
+
+// An index too large for any list is named as it was given.
+TEST_F(CardsCliTest, AnIndexBeyondTheListIsNamedAsGiven) {
+    WriteBytes(path, CardsFile({"10.0.0.1", "10.0.0.2"}));
+    for (const char* index : {"2", "4294967295", "4294967296", "18446744073709551615",
+                              "18446744073709551616", "99999999999999999999999"}) {
+        for (const char* verb : {"remove", "modify"}) {
+            const Outcome outcome = Run({"cards", verb, index});
+            EXPECT_EQ(outcome.exitCode, 1) << verb << " " << index;
+            EXPECT_EQ(outcome.err, "lumochron-cli: no card with index " + std::string(index) +
+                                       " (the list has 2)\n");
+        }
+    }
+    EXPECT_EQ(ReadBytes(path), CardsFile({"10.0.0.1", "10.0.0.2"}));
 }
 
 TEST_F(CardsCliTest, ModifyGivesACardOfNoFamilyTheFirstModel) {
@@ -188,7 +236,7 @@ TEST_F(CardsCliTest, LoadFailureIsReportedAndEveryVerbExitsOne) {
     const std::string bad =
         "[INIT]\r\nnCount=2\r\n[Screen1]\r\nIpAddress=10.0.0.1\r\n[Screen2]\r\nIpAddress=300.1.1."
         "1\r\n";
-    const std::string message = "Failed to load, configuration file information error300.1.1.1\n";
+    const std::string message = "the card list has an address that is not valid: 300.1.1.1\n";
     WriteBytes(path, bad);
     Outcome list = Run({"cards", "list"});
     EXPECT_EQ(list.exitCode, 1);
@@ -234,18 +282,17 @@ TEST_F(CardsCliTest, ImportReadsStandardInput) {
 }
 
 TEST_F(CardsCliTest, UsageErrors) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"cards"},
-             {"cards", "list", "extra"},
-             {"cards", "list", "--port", "5"},
-             {"cards", "add"},
-             {"cards", "add", "10.0.0.1", "--ip", "10.0.0.2"},
-             {"cards", "add", "10.0.0.1", "--port"},
-             {"cards", "add", "10.0.0.1", "--port", "99999999999"},
-             {"cards", "remove"},
-             {"cards", "remove", "-1"},
-             {"cards", "modify", "0", "--colour", "red"},
-             {"cards", "rename"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"cards"},
+                                               {"cards", "list", "extra"},
+                                               {"cards", "list", "--port", "5"},
+                                               {"cards", "add"},
+                                               {"cards", "add", "10.0.0.1", "--ip", "10.0.0.2"},
+                                               {"cards", "add", "10.0.0.1", "--port"},
+                                               {"cards", "remove"},
+                                               {"cards", "remove", "-1"},
+                                               {"cards", "modify", "0", "--colour", "red"},
+                                               {"cards", "rename"}}) {
         Outcome outcome = Run(args);
         EXPECT_EQ(outcome.exitCode, 2) << args.back();
         EXPECT_TRUE(outcome.err.starts_with("lumochron-cli: ")) << outcome.err;
@@ -386,6 +433,302 @@ TEST_F(CardsCliTest, ASettingsFileThatCannotBeReadIsAnErrorAndNothingIsWrittenFr
             EXPECT_EQ(ReadBytes(path), before);
         }
         EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    }
+}
+
+struct CardLine {
+    const char* ip;
+    int port;
+    int type;
+};
+
+// A settings file that lists these cards.
+std::string CardsFile(const std::vector<CardLine>& cards) {
+    std::string text = "[INIT]\r\nnCount=" + std::to_string(cards.size()) + "\r\n";
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        text += "[Screen" + std::to_string(i + 1) +
+                "]\r\nCardType=" + std::to_string(cards[i].type) +
+                "\r\nCommunicationMode=1\r\nNetPort=" + std::to_string(cards[i].port) +
+                "\r\nIpAddress=" + cards[i].ip + "\r\n";
+    }
+    return text;
+}
+
+// The cards a file lists, as "ADDRESS:PORT:FAMILY".
+std::vector<std::string> CardsOfFile(const std::string& path) {
+    CardStore store(path);
+    EXPECT_EQ(store.LoadCardList(), std::nullopt);
+    std::vector<std::string> cards;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        cards.push_back(store.At(i).Ip() + ":" + std::to_string(store.At(i).NetPort) + ":" +
+                        std::to_string(store.At(i).CardType));
+    }
+    return cards;
+}
+
+struct SelectCase {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;       // the whole of standard error
+    int removed;           // the index of the card removed, or -1
+    int changed;           // the index of the card changed, or -1
+    std::string changeTo;  // "ADDRESS:PORT:FAMILY"
+};
+
+// remove and modify name a card by its address, with its port or model where cards
+// share the address, by its index, or by its index and the address it must still
+// have. Addresses compare as addresses.
+TEST_F(CardsCliTest, ACardIsNamedByWhatItHolds) {
+    const std::vector<CardLine> cards = {
+        {"10.78.0.1", 5005, 21}, {"10.78.0.3", 5005, 21}, {"10.78.0.3", 6000, 31},
+        {"10.78.0.4", 5005, 21}, {"10.78.0.4", 5005, 31}, {"10.78.0.5", 5005, 21},
+        {"10.78.0.5", 5005, 21},
+    };
+    const std::string shared =
+        "lumochron-cli: 10.78.0.3 is the address of 2 cards (indexes 1, 2); name one by its port "
+        "(A:PORT), its model (remove --model) or its index and address (INDEX A)\n";
+    const std::vector<SelectCase> cases = {
+        {{"cards", "remove", "10.78.0.1"}, 0, "", 0, -1, ""},
+        {{"cards", "remove", "10.78.0.01"}, 0, "", 0, -1, ""},
+        {{"cards", "remove", "010.078.000.001:5005"}, 0, "", 0, -1, ""},
+        {{"cards", "remove", "10.78.0.3"}, 1, shared, -1, -1, ""},
+        {{"cards", "remove", "10.78.0.3:6000"}, 0, "", 2, -1, ""},
+        {{"cards", "remove", "10.78.0.3:7000"},
+         1,
+         "lumochron-cli: no card at 10.78.0.3:7000 in the card list\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "10.78.0.3", "--model", "LM3100"}, 0, "", 2, -1, ""},
+        {{"cards", "remove", "10.78.0.4", "--model", "LM3100"}, 0, "", 4, -1, ""},
+        {{"cards", "remove", "10.78.0.4:5005", "--model", "21"}, 0, "", 3, -1, ""},
+        {{"cards", "remove", "10.78.0.4", "--model", "LM3300"},
+         1,
+         "lumochron-cli: no card at 10.78.0.4 LM3300 in the card list\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "10.78.0.5"}, 0, "", 5, -1, ""},  // two of the very same
+        {{"cards", "remove", "10.78.0.9"},
+         1,
+         "lumochron-cli: no card at 10.78.0.9 in the card list\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "1"}, 0, "", 1, -1, ""},
+        {{"cards", "remove", "1", "10.78.0.3"}, 0, "", 1, -1, ""},
+        {{"cards", "remove", "1", "10.78.0.03:5005"}, 0, "", 1, -1, ""},
+        {{"cards", "remove", "1", "10.78.0.3:6000"},
+         1,
+         "lumochron-cli: the card with index 1 is 10.78.0.3:5005 LM2100, not 10.78.0.3:6000; the "
+         "list has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "0", "10.78.0.3"},
+         1,
+         "lumochron-cli: the card with index 0 is 10.78.0.1:5005 LM2100, not 10.78.0.3; the list "
+         "has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "remove", "4", "10.78.0.4", "--model", "LM2100"},
+         1,
+         "lumochron-cli: the card with index 4 is 10.78.0.4:5005 LM3100, not 10.78.0.4 LM2100; "
+         "the list has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "modify", "10.78.0.3:6000", "--port", "6001"},
+         0,
+         "",
+         -1,
+         2,
+         "10.78.0.3:6001:31"},
+        {{"cards", "modify", "10.78.0.1", "--ip", "10.78.0.2"}, 0, "", -1, 0, "10.78.0.2:5005:21"},
+        {{"cards", "modify", "10.78.0.4", "--port", "6001"},
+         1,
+         "lumochron-cli: 10.78.0.4 is the address of 2 cards (indexes 3, 4); name one by its port "
+         "(A:PORT), its model (remove --model) or its index and address (INDEX A)\n",
+         -1,
+         -1,
+         ""},
+        {{"cards", "modify", "4", "10.78.0.4", "--model", "LM2200"},
+         0,
+         "",
+         -1,
+         4,
+         "10.78.0.4:5005:22"},
+        {{"cards", "modify", "3", "10.78.0.9", "--port", "1"},
+         1,
+         "lumochron-cli: the card with index 3 is 10.78.0.4:5005 LM2100, not 10.78.0.9; the list "
+         "has changed (see cards list)\n",
+         -1,
+         -1,
+         ""},
+    };
+    for (const SelectCase& c : cases) {
+        const std::string command = Words(c.args);
+        WriteBytes(path, CardsFile(cards));
+        std::vector<std::string> expected = CardsOfFile(path);
+        if (c.removed >= 0) {
+            expected.erase(expected.begin() + c.removed);
+        }
+        if (c.changed >= 0) {
+            expected[static_cast<std::size_t>(c.changed)] = c.changeTo;
+        }
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << command << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << command;
+        EXPECT_EQ(CardsOfFile(path), expected) << command;
+    }
+}
+
+// Two writers on one file, each adding its own cards and removing them by address
+// while the other shifts the list: every removal takes the card it names.
+TEST_F(CardsCliTest, WritersRacingOnOneFileEachRemoveTheirOwnCard) {
+    const std::vector<std::string> fixed = {"10.78.0.1", "10.78.0.2", "10.78.0.3"};
+    WriteBytes(path, CardsFile(fixed));
+    const auto runQuietly = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), {kCliProgram, "--lang", "en", "--config", path});
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execve(kCliProgram, argv.data(), environ);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    constexpr int kRounds = 30;
+    std::vector<pid_t> writers;
+    for (int writer = 1; writer <= 2; ++writer) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                // Two cards of its own, then the first removed: the other writer's
+                // cards after it move up a row meanwhile.
+                const std::string own = "10.78." + std::to_string(writer) + ".";
+                const std::string first = own + std::to_string(round * 2 + 1);
+                const std::string second = own + std::to_string(round * 2 + 2);
+                failures += runQuietly({"cards", "add", first}) != 0;
+                failures += runQuietly({"cards", "add", second}) != 0;
+                failures += runQuietly({"cards", "remove", first}) != 0;
+                failures += runQuietly({"cards", "remove", second + ":5005"}) != 0;
+            }
+            _exit(std::min(failures, 100));
+        }
+        writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "commands that failed";
+    }
+    EXPECT_EQ(Listed(path), fixed);
+}
+
+struct FullDiskCase {
+    const char* name;
+    std::size_t cards;  // in Set.ini before
+    std::size_t padTo;  // Set.ini's length before, made up by a key of its own; 0: as it is
+    std::vector<std::string> args;
+    int exitCode;
+    std::size_t cardsAfter;  // the refused ones keep Set.ini byte for byte
+};
+
+// Where the folder refuses new files but Set.ini is writable, a change is written in
+// place. On a full file system a change that needs more room is refused and leaves
+// Set.ini byte for byte; one that needs none is made. The file system is a tmpfs of
+// 64 KiB, filled up, in a mount namespace of the test's own; the command runs as
+// nobody, for whom the tmpfs's root refuses new files.
+TEST_F(CardsCliTest, OnAFullDiskARefusedChangeLeavesSetIniAsItWas) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounts a tmpfs: needs root";
+    }
+    chmod(dir.Path().c_str(), 0755);
+    std::string hundred = "ip\n";
+    for (int i = 1; i <= 100; ++i) {
+        hundred += "10.0.2." + std::to_string(i) + "\n";
+    }
+    WriteBytes(dir.File("hundred.csv"), hundred);
+    WriteBytes(dir.File("three.csv"), "ip\n10.0.3.1\n10.0.3.2\n10.0.3.3\n");
+    const std::vector<FullDiskCase> cases = {
+        {"import of 100 cards", 39, 0, {"cards", "import", dir.File("hundred.csv")}, 1, 39},
+        {"an add past the file's last page", 40, 4090, {"cards", "add", "10.0.1.1"}, 1, 40},
+        {"an import that fits the file's last page",
+         39,
+         0,
+         {"cards", "import", dir.File("three.csv")},
+         0,
+         42},
+        {"a removal", 39, 0, {"cards", "remove", "10.0.0.5"}, 0, 38},
+        {"a change of as many bytes", 39, 0, {"cards", "modify", "0", "--port", "6000"}, 0, 39},
+    };
+    const std::string mountPoint = dir.File("full");
+    const std::string settings = mountPoint + "/Set.ini";
+    for (const FullDiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> addresses;
+        for (std::size_t i = 1; i <= c.cards; ++i) {
+            addresses.push_back("10.0.0." + std::to_string(i));
+        }
+        std::string before = CardsFile(addresses);
+        if (c.padTo > 0) {
+            ASSERT_LT(before.size() + 8, c.padTo);
+            before.insert(before.find("\r\n") + 2,
+                          "Pad=" + std::string(c.padTo - before.size() - 6, 'x') + "\r\n");
+            ASSERT_EQ(before.size(), c.padTo);
+        }
+        std::filesystem::create_directory(mountPoint);
+        const pid_t child = fork();
+        if (child == 0) {
+            // The mount goes with the namespace when this process ends.
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                      "size=64k,mode=0755") != 0) {
+                _exit(10);
+            }
+            WriteBytes(settings, before);
+            if (chown(settings.c_str(), 65534, 65534) != 0) {
+                _exit(11);
+            }
+            const int filler = open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'f');
+            while (write(filler, block.data(), block.size()) > 0) {
+            }
+            close(filler);
+            path = settings;
+            const Outcome outcome = Finish(Start(c.args, "/dev/null", "en", true));
+            WriteBytes(dir.File("exit.txt"), std::to_string(outcome.exitCode));
+            WriteBytes(dir.File("err.txt"), outcome.err);
+            WriteBytes(dir.File("after.ini"), ReadBytes(settings));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::filesystem::remove(mountPoint);
+        const std::string err = ReadBytes(dir.File("err.txt"));
+        EXPECT_EQ(ReadBytes(dir.File("exit.txt")), std::to_string(c.exitCode)) << err;
+        const std::string after = ReadBytes(dir.File("after.ini"));
+        WriteBytes(path, after);
+        EXPECT_EQ(Listed(path).size(), c.cardsAfter);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(err, "lumochron-cli: " + settings + ": No space left on device\n");
+        }
     }
 }
 

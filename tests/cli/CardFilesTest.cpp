@@ -289,7 +289,7 @@ TEST_F(CardFilesTest, ASettingsFileThatFailedToLoad) {
     const CliRun exported = Cli({"cards", "export", kept});
     EXPECT_EQ(exported.exitCode, kExitFailure);
     EXPECT_TRUE(
-        exported.err.starts_with("Failed to load, configuration file information error300.1.1.1\n"))
+        exported.err.starts_with("the card list has an address that is not valid: 300.1.1.1\n"))
         << exported.err;
     EXPECT_EQ(exported.out, "");
     EXPECT_EQ(ReadBytes(kept), "kept\n");

@@ -11,7 +11,7 @@
 
 #include "base/Process.h"
 #include "cli/CliContext.h"
-#include "cli/Service.h"
+#include "cli/RunState.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/Environment.h"
@@ -78,7 +78,13 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"handshake", "--address", "3"}, "--address requires --serial"},
         {{"handshake", "--serial", "COM1", "--baud", "4800"}, "4800"},
         {{"correct", "serial", "COM1025", "--address", "1"},
-         "COM numbers run from COM1 to COM1024"},
+         "COM1025: COM numbers run from COM1 to COM1024"},
+        {{"correct", "serial", "COM99999999999999", "--address", "1"},
+         "COM99999999999999: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "com99999999999999999999"},
+         "com99999999999999999999: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "COM0"}, "COM0: COM numbers run from COM1 to COM1024"},
+        {{"handshake", "--serial", "COM-3"}, "COM-3: COM numbers run from COM1 to COM1024"},
         {{"correct", "serial", "COM1"}, "--address is required"},
         {{"correct", "serial", "COM1", "--address", "1,70000"}, "70000"},
         {{"cards"}, "cards takes list, add, remove, modify, import or export"},
@@ -87,10 +93,20 @@ TEST(CommandLineTest, UsageErrorsNameTheMistake) {
         {{"run", "now"}, "now"},
         {{"run", "--no-align=maybe"}, "--no-align"},
         {{"status", "now"}, "now"},
-        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model LM9900"},
-        {{"cards", "add", "10.0.0.1", "--port", "99999999999"}, "--port takes a number"},
-        {{"cards", "remove", "-1"}, "takes a card's number"},
-        {{"cards", "modify", "1st"}, "takes a card's number"},
+        {{"status", "--system", "--user"}, "--system excludes --user"},
+        {{"correct", "ip", "--json", "--verbose"}, "--verbose excludes --json"},
+        {{"cards", "add", "10.0.0.1", "--model=LM9900"}, "unknown model \"LM9900\""},
+        {{"cards", "remove", "-1"},
+         "\"-1\" is neither a card's index in cards list nor its address (A or A:PORT)"},
+        {{"cards", "modify", "1st"}, "\"1st\" is neither a card's index"},
+        {{"cards", "remove", "10.0.0.300"}, "\"10.0.0.300\" is neither a card's index"},
+        {{"cards", "remove", "10.0.0.1:5005x"}, "the port \"5005x\" is not a number"},
+        {{"cards", "remove", "10.0.0.1:70000"}, "the port 70000 is out of range"},
+        {{"cards", "remove", "10.0.0.1", "10.0.0.2"},
+         "\"10.0.0.2\": after an index comes the address the card must have"},
+        {{"cards", "modify", "1", "2"}, "\"2\": after an index comes the address"},
+        {{"cards", "remove", "1", "10.0.0.2", "10.0.0.3"}, "CARD"},
+        {{"cards", "modify", "10.0.0.1", "--model", "LM9900"}, "unknown model \"LM9900\""},
         {{"cards", "import"}, "FILE is required"},
         {{"cards", "import", "a.csv", "b.csv"}, "b.csv"},
         {{"cards", "export", "--json", "--csv"}, "--json excludes --csv"},
@@ -257,8 +273,8 @@ TEST(CommandLineTest, NamedSettingsFileMustExistUnlessTheVerbCreatesIt) {
 }
 
 // status gives the PC clock's state and says whether run is running: from a state
-// file whose process is there and started when the file says. A file left by a run
-// that was killed outright, its pid now another process's, says nothing.
+// file whose process is there and started when the file says, which it names. A file
+// left by a run that was killed outright, its pid now another process's, says nothing.
 TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
     const std::string pid = std::to_string(CurrentProcessId());
     const std::string started = std::to_string(ProcessStartTicks(CurrentProcessId()).value());
@@ -283,13 +299,25 @@ TEST(CommandLineTest, StatusSaysWhetherRunRuns) {
         // The state file's folder on Linux, and on Windows (whose names ignore case).
         const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().string());
         const ScopedEnv localAppData("LOCALAPPDATA", dir.Path().string());
-        const CliRun run = RunCli({"status"});
+        // This user's state only: another test's run may be the system's meanwhile.
+        const CliRun run = RunCli({"status", "--user"});
         EXPECT_EQ(run.exitCode, c.running ? kExitOk : kExitFailure) << c.name;
         EXPECT_EQ(run.out.rfind("PC clock: ", 0), 0u) << run.out;
-        EXPECT_NE(
-            run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
-            std::string::npos)
-            << c.name << ": " << run.out;
+        EXPECT_NE(run.out.find("\nstate of this user's run: " + UserStatePath() + "\n"),
+                  std::string::npos)
+            << run.out;
+        // A file that is no state file run wrote is an error that says so.
+        const bool damaged = c.stateFile && c.stateFile->find("processStart") == std::string::npos;
+        if (damaged) {
+            EXPECT_EQ(run.err, "lumochron-cli: " + UserStatePath() +
+                                   " is damaged: it is no state file that run wrote\n")
+                << c.name;
+        } else {
+            EXPECT_NE(
+                run.out.find(c.running ? "\nrun is running: pid " + pid : "\nrun is not running\n"),
+                std::string::npos)
+                << c.name << ": " << run.out;
+        }
     }
 }
 

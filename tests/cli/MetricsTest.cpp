@@ -1,15 +1,24 @@
 #include "cli/Metrics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "tests/cardlist/TempDir.h"
 #include "tests/support/Environment.h"
 #include "tests/support/TestClock.h"
@@ -54,7 +63,7 @@ MetricsSnapshot TwoCards() {
     CardFigures answering;
     answering.address = "10.78.0.1:5005";
     answering.model = "LM2100";
-    answering.mode = "network";
+    answering.link = "network";
     answering.lastSuccess = 1715953509.5;
     answering.lastAttempt = 1715953509.5;
     answering.lastSucceeded = true;
@@ -65,10 +74,11 @@ MetricsSnapshot TwoCards() {
     CardFigures silent;
     silent.address = "10.78.0.2:5005";
     silent.model = "LM3100";
-    silent.mode = "network";
+    silent.link = "network";
     silent.lastAttempt = 1715953512;
     silent.reachPasses = 1;
     silent.failures = 1;
+    silent.skippedDatagrams = 3;
     snapshot.cards = {answering, silent};
     return snapshot;
 }
@@ -102,6 +112,31 @@ TEST(MetricsTextTest, FollowsTheExpositionFormatAndNaming) {
     }
 }
 
+// A label means one thing across the file: only address, which names the card every
+// card series is of, is on more than one metric. A join (group_left) of two metrics
+// whose labels share a name would overwrite one value with the other.
+TEST(MetricsTextTest, EachLabelNameIsOfOneMetricSaveTheCardsAddress) {
+    const std::regex label(R"(([a-z_]+)="[^"]*")");
+    std::map<std::string, std::set<std::string>> metricsOf;
+    for (const std::string& line : Lines(MetricsText(TwoCards()))) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::string name = line.substr(0, line.find_first_of("{ "));
+        const std::string labels = line.substr(name.size());
+        for (auto it = std::sregex_iterator(labels.begin(), labels.end(), label);
+             it != std::sregex_iterator(); ++it) {
+            metricsOf[(*it)[1]].insert(name);
+        }
+    }
+    for (const auto& [labelName, metrics] : metricsOf) {
+        if (labelName != "address") {
+            EXPECT_EQ(metrics.size(), 1u) << labelName << " is on " << metrics.size() << " metrics";
+        }
+    }
+    EXPECT_EQ(metricsOf["link"], std::set<std::string>{"lumochron_card_info"});
+}
+
 TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
     const std::string text = MetricsText(TwoCards());
     const std::pair<const char*, const char*> expected[] = {
@@ -115,7 +150,7 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_pass_last_start_timestamp_seconds", "1715953509.25"},
         {"lumochron_passes_total", "7"},
         {"lumochron_broadcast_last_timestamp_seconds", "0"},
-        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",mode=\"network\"}", "1"},
+        {"lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\",link=\"network\"}", "1"},
         {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.1:5005\"}",
          "1715953509.5"},
         {"lumochron_card_last_success_timestamp_seconds{address=\"10.78.0.2:5005\"}", "0"},
@@ -126,6 +161,8 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
         {"lumochron_card_reach_passes{address=\"10.78.0.2:5005\"}", "1"},
         {"lumochron_card_corrections_total{address=\"10.78.0.1:5005\"}", "7"},
         {"lumochron_card_correction_failures_total{address=\"10.78.0.2:5005\"}", "1"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.1:5005\"}", "0"},
+        {"lumochron_card_skipped_datagrams_total{address=\"10.78.0.2:5005\"}", "3"},
     };
     for (const auto& [series, value] : expected) {
         EXPECT_EQ(Sample(text, series), value) << series;
@@ -135,7 +172,7 @@ TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
 // Nothing has happened yet: every figure is there, as 0; no card, no card samples.
 TEST(MetricsTextTest, FiguresThatExistAreZeroNotMissing) {
     MetricsSnapshot snapshot;
-    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .mode = "network"});
+    snapshot.cards.push_back({.address = "10.78.0.9:5005", .model = "LM2100", .link = "network"});
     const std::string text = MetricsText(snapshot);
     for (const char* series :
          {"lumochron_require_sync_skips_total", "lumochron_broadcast_failures_total",
@@ -184,7 +221,7 @@ protected:
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             clock.Advance(std::chrono::milliseconds(100));
             ++(outcomes[i] ? counts.succeeded : counts.failed);
-            metrics.CardResult(store.IdAt(i), outcomes[i]);
+            metrics.CardResult(store.IdAt(i), outcomes[i], 0);
         }
         metrics.PassEnded(counts);
     }
@@ -227,12 +264,23 @@ TEST_F(ServiceMetricsTest, ReachRatioOfTheLastEightPasses) {
         ASSERT_FALSE(cards.LoadCardList());
         ServiceMetrics figures(own.File("m.prom"), cards, clock, "");
         for (const bool outcome : c.outcomes) {
-            figures.CardResult(cards.IdAt(0), outcome);
+            figures.CardResult(cards.IdAt(0), outcome, 0);
         }
         const CardFigures card = figures.Snapshot().cards.at(0);
         EXPECT_DOUBLE_EQ(card.reachRatio, c.ratio) << c.outcomes.size();
         EXPECT_EQ(card.reachPasses, c.passes) << c.outcomes.size();
     }
+}
+
+// What the workers passed over adds up over the card's passes, success or not.
+TEST_F(ServiceMetricsTest, SkippedDatagramsAddUp) {
+    WriteCards({"10.78.0.1", "10.78.0.2"});
+    metrics.CardResult(store.IdAt(0), true, 1);
+    metrics.CardResult(store.IdAt(0), false, 5);
+    metrics.CardResult(store.IdAt(1), true, 0);
+    const MetricsSnapshot snapshot = metrics.Snapshot();
+    EXPECT_EQ(Card(snapshot, "10.78.0.1:5005")->skippedDatagrams, 6u);
+    EXPECT_EQ(Card(snapshot, "10.78.0.2:5005")->skippedDatagrams, 0u);
 }
 
 TEST_F(ServiceMetricsTest, PassAndCardFigures) {
@@ -252,7 +300,7 @@ TEST_F(ServiceMetricsTest, PassAndCardFigures) {
     EXPECT_FALSE(failed->lastSucceeded);
     EXPECT_EQ(failed->failures, 1u);
     EXPECT_EQ(failed->model, "LM2100");
-    EXPECT_EQ(failed->mode, "network");
+    EXPECT_EQ(failed->link, "network");
     EXPECT_EQ(Card(snapshot, "10.78.0.3:5005")->corrections, 1u);
 }
 
@@ -347,7 +395,7 @@ TEST_F(ServiceMetricsTest, HistoryOutlivesARestart) {
 
     // The next pass goes on from the kept outcomes; the dropped card leaves the file.
     again.PassStarted();
-    again.CardResult(store.IdAt(1), true);
+    again.CardResult(store.IdAt(1), true, 0);
     ASSERT_FALSE(again.SaveHistory());
     EXPECT_DOUBLE_EQ(Card(again.Snapshot(), "10.78.0.2:5005")->reachRatio, 0.625);
     EXPECT_EQ(Count(ReadBytes(history), "10.78.0.3:5005"), 0u) << ReadBytes(history);
@@ -461,6 +509,64 @@ TEST(WriteMetricsFileTest, ReplacesTheFileReadableByEveryone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The temporary files of path in the directory, by name.
+std::vector<std::string> Temporaries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer killed outright (kill -9) in the middle of a write leaves its temporary
+// file; the next write removes every one of them, and only those: not another
+// file's, not one of another shape, and not the one a live writer holds.
+TEST(WriteMetricsFileTest, TemporariesOfKilledWritersGoAtTheNextWrite) {
+    TempDir dir;
+    const std::string path = dir.File("lumochron.prom");
+    const std::string text(1 << 20, 'x');
+    std::mt19937 random(33);
+    bool left = false;  // a kill came in the middle of a write and left its temporary
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) {
+                WriteMetricsFile(path, text);
+            }
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 20000)(random)));
+        ::kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        left = left || !Temporaries(dir.Path()).empty();
+    }
+    ASSERT_TRUE(left) << "no kill came in the middle of a write";
+    EXPECT_TRUE(ReadBytes(path).empty() || ReadBytes(path) == text);
+
+    const std::vector<std::string> others = {"lumochron.prom.tmp-abc", "lumochron.prom.tmp-abcdefg",
+                                             "other.prom.tmp-abcdef"};
+    for (const std::string& name : others) {
+        WriteBytes(dir.File(name), "");
+    }
+    // A writer at work holds a lock on its temporary file.
+    const std::string atWork = dir.File("lumochron.prom.tmp-AtWork");
+    WriteBytes(atWork, "");
+    const FileDescriptor held(open(atWork.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+
+    ASSERT_TRUE(WriteMetricsFile(path, "new\n"));
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    std::vector<std::string> kept = others;
+    kept.push_back("lumochron.prom.tmp-AtWork");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Temporaries(dir.Path()), kept);
 }
 
 TEST(WriteMetricsFileTest, SaysWhyItFailed) {

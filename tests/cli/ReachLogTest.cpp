@@ -54,7 +54,8 @@ protected:
     CardStore store = Loaded({"10.0.0.1", "10.0.0.2"});
     std::vector<std::string> lines;
     IpPass pass{store, {}, sockets, clock, NoWorker};
-    ReachLog reach{pass, store, [this](const std::string& line) { lines.push_back(line); }, clock};
+    ReachLog reach{pass, store, [this](const std::string& line, bool) { lines.push_back(line); },
+                   clock};
 };
 
 // The first result of each card, then only results that differ from the one before,

@@ -1,6 +1,8 @@
 #include "cli/Service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "base/Process.h"
 #include "cli/Metrics.h"
+#include "cli/RunState.h"
 #include "cli/StatusVerb.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
@@ -217,7 +220,7 @@ TEST_F(ServiceTest, BadReloadKeepsWhatItCannotTake) {
         {"utf16", "\xFF\xFE[INIT]\nnCount=0\n", ": saved as UTF-16"},
         {"bad_address",
          "[INIT]\nnSel=0\nTimer=10\nCorrectMode=1\nnCount=1\n[Screen1]\nIpAddress=10.0.0.256\n",
-         "Failed to load, configuration file information error10.0.0.256"},
+         "not reloaded: the card list has an address that is not valid: 10.0.0.256"},
         {"short_interval",
          "[INIT]\nnSel=0\nTimer=5\nCorrectMode=1\nnCount=2\n[Screen1]\nIpAddress=10.78.0.1\n"
          "[Screen2]\nIpAddress=10.78.0.2\n",
@@ -253,53 +256,93 @@ TEST_F(ServiceTest, ReloadWaitsForThePassUnderWay) {
     EXPECT_EQ(LogLines().size(), 2u) << log.str();
 }
 
-// The events of the scheduler and the pass become the journal lines the status line
-// of the main window would show; what the service has no use for, nothing.
+// The events of the scheduler and the pass become journal lines in plain words, each
+// with its priority; what the service has no use for, nothing. Into journald's own
+// stream a line is its priority as "<N>" and the text, without the timestamp the
+// journal keeps itself; elsewhere the timestamp and the text.
 TEST_F(ServiceTest, EventsBecomeJournalLines) {
     using Change = ClockChangeWatch::Change;
     struct Case {
         const char* name;
         std::function<void(Service&)> event;
         std::string line;  // after the timestamp; "" for none
+        LogPriority priority;
     };
     const Case cases[] = {
         {"started_broadcast", [](Service& s) { s.Started(CorrectionMode::Broadcast); },
-         LoadResString(571)},
-        {"started_ip", [](Service& s) { s.Started(CorrectionMode::Ip); }, LoadResString(567)},
-        {"stopped", [](Service& s) { s.Stopped(); }, LoadResString(569)},
+         "broadcast mode: waiting to send", LogPriority::Info},
+        {"started_ip", [](Service& s) { s.Started(CorrectionMode::Ip); },
+         "IP mode: waiting for the first pass", LogPriority::Info},
+        {"stopped", [](Service& s) { s.Stopped(); }, "correction stopped", LogPriority::Info},
         {"sent_broadcast", [](Service& s) { s.CorrectionSent(CorrectionMode::Broadcast); },
-         LoadResString(565)},
-        {"sent_none", [](Service& s) { s.CorrectionSent(CorrectionMode::None); }, ""},
+         "broadcast mode: broadcast sent", LogPriority::Info},
+        {"sent_ip", [](Service& s) { s.CorrectionSent(CorrectionMode::Ip); },
+         "IP mode: pass started", LogPriority::Info},
+        {"sent_none", [](Service& s) { s.CorrectionSent(CorrectionMode::None); }, "",
+         LogPriority::Info},
         {"skipped_unsynchronised", [](Service& s) { s.Skipped(SkipReason::ClockUnsynchronised); },
-         LoadResString(581)},
-        {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, ""},
+         "PC clock not synchronised: correction skipped", LogPriority::Warning},
+        {"skipped_under_way", [](Service& s) { s.Skipped(SkipReason::PassUnderWay); }, "",
+         LogPriority::Info},
         {"broadcast_not_sent", [](Service& s) { s.BroadcastNotSent(); },
-         "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast"},
+         "the broadcast could not be sent: UDP port 5005 is in use or no adapter can broadcast",
+         LogPriority::Warning},
         {"offset_changed", [](Service& s) { s.ClockStepped(Change::OffsetChanged, false); },
-         "the local UTC offset changed: a correction is under way"},
+         "the local UTC offset changed: a correction is under way", LogPriority::Notice},
         {"pass_under_way",
          [](Service& s) {
              s.PassCounted({1, 2, 0});
          },
-         ""},
+         "", LogPriority::Info},
         {"pass_ended",
          [](Service& s) {
              s.PassCounted({0, 2, 1});
          },
-         "Status: Correcting－0 Succeed－2 Failed－1"},
+         "pass ended: 3 cards, 2 succeeded, 1 failed", LogPriority::Info},
     };
     Start(1, 1);
+    std::ostringstream journalOut;
+    JournalLog toJournal(journalOut, clock, true);
+    Service journaled(store, sender, toJournal, clock, sync, dir.File("journaled.json"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.str("");
+        journalOut.str("");
         c.event(service);
+        c.event(journaled);
         const std::vector<std::string> lines = LogLines();
         if (c.line.empty()) {
             EXPECT_TRUE(lines.empty()) << log.str();
+            EXPECT_EQ(journalOut.str(), "");
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{"2024-05-17 13:45:09 " + c.line});
+            EXPECT_EQ(journalOut.str(),
+                      "<" + std::to_string(static_cast<int>(c.priority)) + ">" + c.line + "\n");
         }
     }
+}
+
+// A card list that does not load on reload is a warning the journal can be asked for
+// (journalctl -p warning); the reload that works again, a notice.
+TEST_F(ServiceTest, ReloadsHaveTheirPriorities) {
+    std::ostringstream journalOut;
+    JournalLog toJournal(journalOut, clock, true);
+    CardStore cards(settingsPath);
+    Service journaled(cards, sender, toJournal, clock, sync, dir.File("journaled.json"));
+    WriteSettings(2, 1, 30);
+    ASSERT_FALSE(cards.LoadCardList());
+    ASSERT_FALSE(journaled.Start(LoadStartupSettings(settingsPath)));
+    journalOut.str("");
+    WriteBytes(settingsPath, "[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.78.0.999\n");
+    journaled.RequestReload();
+    WriteSettings(3, 1, 30);
+    journaled.RequestReload();
+    EXPECT_EQ(SplitLines(journalOut.str()),
+              (std::vector<std::string>{
+                  "<4>" + settingsPath +
+                      " not reloaded: the card list has an address that is not valid: "
+                      "10.78.0.999; still correcting 2 cards",
+                  "<5>reloaded " + settingsPath + ": 3 cards"}));
 }
 
 // What run logs is what it does. In each mode the start and an interval say what is
@@ -314,10 +357,10 @@ TEST_F(ServiceTest, StartIntervalAndSetClockLogWhatIsSent) {
         std::string clockSet;
         int sends;  // broadcasts and passes after the interval and the set clock
     } cases[] = {
-        {"broadcast", 0, LoadResString(571), LoadResString(565),
+        {"broadcast", 0, "broadcast mode: waiting to send", "broadcast mode: broadcast sent",
          "the PC clock was set: corrected at once", 2},
-        {"ip", 1, LoadResString(567), LoadResString(567), "the PC clock was set: corrected at once",
-         2},
+        {"ip", 1, "IP mode: waiting for the first pass", "IP mode: pass started",
+         "the PC clock was set: corrected at once", 2},
         {"none", 2, "no correction mode: nothing is sent to the cards", "", "the PC clock was set",
          0},
     };
@@ -408,6 +451,158 @@ TEST_F(ServiceTest, StateFileTellsStatusTheLastPassAndGoesWithTheService) {
                   std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The state file gives the last pass's result card by card, in list order, each
+// failure with its reason; status says which cards failed and why, and status --json
+// gives the records. A new pass starts without the old results.
+TEST_F(ServiceTest, StateFileGivesEachCardsResult) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    CardStore cards(settingsPath);
+    Service running(cards, sender, journal, clock, sync, path);
+    StatusLists lists;
+    running.ReportCardsOf(lists);
+    WriteBytes(settingsPath,
+               "[INIT]\nnSel=0\nTimer=600\nCorrectMode=1\nnCount=3\n"
+               "[Screen1]\nIpAddress=10.78.0.1\nNetPort=5005\nCardType=21\n"
+               "[Screen2]\nIpAddress=10.78.0.2\nNetPort=5006\nCardType=31\n"
+               "[Screen3]\nIpAddress=10.78.0.3\nNetPort=5005\nCardType=99\n");
+    ASSERT_FALSE(cards.LoadCardList());
+    ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+    lists.Begin(
+        {{cards.IdAt(0), "10.78.0.1"}, {cards.IdAt(1), "10.78.0.2"}, {cards.IdAt(2), "10.78.0.3"}});
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);  // starts a pass
+    lists.RecordFailure(cards.IdAt(2), LinkFailure::Refused);
+    lists.RecordSuccess(cards.IdAt(0));
+    lists.RecordFailure(cards.IdAt(1), LinkFailure::NoReply);
+    running.PassCounted({0, 1, 2});
+
+    const std::string state = ReadBytes(path);
+    const std::optional<RunState> read = ReadRunState(state);
+    ASSERT_TRUE(read && read->lastPass) << state;
+    const std::vector<CardOutcome> expected = {
+        {"10.78.0.1", 5005, "LM2100", true, LinkFailure::None},
+        {"10.78.0.2", 5006, "LM3100", false, LinkFailure::NoReply},
+        {"10.78.0.3", 5005, "99", false, LinkFailure::Refused},
+    };
+    EXPECT_EQ(read->lastPass->results, expected) << state;
+
+    const auto anyPid = [](long, std::uint64_t) { return true; };
+    const std::string text = RunStateText(state, anyPid).value_or("");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_NE(text.find("\n  10.78.0.2:5006 failed: no reply within the attempts\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  10.78.0.3:5005 failed: "), std::string::npos) << text;
+
+    const std::string json = StatusJson(state, anyPid, {}, {path, false});
+    const std::pair<const char*, const char*> fields[] = {
+        {"/lastPass/results/0/address", "\"10.78.0.1\""},
+        {"/lastPass/results/0/succeeded", "true"},
+        {"/lastPass/results/0/reason", "null"},
+        {"/lastPass/results/0/reasonText", "null"},
+        {"/lastPass/results/1/port", "5006"},
+        {"/lastPass/results/1/model", "\"LM3100\""},
+        {"/lastPass/results/1/reason", "\"no_reply\""},
+        {"/lastPass/results/1/reasonText", "\"no reply within the attempts\""},
+        {"/lastPass/results/2/reason", "\"refused\""},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(json, pointer), value) << pointer << " in " << json;
+    }
+
+    clock.Advance(600);
+    running.OnTimeChange(ClockChangeWatch::Change::ClockSet);
+    EXPECT_EQ(JsonAt(ReadBytes(path), "/lastPass/results"), std::nullopt) << ReadBytes(path);
+}
+
+// A record of an unknown reason, or of a field of another type, makes the file no
+// state file that run wrote.
+TEST(StatusTextTest, DamagedResultsAreADamagedFile) {
+    const std::string head = R"({"pid":12,"processStart":5,"lastPass":{"started":1,"results":[)";
+    const std::string good =
+        R"({"address":"10.78.0.1","port":5005,"model":"LM2100","succeeded":false,"reason":"no_reply"})";
+    EXPECT_FALSE(StateDamaged(head + good + "]}}"));
+    for (
+        const std::string record :
+        {R"({"address":"10.78.0.1","port":5005,"model":"LM2100","succeeded":false,"reason":"x"})",
+         R"({"address":"10.78.0.1","port":"5005","model":"LM2100","succeeded":true,"reason":null})",
+         R"({"address":"10.78.0.1","model":"LM2100","succeeded":true,"reason":null})",
+         R"("10.78.0.1")"}) {
+        EXPECT_TRUE(StateDamaged(head + record + "]}}")) << record;
+    }
+}
+
+// status reads this user's run when one runs, else the system service's; with one
+// chosen, only that one. It says which file it read, also of a run that is gone.
+TEST(StatusTextTest, ChoosesTheStateOfARunThatRuns) {
+    TempDir dir;
+    const StateSource user{dir.File("user/run.json"), false};
+    const StateSource system{dir.File("system/run.json"), true};
+    const auto write = [](const StateSource& source, const char* text) {
+        std::filesystem::create_directories(std::filesystem::path(source.path).parent_path());
+        if (text) {
+            WriteBytes(source.path, text);
+        } else {
+            std::filesystem::remove(source.path);
+        }
+    };
+    // pid 1 runs, pid 2 is gone.
+    const auto isRunning = [](long pid, std::uint64_t) { return pid == 1; };
+    const char* runs = R"({"pid":1,"processStart":5})";
+    const char* gone = R"({"pid":2,"processStart":5})";
+    struct Case {
+        const char* name;
+        const char* userFile;  // nullptr for none
+        const char* systemFile;
+        bool both;  // else the user's only
+        const StateSource* chosen;
+    };
+    const Case cases[] = {
+        {"the user's runs", runs, runs, true, &user},
+        {"only the system's runs", gone, runs, true, &system},
+        {"no user state", nullptr, runs, true, &system},
+        {"neither runs", gone, gone, true, &system},
+        {"the user's chosen", gone, runs, false, &user},
+    };
+    for (const Case& c : cases) {
+        write(user, c.userFile);
+        write(system, c.systemFile);
+        const ChosenState chosen =
+            ChooseState(c.both ? std::vector{user, system} : std::vector{user}, isRunning);
+        EXPECT_EQ(chosen.source.path, c.chosen->path) << c.name;
+        EXPECT_EQ(chosen.source.system, c.chosen->system) << c.name;
+    }
+    const std::string json = StatusJson("not json", isRunning, {}, system);
+    EXPECT_EQ(JsonAt(json, "/schema"), "1");
+    EXPECT_EQ(JsonAt(json, "/service"), "\"system\"");
+    EXPECT_EQ(JsonAt(json, "/stateFile"), nlohmann::json(system.path).dump());
+    EXPECT_EQ(JsonAt(json, "/running"), "false");
+    EXPECT_EQ(
+        JsonAt(json, "/error"),
+        nlohmann::json(system.path + " is damaged: it is no state file that run wrote").dump());
+    EXPECT_EQ(JsonAt(StatusJson("", isRunning, {}, user), "/error"), std::nullopt);
+}
+
+// A run that stops removes its state file only while the file is its own: one that
+// another run has written since stays for status to read.
+TEST_F(ServiceTest, StoppingRemovesOnlyItsOwnStateFile) {
+    TempDir other;
+    const std::string path = other.File("run.json");
+    WriteSettings(0, 1, 600);
+    RunState anotherRun;
+    anotherRun.pid = getpid() + 1;
+    anotherRun.processStart = 7;
+    const std::string another = RunStateFileText(anotherRun);
+    {
+        CardStore cards(settingsPath);
+        Service running(cards, sender, journal, clock, sync, path);
+        ASSERT_FALSE(running.Start(LoadStartupSettings(settingsPath)));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        WriteBytes(path, another);
+    }
+    EXPECT_EQ(ReadBytes(path), another);
 }
 
 // A state file that could not be written (a full disk; here a file where its

@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "base/Ipv4Text.h"
 #include "correction/CorrectionScheduler.h"
 #include "correction/LanCorrections.h"
+#include "correction/NeighbourWatch.h"
 #include "link/Frame.h"
 #include "link/LocalIp.h"
 #include "link/PortUDP.h"
@@ -464,6 +466,29 @@ TEST_F(IpPassTest, SlotsFollowThePaceOfThePassBeforeCentredOnTheBoundary) {
     EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(6891ns)) << "behind: halfway to 7 µs";
 }
 
+// A slow pass (each send 40 µs) widens the slots. In the next, the first send is held
+// up a millisecond, and the others, behind their slots, leave one after another 7 µs
+// apart: that is the pace the machine keeps, and the slots come down towards it.
+TEST_F(IpPassTest, TheSpacingComesDownAfterASlowPass) {
+    constexpr int kCards = 5;
+    for (int i = 1; i <= kCards; ++i) {
+        AddCard("10.78.0." + std::to_string(i));
+    }
+    RunWorkersInTurn();
+    std::atomic<int> sends{0};
+    std::chrono::microseconds cost{40};
+    sockets.SetResponder([&](const FakeSocketApi::Sent& sent) {
+        clock.Advance(sends++ == kCards ? 1ms : cost);
+        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(kAck), sent.address}};
+    });
+    RunPass();
+    cost = 7us;
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(40us));
+    RunPass();
+    EXPECT_EQ(pass->Slots().Spacing(), SendSlots::Duration(23500ns)) << "halfway to 7 µs";
+}
+
 // A pass in which no port could be opened measures nothing: the spacing stays.
 TEST_F(IpPassTest, APassWithoutPortsKeepsTheSpacing) {
     for (const char* address : {"10.78.0.1", "10.78.0.2"}) {
@@ -516,7 +541,7 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     times->Record(0, boundary - 1s);
     const std::array<char, 16> address{"10.78.0.9"};
     CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
-                                     boundary + slot.slot, boundary, times, 1, nullptr});
+                                     boundary + slot.slot, boundary, times, 1, nullptr, nullptr});
 
     EXPECT_EQ(sentAt, slot.sentAt);
     std::vector<std::uint8_t> seconds;
@@ -555,6 +580,182 @@ INSTANTIATE_TEST_SUITE_P(
                  {-700ms, -200ms, 300ms},
                  {0x10, 0x10, 0x10}}),
     [](const auto& info) { return CaseName(info.param.name); });
+
+struct SecondTryCase {
+    const char* name;
+    // From the boundary on, the PC knows the card's hardware address; none: it has no
+    // entry for the card.
+    std::optional<std::chrono::milliseconds> knownFrom;
+    // How long the card takes to answer each body.
+    std::vector<std::chrono::milliseconds> answerAfter;
+    std::vector<std::uint8_t> answer;
+    std::vector<std::chrono::nanoseconds> sentAt;  // from the boundary
+    std::vector<std::uint8_t> seconds;             // of each body, BCD
+    LinkFailure failure;
+    SecondTry secondTry;
+};
+
+void PrintTo(const SecondTryCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class WorkerSecondTryTest : public ::testing::TestWithParam<SecondTryCase> {};
+
+// One aligned worker, its slot 30 us after the 13:45:10 boundary, with the neighbour
+// table looked at whenever it waits: which bodies it sends when, with which second,
+// and what it reports.
+TEST_P(WorkerSecondTryTest, NoBodyThatMayArriveLateCountsAndNoneWaitsForTheAddress) {
+    const SecondTryCase& test = GetParam();
+    const Clock::TimePoint boundary(std::chrono::seconds(TestClock::kFriday + 1));
+    TestClock clock;
+    clock.Set(boundary - 400ms);
+    FakeSocketApi sockets;
+    if (test.knownFrom) {
+        sockets.SetNeighbours([&](std::uint32_t) {
+            return clock.Now() >= boundary + *test.knownFrom ? SocketApi::Neighbour::Resolved
+                                                             : SocketApi::Neighbour::Unresolved;
+        });
+    }
+    std::vector<std::chrono::nanoseconds> sentAt;
+    sockets.SetResponder([&](const FakeSocketApi::Sent& sent) {
+        const std::size_t index = sentAt.size();
+        sentAt.push_back(clock.Now() - boundary);
+        clock.Advance(index < test.answerAfter.size() ? test.answerAfter[index] : 500ms);
+        if (index >= test.answerAfter.size()) {
+            return std::vector<FakeSocketApi::Datagram>{};
+        }
+        return std::vector<FakeSocketApi::Datagram>{{ReplyFrame(test.answer), sent.address}};
+    });
+    const std::array<char, 16> address{"10.77.128.9"};
+    auto neighbours = std::make_shared<NeighbourWatch>(
+        sockets, clock, std::vector<std::uint32_t>{Address(address.data())});
+    clock.OnWait([&](Clock::TimePoint) { neighbours->Look(); });
+    auto queue = std::make_shared<ResultQueue>(std::function<void()>{});
+    CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true, boundary + 30us,
+                                     boundary, nullptr, 0, neighbours, nullptr});
+
+    EXPECT_EQ(sentAt, test.sentAt);
+    std::vector<std::uint8_t> seconds;
+    for (const auto& sent : sockets.SentDatagrams()) {
+        seconds.push_back(Payload(sent)[7]);
+    }
+    EXPECT_EQ(seconds, test.seconds);
+    const std::optional<CorrectResult> result = queue->TryTake();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome,
+              test.failure == LinkFailure::None ? kOutcomeSucceeded : kOutcomeFailed);
+    EXPECT_EQ(result->failure, test.failure);
+    EXPECT_EQ(result->secondTry, test.secondTry);
+}
+
+INSTANTIATE_TEST_SUITE_P(IpPass, WorkerSecondTryTest,
+                         ::testing::Values(SecondTryCase{"address known, answer at once",
+                                                         0ms,
+                                                         {1ms},
+                                                         kAck,
+                                                         {30us},
+                                                         {0x10},
+                                                         LinkFailure::None,
+                                                         SecondTry::None},
+                                           SecondTryCase{"neighbour table unreadable",
+                                                         std::nullopt,
+                                                         {1ms},
+                                                         kAck,
+                                                         {30us},
+                                                         {0x10},
+                                                         LinkFailure::None,
+                                                         SecondTry::None},
+                                           SecondTryCase{"address found after the boundary",
+                                                         500ms,
+                                                         {1ms},
+                                                         kAck,
+                                                         {1s + 30us},
+                                                         {0x11},
+                                                         LinkFailure::None,
+                                                         SecondTry::Unresolved},
+                                           SecondTryCase{"address found in the second after",
+                                                         1500ms,
+                                                         {1ms},
+                                                         kAck,
+                                                         {2s + 30us},
+                                                         {0x12},
+                                                         LinkFailure::None,
+                                                         SecondTry::Unresolved},
+                                           SecondTryCase{"address never found: nothing is sent",
+                                                         1h,
+                                                         {1ms},
+                                                         kAck,
+                                                         {},
+                                                         {},
+                                                         LinkFailure::Unresolved,
+                                                         SecondTry::Unresolved},
+                                           SecondTryCase{"answer just in time",
+                                                         0ms,
+                                                         {100ms},
+                                                         kAck,
+                                                         {30us},
+                                                         {0x10},
+                                                         LinkFailure::None,
+                                                         SecondTry::None},
+                                           SecondTryCase{"a late answer, then one in time",
+                                                         0ms,
+                                                         {150ms, 1ms},
+                                                         kAck,
+                                                         {30us, 1s + 30us},
+                                                         {0x10, 0x11},
+                                                         LinkFailure::None,
+                                                         SecondTry::LateAnswer},
+                                           SecondTryCase{"every answer late",
+                                                         0ms,
+                                                         {150ms, 150ms, 150ms},
+                                                         kAck,
+                                                         {30us, 1s + 30us, 2s + 30us},
+                                                         {0x10, 0x11, 0x12},
+                                                         LinkFailure::LateAnswer,
+                                                         SecondTry::LateAnswer},
+                                           SecondTryCase{"a late answer, then silence",
+                                                         0ms,
+                                                         {150ms},
+                                                         kAck,
+                                                         {30us, 1s + 30us, 1s + 500ms + 30us},
+                                                         {0x10, 0x11, 0x11},
+                                                         LinkFailure::NoReply,
+                                                         SecondTry::LateAnswer},
+                                           SecondTryCase{"a late refusal is a refusal",
+                                                         0ms,
+                                                         {150ms},
+                                                         {0x07, 0x01},
+                                                         {30us},
+                                                         {0x10},
+                                                         LinkFailure::Refused,
+                                                         SecondTry::None}),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+// The watch asks for every card's hardware address as an aligned pass starts, in list
+// order, so that the answers are in by the slots; an unaligned pass sends at once and
+// asks for none.
+TEST_F(IpPassTest, AnAlignedPassAsksForEveryCardsAddressAtItsStart) {
+    AddCard("10.77.128.1");
+    AddCard("10.77.128.2");
+    AddCard("10.78.0.1");
+    cards.Answer("10.77.128.1", kAck);
+    cards.Answer("10.77.128.2", kAck);
+    cards.Answer("10.78.0.1", kAck);
+    RunPass();
+    std::vector<std::uint32_t> solicited;
+    for (int i = 0; i < 200 && solicited.size() < 3; ++i) {
+        std::this_thread::sleep_for(5ms);
+        solicited = sockets.Solicited();
+    }
+    EXPECT_EQ(solicited, (std::vector<std::uint32_t>{Address("10.77.128.1"), Address("10.77.128.2"),
+                                                     Address("10.78.0.1")}));
+
+    WaitForWorkers();
+    pass->SetAligned(false);
+    RunPass();
+    EXPECT_EQ(sockets.Solicited().size(), 3u);
+    EXPECT_EQ(pass->Status().Succeeded().size(), 3u);
+}
 
 TEST_F(IpPassTest, UnalignedPassSendsAtOnce) {
     AddCard("10.78.0.1");

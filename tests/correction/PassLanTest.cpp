@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,7 +26,8 @@
 #include "correction/LanCorrections.h"
 #include "discovery/CardSearch.h"
 #include "tests/correction/CorrectionDoubles.h"
-#include "tests/integration/SimProcess.h"
+#include "tests/support/JsonText.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -170,6 +174,52 @@ TEST_F(PassLanTest, CorrectIpPrintsEachResultAndExitsByTheOutcome) {
     EXPECT_NE(oneFailed.out.find("10.78.1.1 failed\n"), std::string::npos) << oneFailed.out;
     EXPECT_NE(oneFailed.out.find("2 cards: 1 succeeded, 1 failed\n"), std::string::npos)
         << oneFailed.out;
+
+    // For a script: one object, each card's record in list order, the same exit code.
+    const CommandResult json =
+        RunCli({"--lang", "en", "--config", WriteSettings({"10.78.1.1", "10.78.0.1"}), "correct",
+                "ip", "--json"},
+               30s);
+    EXPECT_EQ(json.exitCode, 5) << json.err;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+    const std::pair<const char*, const char*> fields[] = {
+        {"/schema", "1"},
+        {"/cards", "2"},
+        {"/succeeded", "1"},
+        {"/failed", "1"},
+        {"/results/0/address", "\"10.78.1.1\""},
+        {"/results/0/port", "5005"},
+        {"/results/0/succeeded", "false"},
+        {"/results/0/reason", "\"no_reply\""},
+        {"/results/0/reasonText", "\"no reply within the attempts\""},
+        {"/results/1/address", "\"10.78.0.1\""},
+        {"/results/1/succeeded", "true"},
+        {"/results/1/reason", "null"},
+    };
+    for (const auto& [pointer, value] : fields) {
+        EXPECT_EQ(JsonAt(json.out, pointer), value) << pointer << " in " << json.out;
+    }
+}
+
+// A one-shot correct ip keeps the pace its sends kept in the user's state directory,
+// for the next program's first pass.
+TEST_F(PassLanTest, CorrectIpKeepsItsPaceForTheNextProgram) {
+    StartCards({"--range", "10.78.0.1", "3"});
+    setenv("XDG_STATE_HOME", (directory / "state").c_str(), 1);
+    const std::string settings = WriteSettings({"10.78.0.1", "10.78.0.2", "10.78.0.3"});
+    for (int run = 0; run < 2; ++run) {
+        const CommandResult result = RunCli({"--config", settings, "correct", "ip"}, 30s);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::ifstream file(directory / "state" / "lumochron" / "pace");
+        std::string header, machine, spacing;
+        std::getline(file, header);
+        std::getline(file, machine);
+        std::getline(file, spacing);
+        EXPECT_EQ(header, "lumochron pace 1");
+        EXPECT_EQ(machine.rfind("machine ", 0), 0u) << machine;
+        EXPECT_EQ(spacing.rfind("spacing_ns ", 0), 0u) << spacing;
+        EXPECT_GT(std::atoll(spacing.c_str() + 11), 0) << spacing;
+    }
 }
 
 TEST_F(PassLanTest, CorrectBroadcastReachesEveryCard) {
@@ -222,7 +272,8 @@ TEST_F(PassLanTest, RunRefusesAnIntervalUnderTenSeconds) {
         {"--lang", "en", "--config", WriteSettings({}, "nSel=0\nTimer=9\nCorrectMode=1\n"), "run"},
         30s);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Correct time interval shall not be less than 10 seconds\n");
+    EXPECT_EQ(result.err,
+              "lumochron-cli: Correct time interval shall not be less than 10 seconds\n");
 }
 
 TEST_F(PassLanTest, RunCorrectsAtTheIntervalUntilTerminated) {
@@ -234,9 +285,53 @@ TEST_F(PassLanTest, RunCorrectsAtTheIntervalUntilTerminated) {
                     "en", "--config", settings, "run"},
                    30s);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
+    EXPECT_NE(result.out.find("pass ended: 2 cards, 2 succeeded, 0 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.1").size(), 1u);
+}
+
+// One run of a user at a time. A second refuses to start (exit 9), names the run
+// that holds the lock and leaves its state alone, so status still sees the first.
+// The lock goes with the process, also one killed outright: then a run starts again.
+TEST_F(PassLanTest, ASecondRunOfTheUserRefusesToStart) {
+    StartCards({"--card", "10.78.0.1"});
+    const std::string settings = WriteSettings({"10.78.0.1"}, "nSel=0\nTimer=600\nCorrectMode=1\n");
+    const auto run = [&settings](const char* signal, const char* seconds) {
+        return std::vector<std::string>{
+            "timeout", "--preserve-status", "-s",     signal, seconds, CliProgram(), "--lang",
+            "en",      "--config",          settings, "run"};
+    };
+    const std::filesystem::path state = directory / "lumochron" / "run.json";
+    CommandResult first;
+    std::thread firstRun([&] { first = RunCommand(run("TERM", "4"), 30s); });
+    for (int i = 0; i < 50 && !std::filesystem::exists(state); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(state));
+    std::ifstream stateFile(state);
+    const std::string stateText(std::istreambuf_iterator<char>(stateFile), {});
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(stateText, found, std::regex(R"("pid":(\d+))"))) << stateText;
+    const std::string pid = found[1];
+
+    const CommandResult second = RunCommand(run("TERM", "3"), 30s);
+    EXPECT_EQ(second.exitCode, 9) << second.out;
+    EXPECT_EQ(second.err, "lumochron-cli: run is already running for this user (pid " + pid +
+                              ", which holds " + (directory / "lumochron" / "run.lock").string() +
+                              "); this one does not start\n");
+    EXPECT_EQ(second.out, "");
+    const CommandResult status = RunCli({"--lang", "en", "status"}, 10s);
+    EXPECT_EQ(status.exitCode, 0) << status.out;
+    EXPECT_NE(status.out.find("run is running: pid " + pid + ","), std::string::npos) << status.out;
+    firstRun.join();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_FALSE(std::filesystem::exists(state));
+
+    const CommandResult killed = RunCommand(run("KILL", "2"), 30s);
+    EXPECT_EQ(killed.exitCode, -1);
+    const CommandResult after = RunCommand(run("TERM", "2"), 30s);
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.err, "");
 }
 
 // Terminated while a silent card is still being tried, the service waits for the
@@ -250,7 +345,7 @@ TEST_F(PassLanTest, RunFinishesThePassUnderWayWhenTerminated) {
                     "en", "--config", settings, "run"},
                    30s);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－1 Failed－1\n"), std::string::npos)
+    EXPECT_NE(result.out.find("pass ended: 2 cards, 1 succeeded, 1 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.1.1").size(), 3u);
 }
@@ -311,6 +406,124 @@ TEST_F(LossLanTest, FailedCardsOfALossyPassStayWithinTheBinomialSpread) {
     RecordProperty("pass_ms", static_cast<int>(took.count()));
 }
 
+// Cards on the PC's own subnet, whose hardware addresses the PC must find itself; each
+// test starts with none known.
+class NeighbourLanTest : public PassLanTest {
+protected:
+    void SetUp() override {
+        PassLanTest::SetUp();
+        const CommandResult flushed = RunCommand({"ip", "neigh", "flush", "all"}, 10s);
+        ASSERT_EQ(flushed.exitCode, 0) << flushed.err;
+    }
+};
+
+// Some cards answer the PC's request for their hardware address only after the
+// boundary the pass sets them at. A body sent to them at their slots would wait for
+// the address and reach them with a second that has passed: none may, nor may one
+// reach a card after its worker has given up. Each card counts as what happened to it.
+TEST_F(NeighbourLanTest, CardsFoundLateAreSetAtALaterSecondAndNeverToAPassedOne) {
+    const std::vector<std::string> prompt = {"10.77.128.1", "10.77.128.2", "10.77.128.3"};
+    const std::vector<std::string> late = {"10.77.128.11", "10.77.128.12"};
+    const std::string lost = "10.77.128.21";  // found only after its worker gave up
+    std::vector<std::string> arguments = {"--range", prompt.front(), std::to_string(prompt.size())};
+    for (const std::string& card : late) {
+        arguments.insert(arguments.end(), {"--card", card + ",arpdelay=1500"});
+    }
+    arguments.insert(arguments.end(), {"--card", lost + ",arpdelay=4500"});
+    StartCards(arguments);
+    std::vector<std::string> addresses = prompt;
+    addresses.insert(addresses.end(), late.begin(), late.end());
+    addresses.push_back(lost);
+    CardStore store(WriteSettings(addresses));
+    ASSERT_FALSE(store.LoadCardList());
+    const auto [status, took] = RunPass(store);
+
+    std::map<std::string, StatusEntry> succeeded;
+    for (const StatusEntry& entry : status.Succeeded()) {
+        succeeded[entry.ipAddress] = entry;
+    }
+    const auto secondTry = [&succeeded](const std::string& card) {
+        const auto entry = succeeded.find(card);
+        return entry == succeeded.end() ? std::optional<SecondTry>() : entry->second.secondTry;
+    };
+    for (const std::string& card : prompt) {
+        EXPECT_EQ(secondTry(card), SecondTry::None) << card;
+    }
+    for (const std::string& card : late) {
+        EXPECT_EQ(secondTry(card), SecondTry::Unresolved) << card;
+    }
+    EXPECT_EQ(status.Failed().size(), 1u);
+    if (!status.Failed().empty()) {
+        EXPECT_EQ(status.Failed()[0].ipAddress, lost);
+        EXPECT_EQ(status.Failed()[0].failure, LinkFailure::Unresolved);
+        EXPECT_EQ(status.Failed()[0].secondTry, SecondTry::Unresolved);
+    }
+
+    // Until the lost card has answered the PC's last requests for its address.
+    std::this_thread::sleep_for(5s);
+    for (const std::string& card : addresses) {
+        const auto requests = SetTimeRequestsTo(card);
+        EXPECT_EQ(requests.size(), card == lost ? 0u : 1u) << card;
+        for (const SimRequest& request : requests) {
+            ASSERT_TRUE(request.errorMs) << card;
+            EXPECT_LT(std::fabs(*request.errorMs), 100) << card << " set at " << request.setTime;
+        }
+    }
+}
+
+// The PC asks for hundreds of addresses at once, and the requests wait for the
+// answers: the last cards of a long list are asked for, and set at a later second
+// when they answer late, as the first are.
+TEST_F(NeighbourLanTest, TheLastCardsOfALongListAreAskedForToo) {
+    constexpr int kPrompt = 570;
+    constexpr int kLate = 30;
+    StartCards({"--range", "10.77.128.1", std::to_string(kPrompt), "--range", "10.77.131.1",
+                std::to_string(kLate) + ",arpdelay=1500"});
+    std::vector<std::string> addresses;
+    for (int i = 0; i < kPrompt; ++i) {
+        addresses.push_back("10.77." + std::to_string(128 + (i + 1) / 256) + "." +
+                            std::to_string((i + 1) % 256));
+    }
+    for (int i = 0; i < kLate; ++i) {
+        addresses.push_back("10.77.131." + std::to_string(i + 1));
+    }
+    CardStore store(WriteSettings(addresses));
+    ASSERT_FALSE(store.LoadCardList());
+    const auto [status, took] = RunPass(store);
+    EXPECT_EQ(status.Succeeded().size(), addresses.size());
+    std::this_thread::sleep_for(2s);  // for any body held back to arrive
+
+    for (int i = 0; i < kLate; ++i) {
+        const std::string card = "10.77.131." + std::to_string(i + 1);
+        const auto requests = SetTimeRequestsTo(card);
+        EXPECT_EQ(requests.size(), 1u) << card;
+        for (const SimRequest& request : requests) {
+            // A body held back for the address is set half a second behind or more.
+            EXPECT_GT(request.errorMs.value_or(-1000), -400) << card;
+        }
+    }
+}
+
+// correct ip says which cards took a later second and why: each card's line with
+// --verbose, and their count after the totals.
+TEST_F(NeighbourLanTest, CorrectIpSaysWhichCardsTookALaterSecondAndWhy) {
+    StartCards({"--card", "10.77.128.1", "--card", "10.77.128.11,arpdelay=1500"});
+    const CommandResult result =
+        RunCli({"--lang", "en", "--config", WriteSettings({"10.77.128.1", "10.77.128.11"}),
+                "correct", "ip", "--verbose"},
+               30s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("10.77.128.1 succeeded\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("10.77.128.11 succeeded at a later second: its hardware address "
+                              "was not yet known at its moment\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("2 cards: 2 succeeded, 0 failed\n1 cards at a later second: 1 "
+                              "not yet found, 0 acknowledged late\n"),
+              std::string::npos)
+        << result.out;
+}
+
 // SIGHUP makes the service read its settings file again: the card added meanwhile is
 // corrected at the next interval. Its output is one journal line per event, and
 // status sees the pass while it runs; the state file goes when it ends.
@@ -332,7 +545,7 @@ TEST_F(PassLanTest, RunReloadsOnHangupWritesJournalLinesAndShowsInStatus) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("reloaded " + settings + ": 2 cards\n"), std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("Status: Correcting－0 Succeed－2 Failed－0\n"), std::string::npos)
+    EXPECT_NE(result.out.find("pass ended: 2 cards, 2 succeeded, 0 failed\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(SetTimeRequestsTo("10.78.0.2").size(), 1u);
     std::istringstream lines(result.out);

@@ -104,6 +104,16 @@ TEST(SendTimesTest, PaceOfTheMiddleNineTenthsInOrderOfTime) {
     EXPECT_EQ(times.Pace(), SendSlots::Duration(10us));
 }
 
+// Twenty sends 10 µs apart, a stall of 5 ms, twenty more: the pace is that of the
+// sends, not of the stall.
+TEST(SendTimesTest, AStallDoesNotSetThePace) {
+    SendTimes times(40);
+    for (std::size_t i = 0; i < 40; ++i) {
+        times.Record(i, kSecond + 10us * static_cast<int>(i) + (i >= 20 ? 5ms : 0ms));
+    }
+    EXPECT_EQ(times.Pace(), SendSlots::Duration(10us));
+}
+
 TEST(SendTimesTest, WorkersRecordWhileThePaceIsRead) {
     constexpr std::size_t kWorkers = 64;
     SendTimes times(kWorkers);
@@ -148,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpacingCase{"kept up: a thirty-second closer", 32us, 32us, 10, 31us},
         SpacingCase{"a thirty-second behind counts as kept up", 32us, 33us, 10, 31us},
         SpacingCase{"more behind: halfway to the pace", 32us, 34us, 10, 33us},
+        SpacingCase{"a thirty-second ahead counts as kept up", 32us, 31us, 10, 31us},
+        SpacingCase{"sends faster than the slots: halfway down", 32us, 16us, 10, 24us},
         SpacingCase{"never spread over a second", 0us, 500us, 10000, 100us},
         SpacingCase{"a longer list narrows the slots kept", 1ms, std::nullopt, 10000, 100us}),
     [](const auto& info) { return CaseName(info.param.name); });

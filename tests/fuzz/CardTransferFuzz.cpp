@@ -3,6 +3,7 @@
 // taken twice; the notes name lines of the file; and the cards taken, exported in
 // either form, read back as the same cards.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/CardTransfer.h"
 #include "link/CardModel.h"
+#include "link/IpAddress.h"
 #include "tests/fuzz/Require.h"
 
 namespace {
@@ -77,16 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireNotesOnLines(read.refused, lines);
     RequireNotesOnLines(read.duplicates, lines);
 
-    std::set<std::string> addresses;
+    // Addresses compare as addresses: 10.0.0.01 is the card 10.0.0.1 is.
+    std::set<std::array<std::uint8_t, 4>> addresses;
     for (std::size_t i = 0; i < listed.Count(); ++i) {
-        addresses.insert(listed.At(i).Ip());
+        if (const auto bytes = IpAddressBytes(listed.At(i).Ip())) {
+            addresses.insert(*bytes);
+        }
     }
     for (const ScreenInfo& card : read.cards) {
         Require(CheckCardEntry(card.Ip(), std::to_string(card.NetPort)).Accepted(),
                 "a card taken passes the entry check");
         Require(!ModelName(card.CardType).empty(), "a card taken is of a known family");
         Require(card.CommunicationMode == 1, "a card taken is a network card");
-        Require(addresses.insert(card.Ip()).second, "a card taken has an address of its own");
+        Require(addresses.insert(*IpAddressBytes(card.Ip())).second,
+                "a card taken has an address of its own");
     }
 
     const CardStore none(NoFilePath());

@@ -1,6 +1,6 @@
 // The UDP port's reply reader on any datagrams: a reply it takes is a whole frame
-// whose payload fits the caller's buffer, and it answers every datagram with one
-// result.
+// whose payload fits the caller's buffer, replies are taken in the order they came,
+// and the reads end once every datagram is taken.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -36,21 +36,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Exactly the capacity, so that the sanitizer sees a byte written past it.
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
     std::uint8_t* const reply = buffer.get();
-    for (const std::vector<std::uint8_t>& datagram : datagrams) {
-        const int length = port.Read(reply, capacity);
+    // A card's port passes over what is not its card's sound reply, so one read may
+    // take several datagrams: each reply it takes is a later datagram than the last.
+    std::size_t next = 0;
+    int length = 0;
+    for (std::size_t reads = 0; reads <= datagrams.size(); ++reads) {
+        length = port.Read(reply, capacity);
         if (length < 0) {
             Require(length >= kReadBadCrc && length <= kReadNoDatagram, "a UDP read code");
+            if (length == kReadNoDatagram) {
+                break;
+            }
             continue;
         }
         Require(length > 0 && length <= capacity && length <= kMaxPayload,
                 "a reply fits the caller's buffer");
         const std::size_t frameLength = static_cast<std::size_t>(length) + kFrameEnvelope - 1;
-        Require(datagram.size() >= frameLength, "a reply is a whole frame up to its CRC");
-        Require(std::equal(datagram.begin(), datagram.begin() + 4, kStartMarker.begin()) &&
-                    std::equal(reply, reply + length, datagram.begin() + kPayloadOffset) &&
-                    CarriesGoodCrc(datagram.data(), length),
-                "a reply is the datagram's payload under a good CRC");
+        const auto taken = std::find_if(
+            datagrams.begin() + static_cast<std::ptrdiff_t>(next), datagrams.end(),
+            [&](const std::vector<std::uint8_t>& datagram) {
+                return datagram.size() >= frameLength &&
+                       std::equal(datagram.begin(), datagram.begin() + 4, kStartMarker.begin()) &&
+                       std::equal(reply, reply + length, datagram.begin() + kPayloadOffset) &&
+                       CarriesGoodCrc(datagram.data(), length);
+            });
+        Require(taken != datagrams.end(),
+                "a reply is a later datagram's payload, whole up to a good CRC");
+        next = static_cast<std::size_t>(taken - datagrams.begin()) + 1;
     }
-    Require(port.Read(reply, capacity) == kReadNoDatagram, "one result per datagram");
+    Require(length == kReadNoDatagram, "the reads end once every datagram is taken");
+    Require(port.Read(reply, capacity) == kReadNoDatagram, "nothing is left to read");
     return 0;
 }

@@ -1,4 +1,5 @@
 // What correct ip --verbose and run tell of each card's reach, against simulated cards.
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 
@@ -11,6 +12,9 @@ using namespace std::chrono_literals;
 
 class CardReachTest : public LanTest {
 protected:
+    // run's state file and lock go to the test's directory.
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1); }
+
     // A settings file with these card addresses and the [INIT] keys given.
     std::string Settings(const std::vector<std::string>& addresses, const std::string& init = "") {
         std::string text = "[INIT]\nnCount=" + std::to_string(addresses.size()) + "\n" + init;
@@ -90,7 +94,9 @@ TEST_F(CardReachTest, CorrectIpVerboseSaysWhyEachCardFailed) {
     };
     const ReasonCase cases[] = {
         {"silent", "10.78.1.1 failed: no reply within the attempts"},
-        {"badcrc", "10.78.1.1 failed: the reply failed its CRC check"},
+        {"badcrc",
+         "10.78.1.1 failed: the reply failed its CRC check (datagrams passed over, not the "
+         "card's reply: 3)"},
         {"refuse", "10.78.1.1 failed: the card refused the request"},
     };
     const std::string settings = Settings({"10.78.1.1"});
@@ -127,10 +133,10 @@ TEST_F(CardReachTest, RunLogsEachCardWhoseResultChanged) {
     const std::size_t failed =
         FindLine(lines, stamp + R"(10\.78\.2\.1 failed: no reply within the attempts, )"
                                 R"(last eight passes \.{7}-$)");
-    const std::size_t firstCounts = FindLine(lines, "Succeed－1 Failed－1$");
+    const std::size_t firstCounts = FindLine(lines, "1 succeeded, 1 failed$");
     const std::size_t recovered =
         FindLine(lines, stamp + R"(10\.78\.2\.1 succeeded, last eight passes \.{6}-\+$)");
-    const std::size_t secondCounts = FindLine(lines, "Succeed－2 Failed－0$");
+    const std::size_t secondCounts = FindLine(lines, "2 succeeded, 0 failed$");
     ASSERT_LT(secondCounts, lines.size()) << result.out;
     EXPECT_LT(answering, firstCounts) << result.out;
     EXPECT_LT(failed, firstCounts) << result.out;

@@ -96,14 +96,15 @@ TEST_F(FindTest, ListsACardThatAnswersByBroadcast) {
               (std::vector<std::string>{"\"10.78.0.1\"", "\"10.78.0.2\"", "\"10.78.0.3\""}));
 }
 
-// find --add puts every found card that is not listed yet on the card list.
+// find --add puts every found card that is not listed yet on the card list; a listed
+// address written with a leading zero is the same address.
 TEST_F(FindTest, AddPutsTheNewCardsOnTheCardList) {
     ASSERT_TRUE(StartCards(
         {"--card", "10.78.0.1,type=0x140", "--card", "10.78.0.2", "--card", "10.78.0.3"}));
     char directory[] = "/tmp/lumo-find-add-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string config = std::string(directory) + "/Set.ini";
-    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.78.0.2"}).exitCode, 0);
+    ASSERT_EQ(Cli({"--config", config, "cards", "add", "10.78.0.02"}).exitCode, 0);
 
     const CommandResult added = Cli({"--config", config, "find", "--add"});
     ASSERT_EQ(added.exitCode, 0) << added.err;

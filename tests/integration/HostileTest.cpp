@@ -1,4 +1,5 @@
 
+#include "tests/cardlist/TempDir.h"
 #include "tests/integration/LanTest.h"
 #include "tests/support/JsonText.h"
 
@@ -84,6 +85,59 @@ TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
         EXPECT_LT(handshakeTook, 3s);
         const std::size_t attempts = c.handshakeExit == 0 ? 1 : 3;
         EXPECT_EQ(RequestsOf(0, attempts).size(), attempts);
+    }
+}
+
+// A card counts as set only by a sound reply from its own address and port. What
+// another host sends to a worker's port, or junk a card sends before its reply, is
+// passed over within the attempt's 500 ms and counted in --verbose; a card that
+// answers by broadcast from its own address is set. Junk that never stops ends the
+// attempt at its 500 ms all the same.
+TEST_F(HostileTest, CorrectIpTakesOnlyEachCardsOwnReply) {
+    sim.Stop();
+    ASSERT_TRUE(
+        StartCards({"--card", "10.78.0.1", "--card", "10.78.0.2,replyfrom=10.78.0.9", "--card",
+                    "10.78.0.3,replyport=5006", "--card", "10.78.0.4,replyto=10.77.0.255", "--card",
+                    "10.78.0.5,mode=junk-first", "--card", "10.78.0.6,mode=junk-flood"}));
+    TempDir dir;
+    std::string text = "[INIT]\nnCount=6\n";
+    for (int i = 1; i <= 6; ++i) {
+        text += "[Screen" + std::to_string(i) + "]\nIpAddress=10.78.0." + std::to_string(i) + "\n";
+    }
+    WriteBytes(dir.File("Set.ini"), text);
+
+    const auto [result, took] =
+        Timed({"--config", dir.File("Set.ini"), "correct", "ip", "--verbose"});
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_LT(took, 4s);
+    std::vector<std::string> lines = Lines(result.out);
+    ASSERT_GE(lines.size(), 7u) << result.out;
+    lines.resize(6);
+    std::sort(lines.begin(), lines.end());
+    const std::string passedOver = " (datagrams passed over, not the card's reply: ";
+    EXPECT_EQ(lines[0], "10.78.0.1 succeeded");
+    EXPECT_EQ(lines[1], "10.78.0.2 failed: no reply within the attempts" + passedOver + "3)");
+    EXPECT_EQ(lines[2], "10.78.0.3 failed: no reply within the attempts" + passedOver + "3)");
+    EXPECT_EQ(lines[3], "10.78.0.4 succeeded");
+    EXPECT_EQ(lines[4], "10.78.0.5 succeeded" + passedOver + "1)");
+    EXPECT_TRUE(
+        lines[5].starts_with("10.78.0.6 failed: the reply failed its CRC check" + passedOver))
+        << lines[5];
+    EXPECT_EQ(Lines(result.out)[6], "6 cards: 3 succeeded, 3 failed");
+
+    // One body for each card that was set, three for each that was not.
+    const std::vector<SimRequest> requests = RequestsOf(7, 12);
+    for (const auto& [card, sent] : std::vector<std::pair<std::string, long>>{{"10.78.0.1", 1},
+                                                                              {"10.78.0.2", 3},
+                                                                              {"10.78.0.3", 3},
+                                                                              {"10.78.0.4", 1},
+                                                                              {"10.78.0.5", 1},
+                                                                              {"10.78.0.6", 3}}) {
+        const std::string& address = card;
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&address](const SimRequest& r) { return r.card == address; }),
+                  sent)
+            << card;
     }
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/integration/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 // A test on the virtual LAN: simulated cards in the cards namespace, lumochron-cli
 // in the PC namespace, broadcasting from 10.77.0.1.

@@ -505,4 +505,47 @@ TEST_F(LedCardTest, SetNetParam) {
     }
 }
 
+// The card may answer the set command from the address it was given, or from the one
+// it had; any other sender's answer is not the card's.
+TEST_F(LedCardTest, SetNetParamTakesTheAnswerFromTheOldOrTheNewAddress) {
+    NetParam parameters;
+    parameters.ipAddress = {10, 78, 0, 9};
+    parameters.udpPort = 6000;
+    parameters.subnetMask = {255, 255, 0, 0};
+    parameters.gateway = {10, 78, 0, 254};
+    const std::uint32_t newIp = FakeAddress(10, 78, 0, 9);
+    const struct {
+        const char* name;
+        std::uint32_t from;
+        std::uint16_t fromPort;
+        bool result;
+    } cases[] = {
+        {"old address", kCardIp, kCardUdpPort, true},
+        {"new address and port", newIp, 6000, true},
+        {"new address, old port", newIp, kCardUdpPort, false},
+        {"another host", FakeAddress(10, 77, 0, 3), kCardUdpPort, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSocketApi fake;
+        fake.SetResponder([&c](const FakeSocketApi::Sent& sent) {
+            const Bytes request = PayloadOf(sent.bytes);
+            std::vector<FakeSocketApi::Datagram> out;
+            if (request == Bytes{0x00}) {
+                out.push_back({FrameOf({0x00, 0x00}), kCardIp});
+            } else if (request == Bytes{0x01}) {
+                out.push_back({FrameOf(QueryReply(0x0005, 2)), kCardIp});
+            } else if (request[0] == CMD_SET_NET) {
+                out.push_back({FrameOf({0x03, 0x00}), c.from, c.fromPort});
+            }
+            return out;
+        });
+        CLedCard led(PortFactory(fake), clock);
+        led.m_expectedFamily = 21;
+        ASSERT_TRUE(led.OpenNet("10.77.0.2", kCardUdpPort, true, true));
+        EXPECT_EQ(led.SetNetParam(parameters), c.result);
+        EXPECT_EQ(led.LastFailure(), c.result ? LinkFailure::None : LinkFailure::NoReply);
+    }
+}
+
 }  // namespace

@@ -273,11 +273,79 @@ TEST_F(PortUdpTest, BoundPortSkipsItsOwnBroadcast) {
     EXPECT_EQ(port.Read(buffer, 2), kReadNoDatagram);
 }
 
-TEST_F(PortUdpTest, UnboundPortTakesADatagramFromAnyAddress) {
-    ASSERT_TRUE(port.Open("10.77.0.2", kCardUdpPort, false));
-    sockets.Queue(FrameOf({0x07, 0x00}), kPcIp);
+// A port opened to one card takes only a sound frame of that card's, from its address
+// and port: any other host may send to the worker's port, and a card's switch may
+// send junk first. What it passes over it counts, and it goes on waiting for the
+// reply; what it gives when none comes says what the card sent, if anything.
+TEST_F(PortUdpTest, UnicastPortTakesOnlyASoundFrameOfItsCard) {
+    const std::uint32_t otherHost = FakeAddress(10, 77, 0, 3);
+    const Bytes reply = FrameOf({0x07, 0x00});
+    Bytes spoiled = reply;
+    spoiled[spoiled.size() - 2] ^= 0xFF;
+    struct Sent {
+        Bytes bytes;
+        std::uint32_t from;
+        std::uint16_t fromPort;
+    };
+    const struct {
+        const char* name;
+        std::vector<Sent> datagrams;
+        int result;
+        std::uint32_t skipped;
+    } cases[] = {
+        {"the card's reply", {{reply, kCardIp, kCardUdpPort}}, 2, 0},
+        {"another host's", {{reply, otherHost, kCardUdpPort}}, kReadNoDatagram, 1},
+        {"the card's address, another port", {{reply, kCardIp, 5006}}, kReadNoDatagram, 1},
+        {"the PC's own address", {{reply, kPcIp, kCardUdpPort}}, kReadNoDatagram, 1},
+        {"another host's before the card's",
+         {{FrameOf({0x07, 0x01}), otherHost, kCardUdpPort}, {reply, kCardIp, kCardUdpPort}},
+         2,
+         1},
+        {"junk before the reply",
+         {{spoiled, kCardIp, kCardUdpPort},
+          {Bytes{}, kCardIp, kCardUdpPort},
+          {Bytes(kFrameBufferSize + 1, 0xAC), kCardIp, kCardUdpPort},
+          {Bytes{'h', 'i'}, kCardIp, kCardUdpPort},
+          {reply, kCardIp, kCardUdpPort}},
+         2,
+         4},
+        {"only a spoiled reply", {{spoiled, kCardIp, kCardUdpPort}}, kReadBadCrc, 1},
+        {"a reply too long for the buffer, then the reply",
+         {{FrameOf(Bytes(41, 0x07)), kCardIp, kCardUdpPort}, {reply, kCardIp, kCardUdpPort}},
+         2,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSocketApi fake;
+        CPortUDP udp(fake);
+        ASSERT_TRUE(udp.Open("10.77.0.2", kCardUdpPort, false));
+        for (const Sent& datagram : c.datagrams) {
+            fake.Queue(datagram.bytes, datagram.from, datagram.fromPort);
+        }
+        std::uint8_t buffer[2] = {};
+        EXPECT_EQ(udp.Read(buffer, 2), c.result);
+        EXPECT_EQ(udp.Skipped(), c.skipped);
+        if (c.result > 0) {
+            EXPECT_EQ(buffer[1], 0x00);
+            EXPECT_EQ(udp.LastSender(), kCardIp);
+        }
+        // A new opening counts afresh.
+        ASSERT_TRUE(udp.Open("10.77.0.2", kCardUdpPort, false));
+        EXPECT_EQ(udp.Skipped(), 0u);
+    }
+}
+
+// A search takes every answer, from any card; a bad one ends the read at once.
+TEST_F(PortUdpTest, BroadcastPortTakesTheFirstDatagramOfAnyCard) {
+    ASSERT_TRUE(port.Open(nullptr, kCardUdpPort, true));
+    sockets.Queue(FrameOf({0x01, 0x00}), FakeAddress(10, 77, 0, 3), 6000);
     std::uint8_t buffer[2] = {};
     EXPECT_EQ(port.Read(buffer, 2), 2);
+    sockets.Queue(Bytes{'h', 'i'}, kCardIp);
+    sockets.Queue(FrameOf({0x01, 0x00}), kCardIp);
+    EXPECT_EQ(port.Read(buffer, 2), kReadNoStartMarker);
+    EXPECT_EQ(port.Skipped(), 0u);
 }
 
 TEST_F(PortUdpTest, SkippedDatagramLeavesNothingBehindForTheNext) {

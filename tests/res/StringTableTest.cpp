@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -85,10 +88,10 @@ TEST(StringTable, UnknownNumberGivesEmptyText) {
 }
 
 TEST(StringTable, EveryNumberTheProgramUsesHasBothTexts) {
-    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303, 389, 468,
-                        469, 486, 487, 488, 490, 491, 515, 516, 520, 521, 522, 523, 524, 539,
-                        540, 541, 542, 558, 559, 563, 564, 565, 566, 567, 568, 569, 570, 571,
-                        573, 574, 575, 576, 580, 581, 582, 640, 641, 642, 643, 644, 645};
+    const int used[] = {117, 118, 119, 120, 121, 122, 123, 124, 125, 301, 302, 303, 389, 468, 469,
+                        486, 487, 488, 490, 491, 515, 516, 520, 521, 522, 523, 524, 539, 540, 541,
+                        542, 558, 559, 563, 564, 565, 566, 567, 568, 569, 570, 571, 573, 574, 575,
+                        576, 580, 581, 582, 640, 641, 642, 643, 644, 645, 650, 651, 653, 654};
     for (int id : used) {
         EXPECT_FALSE(LoadResString(id, Language::English).empty()) << id;
         EXPECT_FALSE(LoadResString(id, Language::Chinese).empty()) << id;
@@ -114,6 +117,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtTimeStopped),
         Declared(kFmtConnectionFailed),
         Declared(kFmtCardFailedWhy),
+        Declared(kFmtCardSucceededLater),
+        Declared(kFmtSecondTries),
         Declared(kFmtFailureWhy),
         Declared(kFmtCorrectedAtOnce),
         Declared(kFmtCorrectionUnderWay),
@@ -178,8 +183,24 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtHistoryLeftOut),
         Declared(kFmtHistoryDamaged),
         Declared(kFmtHistoryNotWritten),
+        Declared(kFmtPassEndedLine),
+        Declared(kFmtCardListNotLoaded),
+        Declared(kFmtBadCardAddress),
+        Declared(kFmtMetricsNotWritten),
+        Declared(kFmtSystemState),
+        Declared(kFmtUserState),
+        Declared(kFmtStateDamaged),
         Declared(kFmtNoSettingsFile),
         Declared(kFmtSettingsCreated),
+        Declared(kFmtSkippedDatagrams),
+        Declared(kFmtRunAlreadyRunning),
+        Declared(kFmtRunNotLocked),
+        Declared(kFmtNotACardName),
+        Declared(kFmtNoCardAtAddress),
+        Declared(kFmtAddressOfCards),
+        Declared(kFmtIndexHoldsOther),
+        Declared(kFmtComNumberRange),
+        Declared(kFmtNotTheIndexAddress),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
@@ -187,6 +208,28 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
             const auto format = formats.find(id);
             EXPECT_EQ(Conversions(text), format != formats.end() ? format->second : "")
                 << id << ": " << text;
+        }
+    }
+}
+
+// The command line's and the service's English texts are plain ASCII, and a value
+// stands apart from the word before it; only the window's own texts keep their
+// full-width punctuation (its status line, "Current Time：") and ellipses (its menu)
+// and its one value that follows a word ("...information error%s").
+TEST(StringTable, EnglishTextsOutsideTheWindowArePlain) {
+    const std::set<int> window = {122, 521, 565, 567, 571, 574, 770, 771};
+    const std::regex valueAfterWord("[A-Za-z]%[sd]");
+    for (int id = 0; id < 10000; ++id) {
+        const std::string text = LoadResString(id, Language::English);
+        if (text.empty() || window.contains(id)) {
+            continue;
+        }
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << id << ": " << text;
+        // "every %d s%s": the second value is a clause of its own, or nothing.
+        if (id != 790) {
+            EXPECT_FALSE(std::regex_search(text, valueAfterWord)) << id << ": " << text;
         }
     }
 }

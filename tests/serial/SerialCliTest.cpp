@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "link/PortCom.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/link/PtyPair.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

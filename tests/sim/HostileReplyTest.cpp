@@ -50,6 +50,8 @@ TEST(HostileReplyTest, EachModeSendsWhatItsNameSays) {
         {"64k", CardMode::Oversize, 65507, kReadNoDatagram, 1},
         {"only-ac", CardMode::OnlyAc, kFrameBufferSize, kReadBadLength, 1},
         {"flood", CardMode::Flood, sound.size(), 2, 100000},
+        {"junk-first", CardMode::JunkFirst, sound.size(), 2, 1},
+        {"junk-flood", CardMode::JunkFlood, sound.size(), kReadBadCrc, 100000},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +66,13 @@ TEST(HostileReplyTest, EachModeSendsWhatItsNameSays) {
         EXPECT_EQ(datagram.size(), c.size);
         EXPECT_EQ(ReaderCode(datagram), c.readerCode);
         EXPECT_EQ(hostile.Copies(), c.copies);
+        // Only a card that sends junk first sends anything before its reply: the
+        // reply with a spoiled CRC.
+        const auto forerunner = hostile.Forerunner(sound);
+        EXPECT_EQ(forerunner.has_value(), c.mode == CardMode::JunkFirst);
+        if (forerunner) {
+            EXPECT_EQ(*forerunner, HostileReply(CardMode::BadCrc).Datagram(sound));
+        }
     }
 }
 

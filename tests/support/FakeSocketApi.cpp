@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-void FakeSocketApi::Queue(std::vector<std::uint8_t> bytes, std::uint32_t from) {
+void FakeSocketApi::Queue(std::vector<std::uint8_t> bytes, std::uint32_t from,
+                          std::uint16_t fromPort) {
     std::lock_guard lock(m_mutex);
-    m_shared.push_back({std::move(bytes), from});
+    m_shared.push_back({std::move(bytes), from, fromPort});
 }
 
 void FakeSocketApi::SetResponder(Responder responder) {
@@ -87,8 +88,7 @@ bool FakeSocketApi::Bind(int socket, std::uint32_t address, std::uint16_t port) 
     return true;
 }
 
-bool FakeSocketApi::BindSources(int socket, const std::vector<std::uint32_t>&,
-                                std::uint16_t port) {
+bool FakeSocketApi::BindSources(int socket, const std::vector<std::uint32_t>&, std::uint16_t port) {
     return Bind(socket, 0, port);
 }
 
@@ -129,7 +129,7 @@ long FakeSocketApi::SendTo(int socket, const std::uint8_t* data, std::size_t len
 }
 
 long FakeSocketApi::ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                                std::uint32_t* from) {
+                                std::uint32_t* from, std::uint16_t* fromPort) {
     std::lock_guard lock(m_mutex);
     if (Find(socket) == nullptr) {
         return -1;
@@ -141,15 +141,16 @@ long FakeSocketApi::ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t ca
     }
     Datagram datagram = std::move(queue.front());
     queue.pop_front();
-    // Like the real socket: a datagram that does not fit is consumed and is an error.
-    if (datagram.bytes.size() > capacity) {
-        return -1;
-    }
+    // Like the real socket: a datagram that does not fit is consumed, cut to the
+    // capacity, and tells its real length.
     if (!datagram.bytes.empty()) {
-        std::memcpy(buffer, datagram.bytes.data(), datagram.bytes.size());
+        std::memcpy(buffer, datagram.bytes.data(), std::min(datagram.bytes.size(), capacity));
     }
     if (from != nullptr) {
         *from = datagram.from;
+    }
+    if (fromPort != nullptr) {
+        *fromPort = datagram.fromPort;
     }
     return static_cast<long>(datagram.bytes.size());
 }
@@ -176,4 +177,30 @@ std::uint32_t FakeAddress(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::u
     std::uint32_t address = 0;
     std::memcpy(&address, bytes, sizeof address);
     return address;
+}
+
+void FakeSocketApi::SetNeighbours(std::function<Neighbour(std::uint32_t address)> neighbours) {
+    std::lock_guard lock(m_mutex);
+    m_neighbours = std::move(neighbours);
+}
+
+std::vector<std::uint32_t> FakeSocketApi::Solicited() const {
+    std::lock_guard lock(m_mutex);
+    return m_solicited;
+}
+
+bool FakeSocketApi::Solicit(std::uint32_t address) {
+    std::lock_guard lock(m_mutex);
+    m_solicited.push_back(address);
+    return true;
+}
+
+std::vector<SocketApi::Neighbour> FakeSocketApi::Neighbours(
+    std::span<const std::uint32_t> addresses) {
+    std::lock_guard lock(m_mutex);
+    std::vector<Neighbour> states;
+    for (const std::uint32_t address : addresses) {
+        states.push_back(m_neighbours ? m_neighbours(address) : Neighbour::Unknown);
+    }
+    return states;
 }

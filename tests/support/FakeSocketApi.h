@@ -35,7 +35,8 @@ public:
 
     struct Datagram {
         std::vector<std::uint8_t> bytes;
-        std::uint32_t from = 0;  // network byte order
+        std::uint32_t from = 0;         // network byte order
+        std::uint16_t fromPort = 5005;  // the cards' port, unless a test says otherwise
     };
 
     // Given one sent datagram, the datagrams the far end answers with. They are
@@ -43,7 +44,7 @@ public:
     using Responder = std::function<std::vector<Datagram>(const Sent&)>;
 
     // Queues a datagram that any socket may receive once its own replies are used up.
-    void Queue(std::vector<std::uint8_t> bytes, std::uint32_t from);
+    void Queue(std::vector<std::uint8_t> bytes, std::uint32_t from, std::uint16_t fromPort = 5005);
     void SetResponder(Responder responder);
 
     // Failures on demand.
@@ -55,10 +56,15 @@ public:
     // Sends report one byte fewer than asked.
     void ShortSends(bool shortSends);
 
+    // What the neighbour table says of each address; none: Unknown.
+    void SetNeighbours(std::function<Neighbour(std::uint32_t address)> neighbours);
+
     // What happened so far, as copies.
     std::vector<Socket> Sockets() const;
     std::vector<Sent> SentDatagrams() const;
     int OpenSocketCount() const;
+    // The addresses asked for, in order.
+    std::vector<std::uint32_t> Solicited() const;
 
     // SocketApi
     int Open() override;
@@ -69,9 +75,11 @@ public:
                      std::uint16_t port) override;
     long SendTo(int socket, const std::uint8_t* data, std::size_t length, std::uint32_t address,
                 std::uint16_t port, std::uint32_t source) override;
-    long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity,
-                     std::uint32_t* from) override;
+    long ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, std::uint32_t* from,
+                     std::uint16_t* fromPort) override;
     void Close(int socket) override;
+    bool Solicit(std::uint32_t address) override;
+    std::vector<Neighbour> Neighbours(std::span<const std::uint32_t> addresses) override;
 
 private:
     Socket* Find(int socket);
@@ -82,6 +90,8 @@ private:
     std::deque<Datagram> m_shared;
     std::map<int, std::deque<Datagram>> m_replies;
     Responder m_responder;
+    std::function<Neighbour(std::uint32_t)> m_neighbours;
+    std::vector<std::uint32_t> m_solicited;
     bool m_failOpen = false;
     std::map<Option, bool> m_failOption;
     bool m_failBind = false;

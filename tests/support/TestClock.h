@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -42,14 +43,25 @@ public:
     }
     TimePoint Now() const override { return TimePoint(std::chrono::nanoseconds(m_now.load())); }
     void WaitUntil(TimePoint when) const override {
+        std::function<void(TimePoint)> onWait;
         {
             std::lock_guard lock(m_mutex);
             m_waits.push_back(when);
+            onWait = m_onWait;
         }
         const auto target = std::chrono::nanoseconds(when.time_since_epoch()).count();
         auto now = m_now.load();
         while (now < target && !m_now.compare_exchange_weak(now, target)) {
         }
+        if (onWait) {
+            onWait(when);
+        }
+    }
+    // Runs after each wait, on the waiting thread, with the moment waited for: what
+    // happens meanwhile elsewhere.
+    void OnWait(std::function<void(TimePoint)> onWait) {
+        std::lock_guard lock(m_mutex);
+        m_onWait = std::move(onWait);
     }
     long UtcOffset() const override { return m_offset.load(); }
 
@@ -68,4 +80,5 @@ private:
     std::atomic<long> m_offset{0};
     mutable std::mutex m_mutex;
     mutable std::vector<TimePoint> m_waits;
+    std::function<void(TimePoint)> m_onWait;
 };

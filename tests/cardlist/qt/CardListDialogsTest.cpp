@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -371,9 +372,19 @@ private slots:
         QTest::newRow("16 characters refused, not cut") << 21 << "192.168.100.2555"
                                                         << "5005" << 0 << "IP address error"
                                                         << "" << 0 << 21;
-        QTest::newRow("port 70000 kept") << 21 << "10.0.0.9"
-                                         << "70000" << 0 << ""
-                                         << "10.0.0.9" << 70000 << 21;
+        QTest::newRow("port 65535 kept") << 21 << "10.0.0.9"
+                                         << "65535" << 0 << ""
+                                         << "10.0.0.9" << 65535 << 21;
+        // UDP has no port above 65535: the card would get another.
+        QTest::newRow("port 70000 refused")
+            << 21 << "10.0.0.9"
+            << "70000" << 0 << "the port 70000 is out of range (UDP ports are 1 to 65535)"
+            << "" << 0 << 21;
+        QTest::newRow("port 99999999999 refused, before the address")
+            << 21 << "10.0.0.300"
+            << "99999999999" << 0
+            << "the port 99999999999 is out of range (UDP ports are 1 to 65535)"
+            << "" << 0 << 21;
         QTest::newRow("type 1 shows the first model and stores 21") << 1 << "10.0.0.9"
                                                                     << "5005" << -1 << ""
                                                                     << "10.0.0.9" << 5005 << 21;
@@ -551,6 +562,62 @@ private slots:
         QCOMPARE(list->rowAt(0), 0);
     }
 
+    // More cards than the list shows at once, with the widest texts of each column, in
+    // both languages: every column shows its title and its cells whole, and all fit
+    // beside the vertical scroll bar, with none across; also after a card is modified.
+    void everyColumnShowsWholeInTheList_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void everyColumnShowsWholeInTheList() {
+        QFETCH(bool, chinese);
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[INIT]\nnCount=40\n");
+        for (int n = 1; n <= 40; ++n) {
+            file.write(QStringLiteral("[Screen%1]\nCardType=%2\nNetPort=65535\n"
+                                      "IpAddress=222.222.%3.222\n")
+                           .arg(n)
+                           .arg(n % 2 == 0 ? 33 : 22)
+                           .arg(100 + n)
+                           .toLatin1());
+        }
+        file.close();
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto dialog = Open();
+        SetLanguage(Language::English);
+        QTableWidget* list = List(*dialog);
+        const auto check = [&] {
+            QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+            int total = 0;
+            for (int column = 0; column < list->columnCount(); ++column) {
+                const int needed = std::max(
+                    list->horizontalHeader()->sectionSizeHint(column),
+                    static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column));
+                QVERIFY2(list->columnWidth(column) >= needed,
+                         qPrintable(QStringLiteral("column %1 is %2 wide and needs %3")
+                                        .arg(column)
+                                        .arg(list->columnWidth(column))
+                                        .arg(needed)));
+                total += list->columnWidth(column);
+            }
+            QVERIFY2(total <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("the columns take %1 of %2")
+                                    .arg(total)
+                                    .arg(list->viewport()->width())));
+            QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
+        };
+        check();
+        // The first card, modified to the widest address there is.
+        WhenSettingsOpen([](CParamAyScreen& settings) {
+            Enter(settings, QStringLiteral("222.222.222.222"), QStringLiteral("65535"), -1);
+        });
+        dialog->OnDoubleClick(0);
+        QCOMPARE(List(*dialog)->item(0, 2)->text(), QStringLiteral("222.222.222.222"));
+        check();
+    }
+
     // The selected row shows whether the list has the focus or not: in the selection's
     // colours while its card has no status, else in the status colour with a frame
     // round it. Delete then takes the row that shows.
@@ -663,14 +730,25 @@ private slots:
         QCOMPARE(dialog->Store().Count(), std::size_t{2});
         QCOMPARE(ReadSettings(), before);
 
-        // Addresses are texts: the same address written otherwise is another card.
+        // Addresses compare as addresses: the same address written with leading zeros
+        // is the same card.
+        for (const QString& same : {QStringLiteral("010.0.0.2"), QStringLiteral("10.0.0.02")}) {
+            m_boxes.shown.clear();
+            WhenSettingsOpen([&same](CParamAyScreen& settings) {
+                Enter(settings, same, QStringLiteral("6000"));
+            });
+            Click(*dialog, "button110");
+            QCOMPARE(m_boxes.shown.size(), std::size_t{1});
+            QCOMPARE(m_boxes.shown[0].text, QStringLiteral("The IP has a control card to use"));
+            QCOMPARE(ReadSettings(), before);
+        }
         m_boxes.shown.clear();
         WhenSettingsOpen([](CParamAyScreen& settings) {
-            Enter(settings, QStringLiteral("010.0.0.2"), QStringLiteral("6000"));
+            Enter(settings, QStringLiteral("10.0.0.20"), QStringLiteral("6000"));
         });
         Click(*dialog, "button110");
         QVERIFY(m_boxes.shown.empty());
-        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "010.0.0.2"}));
+        QCOMPARE(Column(*dialog, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.20"}));
     }
 
     void deletingKeepsTheOtherRowsNumbers() {

@@ -27,8 +27,8 @@
 #include "link/Clock.h"
 #include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

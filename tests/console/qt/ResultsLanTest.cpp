@@ -15,8 +15,8 @@
 #include "correction/LanCorrections.h"
 #include "link/Clock.h"
 #include "res/StringTable.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RecordingBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 

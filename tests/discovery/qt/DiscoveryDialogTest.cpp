@@ -26,9 +26,9 @@
 #include "res/StringTable.h"
 #include "res/qt/DialogFont.h"
 #include "res/qt/DialogUnits.h"
-#include "tests/integration/SimProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/RecordingBoxes.h"
+#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -257,6 +257,56 @@ private slots:
         QCOMPARE(list.rowCount(), 1);
         QCOMPARE(list.item(0, 0)->text(), QStringLiteral("0"));
         QCOMPARE(list.item(0, 1)->text(), QStringLiteral("10.77.128.9"));
+    }
+
+    // A LAN of more cards than the list shows at once, with the widest texts of each
+    // column, in both languages: every column shows its title and its cells whole, and
+    // all of them fit beside the vertical scroll bar, with none across.
+    void everyColumnShowsWholeInTheList_data() {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void everyColumnShowsWholeInTheList() {
+        QFETCH(bool, chinese);
+        SetLanguage(chinese ? Language::Chinese : Language::English);
+        auto dialog = MakeFind([] {
+            SearchOutcome outcome;
+            outcome.status = SearchStatus::Found;
+            const std::uint16_t types[] = {0x0005, 0x0140, 0x0004, 0x0110, 0x0147, 0x0333};
+            for (int n = 0; n < 40; ++n) {
+                const auto part = static_cast<std::uint8_t>(n % 2 == 0 ? 222 : 100 + n);
+                outcome.cards.push_back({.ip = {222, 222, 222, part},
+                                         .mac = "DD-DD-DD-DD-DD-DD",
+                                         .port = 65535,
+                                         .typeCode = types[n % 6],
+                                         .cardAddress = 65535,
+                                         .baud = n % 3 == 0 ? 9600 : 57600});
+            }
+            return outcome;
+        });
+        Find(*dialog);
+        SetLanguage(Language::English);
+        QTableWidget& list = dialog->List();
+        QCOMPARE(list.rowCount(), 40);
+        QTRY_VERIFY(list.verticalScrollBar()->isVisible());
+        int total = 0;
+        for (int column = 0; column < list.columnCount(); ++column) {
+            const int needed =
+                std::max(list.horizontalHeader()->sectionSizeHint(column),
+                         static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column));
+            QVERIFY2(list.columnWidth(column) >= needed,
+                     qPrintable(QStringLiteral("column %1 is %2 wide and needs %3")
+                                    .arg(column)
+                                    .arg(list.columnWidth(column))
+                                    .arg(needed)));
+            total += list.columnWidth(column);
+        }
+        QVERIFY2(total <= list.viewport()->width(),
+                 qPrintable(QStringLiteral("the columns take %1 of %2")
+                                .arg(total)
+                                .arg(list.viewport()->width())));
+        QTRY_VERIFY(!list.horizontalScrollBar()->isVisible());
     }
 
     void noCardGivesTheTipAndEnablesBothButtons() {

@@ -50,9 +50,17 @@ the order they are given. Keys:
                 marker), len-ffff (length field 0xFFFF), 64k (padded to the
                 largest datagram, 65507 bytes), only-ac (1048 bytes of 0xAC),
                 flood (each reply 100,000 times, up to 20,000 a second; once
-                on a serial line)
+                on a serial line), junk-first (the reply with a corrupted CRC,
+                then the sound one; on the network), junk-flood (the reply
+                with a corrupted CRC, as often as flood sends it)
+  arpdelay=MS   answer each request for its hardware address (ARP) only MS
+                milliseconds later (default 0), as a card that wakes its network
+                slowly; a PC that sends to it meanwhile holds the datagrams back
   replyto=A     send replies to address A (for instance the broadcast address
                 10.77.0.255) and the sender's port, not to the sender
+  replyfrom=A   send replies from address A (which must be local to this host)
+                in place of the card's own, as another host could
+  replyport=N   send replies from UDP port N in place of the card's own
 
 The request log has one JSON object a line, flushed at once:
   {"t":1718000000.123456,"card":"10.78.0.1","broadcast":false,"cmd":7,

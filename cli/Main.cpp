@@ -1,7 +1,0 @@
-#include <iostream>
-
-#include "cli/CommandLine.h"
-
-int main(int argc, char** argv) {
-    return RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
-}
