@@ -108,7 +108,13 @@ void CScreenListDlg::OnCommand(int id, int /*code*/) {
             OnModify();
             break;
         case kCloseButton:  // also Return, the default button
-        case IDCANCEL:      // Escape and the close box
+            if (HasFocus(kCardList)) {
+                OnModify();  // Return on a row: the dialog hears it as Close
+                break;
+            }
+            EndModal(id);
+            break;
+        case IDCANCEL:  // Escape and the close box
             EndModal(id);
             break;
         default:
@@ -222,8 +228,6 @@ std::optional<std::intptr_t> CScreenListDlg::OnMessage(unsigned message, std::ui
         if (row >= 0 && row < RowCount()) {
             EditRow(row);
         }
-    } else if (header->code == NM_RETURN) {
-        OnModify();
     } else {
         return std::nullopt;
     }

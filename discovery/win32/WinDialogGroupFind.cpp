@@ -60,7 +60,10 @@ void CDialogGroupFind::OnCommand(int id, int /*code*/) {
     if (m_searching) {
         return;  // Escape and Return wait for the search as the buttons do
     }
-    if (id == kFindButton || id == IDOK) {
+    if ((id == kFindButton || id == IDOK) && HasFocus(kCardListView)) {
+        // Return on a row: the dialog hears it as its default button's.
+        OnOpenRow(ListView_GetNextItem(Control(kCardListView), -1, LVNI_SELECTED));
+    } else if (id == kFindButton || id == IDOK) {
         OnFind();
     } else if (id == kCloseButton) {
         EndModal(IDCANCEL);
@@ -162,8 +165,6 @@ std::optional<std::intptr_t> CDialogGroupFind::OnMessage(unsigned message,
     }
     if (header->code == NM_DBLCLK) {
         OnOpenRow(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
-    } else if (header->code == NM_RETURN) {
-        OnOpenRow(ListView_GetNextItem(Control(kCardListView), -1, LVNI_SELECTED));
     } else {
         return std::nullopt;
     }

@@ -79,8 +79,10 @@ ControlClass ClassOf(const DialogControl& control) {
         case ControlKind::ComboBox:
             return {kComboBoxClass, nullptr, common | CBS_DROPDOWNLIST | WS_VSCROLL};
         case ControlKind::Label:
+            // One line: a label too narrow for its text is widened (FitLabels), not
+            // broken into lines that its height cannot show.
             return {kStaticClass, nullptr,
-                    common | ((control.style & kRightAligned) != 0 ? SS_RIGHT : SS_LEFT)};
+                    common | ((control.style & kRightAligned) != 0 ? SS_RIGHT : SS_LEFTNOWORDWRAP)};
         case ControlKind::GroupBox:
             return {kButtonClass, nullptr, common | BS_GROUPBOX};
         case ControlKind::List:
@@ -119,6 +121,71 @@ std::vector<const DialogControl*> WritingOrder(const DialogTemplate& dialogTempl
         }
     }
     return order;
+}
+
+// The rectangle of a child in its dialog's client coordinates.
+RECT ChildRect(HWND dialog, HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Widens each label whose text does not fit, where the font is wider than the one the
+// template was laid out for: to the right into the free room before the next control
+// of its row (or the dialog's edge), then to the left likewise.
+void FitLabels(HWND dialog) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    HDC context = GetDC(dialog);
+    const auto previous =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    for (HWND label : children) {
+        wchar_t className[16] = {};
+        GetClassNameW(label, className, static_cast<int>(std::size(className)));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(label, GWL_STYLE));
+        if (lstrcmpiW(className, L"Static") != 0 || (style & SS_TYPEMASK) > SS_LEFTNOWORDWRAP) {
+            continue;
+        }
+        const std::wstring text = Wide(WindowText(label));
+        SIZE extent{};
+        GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+        RECT rect = ChildRect(dialog, label);
+        const LONG lacking = extent.cx + 1 - (rect.right - rect.left);
+        if (text.empty() || lacking <= 0) {
+            continue;
+        }
+        LONG right = client.right;
+        LONG left = client.left;
+        for (HWND other : children) {
+            const RECT beside = ChildRect(dialog, other);
+            wchar_t otherClass[16] = {};
+            GetClassNameW(other, otherClass, static_cast<int>(std::size(otherClass)));
+            const bool frame = lstrcmpiW(otherClass, L"Button") == 0 &&
+                               (GetWindowLongPtrW(other, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+            if (other == label || frame || beside.bottom <= rect.top || beside.top >= rect.bottom) {
+                continue;
+            }
+            if (beside.left >= rect.right) {
+                right = std::min(right, beside.left - 1);
+            } else if (beside.right <= rect.left) {
+                left = std::max(left, beside.right + 1);
+            }
+        }
+        const LONG grow = std::min(lacking, std::max(0L, right - rect.right));
+        const LONG shift = std::min(lacking - grow, std::max(0L, rect.left - left));
+        rect.right += grow;
+        rect.left -= shift;
+        SetWindowPos(label, nullptr, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SelectObject(context, previous);
+    ReleaseDC(dialog, context);
 }
 
 }  // namespace
@@ -204,6 +271,7 @@ std::intptr_t __stdcall Win32Dialog::Procedure(WindowHandle window, unsigned mes
         auto* dialog = reinterpret_cast<Win32Dialog*>(lParam);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
         dialog->m_window = window;
+        FitLabels(window);
         return dialog->OnInitDialog() ? TRUE : FALSE;
     }
     auto* dialog = reinterpret_cast<Win32Dialog*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -270,6 +338,10 @@ void Win32Dialog::SetSelection(int id, int index) {
 
 void Win32Dialog::Focus(int id) {
     SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)), TRUE);
+}
+
+bool Win32Dialog::HasFocus(int id) const {
+    return GetFocus() == Control(id);
 }
 
 void Win32Dialog::FitToItems(int id, int rightLimit) {

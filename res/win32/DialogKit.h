@@ -53,6 +53,8 @@ public:
     int Selection(int id) const;                    // -1 for none
     void SetSelection(int id, int index);
     void Focus(int id);
+    // Whether the control of that id has the input focus.
+    bool HasFocus(int id) const;
     // Widens a combo box until its widest item shows whole in the selection field, its
     // right edge no further than rightLimit dialog units from the dialog's left.
     void FitToItems(int id, int rightLimit);
