@@ -13,6 +13,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Windows the console's output code page becomes UTF-8; elsewhere it is already.
 void UseUtf8Console();
 
+// Whether the program's standard error is a terminal (a person watches it), not a
+// file, a pipe or the journal.
+bool StandardErrorIsTerminal();
+
 // The language of the messages the user's system asks for: LanguageFromEnvironment()
 // (LC_ALL, LC_MESSAGES, LANG); on Windows, where none of them is set, the language of
 // the user's interface.

@@ -282,15 +282,49 @@ const char* How(PassKind kind) {
     return kind == PassKind::Later ? "aligned" : kind == PassKind::First ? "first" : "unaligned";
 }
 
-// How many cards of the pass were set at a later second.
-std::size_t SecondTries(const StatusLists& status) {
+// What the cards of a pass came to: how many took a second try, and how many ended
+// how, by outcome and second try ("set", "set after a late answer", "failed: no
+// reply" and the like).
+struct PassTally {
     std::size_t later = 0;
+    std::map<std::string, std::size_t> endings;
+};
+
+const char* FailureName(LinkFailure failure) {
+    switch (failure) {
+        case LinkFailure::None:
+            return "set";
+        case LinkFailure::NoReply:
+            return "failed: no reply";
+        case LinkFailure::BadCrc:
+            return "failed: bad CRC";
+        case LinkFailure::WrongAnswer:
+            return "failed: wrong answer";
+        case LinkFailure::Refused:
+            return "failed: refused";
+        case LinkFailure::SocketError:
+            return "failed: socket";
+        case LinkFailure::Unresolved:
+            return "failed: address not found";
+        case LinkFailure::LateAnswer:
+            return "failed: late answers";
+    }
+    return "?";
+}
+
+PassTally Tally(const StatusLists& status) {
+    PassTally tally;
     for (const auto* list : {&status.Succeeded(), &status.Failed()}) {
         for (const StatusEntry& entry : *list) {
-            later += entry.secondTry != SecondTry::None ? 1 : 0;
+            const SecondTry why = entry.secondTry;
+            tally.later += why != SecondTry::None ? 1 : 0;
+            ++tally.endings[std::string(FailureName(entry.failure)) +
+                            (why == SecondTry::Unresolved   ? " after its address was found"
+                             : why == SecondTry::LateAnswer ? " after a late answer"
+                                                            : "")];
         }
     }
-    return later;
+    return tally;
 }
 
 int RunPass(int cards, PassKind kind) {
@@ -362,13 +396,20 @@ int RunPass(int cards, PassKind kind) {
     const std::string name = How(kind);
     PrintErrors("IP pass", cards, How(kind), name, FirstErrors(sim, start));
     PrintErrors("  left", cards, How(kind), name + " left", LeftErrors(sim, start));
-    const std::size_t later = SecondTries(pass.Status());
+    const PassTally tally = Tally(pass.Status());
+    const std::size_t later = tally.later;
     std::printf(
         "          %6d cards  %-9s  succeeded %5zu  failed %5zu  at a later second %5zu  last "
         "result %.3f s after the pass start",
         cards, How(kind), pass.Status().Succeeded().size(), pass.Status().Failed().size(), later,
         Seconds(start, end));
     Figure(name + " later seconds", static_cast<double>(later));
+    const char* separator = " (";
+    for (const auto& [ending, count] : tally.endings) {
+        std::printf("%s%s %zu", separator, ending.c_str(), count);
+        separator = ", ";
+    }
+    std::printf(")");
     if (aligned) {
         const SendSlots& slots = pass.Slots();
         const double spacingUs = std::chrono::duration<double, std::micro>(slots.Spacing()).count();

@@ -14,6 +14,7 @@
 #include "base/ProgramConsole.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
+#include "discovery/RangeSearch.h"
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
@@ -178,7 +179,7 @@ std::string TypeCodeProblem(std::string& text) {
 }
 
 // A DEVICE|COMn argument becomes the device path: COM1..COM1024 as the serial port
-// numbers them (COM1 is /dev/ttyS0), any other text stays as it is.
+// numbers them (CPortCom::DeviceForNumber), any other text stays as it is.
 constexpr int kMaxComNumber = 1024;
 
 std::string SerialDeviceProblem(std::string& text) {
@@ -231,6 +232,20 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
     find->add_flag("--add", findOptions->add,
                    "put every found card whose address is not on the card list on it\n"
                    "(model of its family, port 5005) and print what was added");
+    find->add_option("--range", findOptions->ranges,
+                     "also send the query to each address of the range, A.B.C.D/N or\n"
+                     "FIRST-LAST (repeatable; with those of Set.ini's [Find] Ranges,\n"
+                     "at most 65536 addresses; the PC's own network and broadcast\n"
+                     "addresses are left out); a silent address is asked once more")
+        ->type_name("RANGE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    find->add_option("--rate", findOptions->rate,
+                     "queries a second of the range search (default 1000)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxSearchRate));
+    find->add_flag("--no-broadcast", findOptions->noBroadcast,
+                   "search the ranges only, without the broadcast");
     find->callback([&context, findOptions] { context.exitCode = RunFind(context, *findOptions); });
 
     CLI::App* handshake = app.add_subcommand(
@@ -245,7 +260,8 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
         handshake
             ->add_option("--serial", serial->device,
                          "the serial line instead: a device path or COM1..COM1024\n"
-                         "(COM1 is /dev/ttyS0)")
+                         "(COM1 is " +
+                             CPortCom::DeviceForNumber(1) + ")")
             ->type_name("DEVICE|COMn")
             ->transform(kSerialDevice)
             ->excludes(ipOption);
@@ -305,8 +321,9 @@ void AddSerialCorrect(CLI::App& correct, CliContext& context) {
         "(exit 5: some cards failed; 6, 7, 8: the device is missing, in use, or not allowed)");
     auto options = std::make_shared<SerialCorrectOptions>();
     serial
-        ->add_option("DEVICE", options->device,
-                     "a device path or COM1..COM1024 (COM1 is /dev/ttyS0)")
+        ->add_option(
+            "DEVICE", options->device,
+            "a device path or COM1..COM1024 (COM1 is " + CPortCom::DeviceForNumber(1) + ")")
         ->type_name("DEVICE|COMn")
         ->required()
         ->transform(kSerialDevice);
@@ -406,6 +423,14 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
         action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
             ->type_name("N");
     };
+    const auto addName = [&options](CLI::App* action, const char* more) {
+        action
+            ->add_option("--name", options->name,
+                         std::string("what people call the card, any text of at most\n"
+                                     "64 characters (\"Platform 3 east\")") +
+                             more)
+            ->type_name("TEXT");
+    };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
         ->callback([&context] { context.exitCode = RunCards(context, CardsAction::List, {}); });
@@ -415,6 +440,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->add_option("IP", options->ip, "the card's address")->required();
     addModel(add);
     addPort(add);
+    addName(add, "");
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
@@ -445,13 +471,15 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);
+    addName(modify, "; \"\" takes the name away");
     modify->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Modify, *options);
     });
 
     CLI::App* exportCards = cards->add_subcommand(
         "export",
-        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
+        "write the card list as CSV (ip,model,port, and name where a card has one) or JSON, to "
+        "FILE or\n"
         "standard output (exit 1: Set.ini failed to load; nothing is written)");
     exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
     CLI::Option* json =
@@ -463,7 +491,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
 
     CLI::App* importCards = cards->add_subcommand(
         "import",
-        "add the cards of a CSV file with the header ip,model,port, or of the\n"
+        "add the cards of a CSV file with the header ip,model,port[,name], or of the\n"
         "JSON export writes, each checked as add checks it; cards already\n"
         "listed are skipped (exit 1: a card refused, nothing imported)");
     importCards->add_option("FILE", options->file, "the file; - for standard input")->required();
@@ -508,8 +536,10 @@ int UsageError(CliContext& context, const std::string& message) {
     return kExitUsage;
 }
 
-int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     CliContext context{DefaultSettingsPath(), out, err};
+    context.errIsTerminal = errIsTerminal;
     // The desktop program's variable names the file for both programs; --config wins.
     if (const char* named = std::getenv("LUMOCHRON_CONFIG"); named != nullptr && *named != '\0') {
         context.settingsPath = named;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/FileIo.h"
+#include "cardlist/CardName.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
 
@@ -164,7 +165,15 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
 
     out.Family("lumochron_card_info", "gauge", "A card of the card list, always 1.");
     for (const CardFigures& card : cards) {
-        out.Sample({{"address", card.address}, {"model", card.model}, {"link", card.link}}, 1);
+        if (card.name.empty()) {
+            out.Sample({{"address", card.address}, {"model", card.model}, {"link", card.link}}, 1);
+        } else {
+            out.Sample({{"address", card.address},
+                        {"model", card.model},
+                        {"link", card.link},
+                        {"name", card.name}},
+                       1);
+        }
     }
     out.Family("lumochron_card_last_success_timestamp_seconds", "gauge",
                "When the card last took the time, in Unix seconds; 0 for never.");
@@ -298,6 +307,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
         card.link = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
                         ? kModes[info.CommunicationMode]
                         : std::to_string(info.CommunicationMode);
+        card.name = ShownCardName(info.Name);
         if (const auto found = m_cards.find(card.address); found != m_cards.end()) {
             const Card& figures = found->second;
             card.lastSuccess = figures.lastSuccess;

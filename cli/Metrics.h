@@ -19,9 +19,10 @@
 
 // One card of the card list, named by its address and port.
 struct CardFigures {
-    std::string address;  // "10.78.0.1:5005"
-    std::string model;    // "LM2100", the family code when it names no model
-    std::string link;     // how the PC reaches it: "serial", "network" or "usb-disk"
+    std::string address;    // "10.78.0.1:5005"
+    std::string model;      // "LM2100", the family code when it names no model
+    std::string link;       // how the PC reaches it: "serial", "network" or "usb-disk"
+    std::string name = {};  // what people call it, UTF-8; empty for none (no label)
     double lastSuccess = 0;
     double lastAttempt = 0;
     bool lastSucceeded = false;

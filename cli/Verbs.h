@@ -15,6 +15,11 @@ struct CliContext;
 struct FindOptions {
     bool json = false;
     bool add = false;
+    std::vector<std::string> ranges;  // --range, beside those of Set.ini
+    bool noBroadcast = false;
+    int rate = 0;  // queries a second; 0 the default
+    // Standard error is a terminal: a long search shows its progress there.
+    bool progress = false;
 };
 int RunFind(CliContext& context, const FindOptions& options);
 
@@ -70,8 +75,9 @@ struct CardOptions {
     // remove's and modify's card: INDEX, A or A:PORT, or INDEX A[:PORT] (CardSelector)
     std::vector<std::string> card;
     std::optional<std::string> port;
-    std::optional<int> family;  // the new model; for remove, the model of the card to remove
-    std::string file;           // import's and export's; "-" standard input or output
+    std::optional<int> family;        // the new model; for remove, the model of the card to remove
+    std::optional<std::string> name;  // add's and modify's; empty takes a name away
+    std::string file;                 // import's and export's; "-" standard input or output
     bool json = false;
     bool csv = false;
     bool skipBad = false;

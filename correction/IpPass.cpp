@@ -76,7 +76,11 @@ CardOutcome SetCardTime(CPortUDP& port, const WorkerParam& param) {
         }
         const Clock::TimePoint answered = clock.Now();
         outcome.failure = ReplyFailure(reply, result, CMD_SET_TIME);
-        if (outcome.failure != LinkFailure::None || answered - sent <= kLateAnswer) {
+        const bool secondPassed =
+            answered >= std::chrono::floor<std::chrono::seconds>(std::max(sent, notBefore)) + 1s;
+        const bool late = param.lateAnswer > Clock::TimePoint::duration::zero() &&
+                          answered - sent > param.lateAnswer;
+        if (outcome.failure != LinkFailure::None || !(secondPassed || late)) {
             return outcome;
         }
         outcome.secondTry = SecondTry::LateAnswer;
@@ -117,6 +121,10 @@ std::uint32_t NetworkAddress(const std::array<char, 16>& text) {
 }
 
 }  // namespace
+
+Clock::TimePoint::duration LateAnswerAfter(const SendSlots& slots) {
+    return kLateAnswer + 4 * slots.Spread();
+}
 
 void* CorrectionWorker(void* raw) {
     std::unique_ptr<WorkerParam> param(static_cast<WorkerParam*>(raw));
@@ -190,10 +198,20 @@ void IpPass::StartIpPass() {
         if (m_aligned) {
             processors->Bind(attributes, i);
         }
-        auto* param = new WorkerParam{
-            m_queue,      m_store.IdAt(i), m_store.At(i).IpAddress, &m_sockets, &m_clock,
-            m_aligned,    m_slots.At(i),   m_slots.Boundary(),      m_times,    i,
-            m_neighbours, processors};
+        auto* param =
+            new WorkerParam{m_queue,
+                            m_store.IdAt(i),
+                            m_store.At(i).IpAddress,
+                            &m_sockets,
+                            &m_clock,
+                            m_aligned,
+                            m_slots.At(i),
+                            m_slots.Boundary(),
+                            m_times,
+                            i,
+                            m_neighbours,
+                            m_aligned ? LateAnswerAfter(m_slots) : Clock::TimePoint::duration{},
+                            processors};
         if (!Launch(param, attributes, budgetMs)) {
             // The card is not lost: it counts as failed, like a card whose port cannot
             // be opened, so the pass still ends.

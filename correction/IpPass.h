@@ -43,6 +43,9 @@ struct WorkerParam {
     // Whether the PC knows the card's hardware address (entry index); none: taken as
     // known.
     std::shared_ptr<const NeighbourWatch> neighbours;
+    // An acknowledgement later than this after its body is late (LateAnswerAfter);
+    // zero: only one that comes after the body's second has passed.
+    Clock::TimePoint::duration lateAnswer{};
     // The pass's processors: an aligned worker, started on one of them, may run on
     // any once its port is open, before it sleeps to its slot.
     std::shared_ptr<const SlotProcessors> processors;
@@ -61,17 +64,22 @@ struct WorkerParam {
 // whose card's hardware address the PC does not yet know at its slot sends nothing
 // then, and waits for the same moment of the next second (for two seconds at most;
 // then the card fails, Unresolved, without a body sent). And an acknowledgement that
-// comes more than kLateAnswer after its body left may answer a body that waited on the
-// way: the card is not counted yet, and a fresh body goes at the next second (at once
-// when unaligned), within the 3 attempts; when the last one is late too, the card
-// fails (LateAnswer). The result says which second try the card took and why. Exit
-// code 1 when the port could not be opened, else 0; nobody reads it.
+// comes once the second its body carried has passed, or more than the worker's
+// lateAnswer after its body left, may answer a body that waited on the way: the card
+// is not counted yet, and a fresh body goes at the next second (at once when
+// unaligned), within the 3 attempts; when the last one is late too, the card fails
+// (LateAnswer). The result says which second try the card took and why. Exit code 1
+// when the port could not be opened, else 0; nobody reads it.
 void* CorrectionWorker(void* param);
 
-// An acknowledgement later than this after its body left may answer a body that was
-// held on the way, and set the card that much behind: far beyond what a pass keeps
-// its cards to, far within the half second a card may take to answer at all.
+// How long after its body an aligned worker's acknowledgement may come: kLateAnswer,
+// and four times the slots' spread on top. A long list's cards answer later, the
+// simulator's one process serving them one by one, the PC's workers waking one after
+// another: at 10,000 cards on 2 processors most answers took more than 100 ms.
+// Beyond that, a body may have been held on the way and set its card that much
+// behind, far more than the pass keeps its cards to.
 inline constexpr std::chrono::milliseconds kLateAnswer{100};
+Clock::TimePoint::duration LateAnswerAfter(const SendSlots& slots);
 
 // The IP mode correction pass over the card store: one detached worker thread per
 // card, results handled on the owner's thread in the order they arrive, the three

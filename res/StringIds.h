@@ -326,3 +326,30 @@ constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards
 constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{904};
 // "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
 constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{905};
+
+// A card's name.
+constexpr int kMsgNameNotUtf8 = 1100;       // "the name is not UTF-8 text"
+constexpr int kMsgNameHoldsControl = 1101;  // "a name holds no control characters ..."
+// "the name has %d characters; a name has at most %d"
+constexpr TextFormat<int, int> kFmtNameTooLong{1102};
+// "%s holds text that is not UTF-8; a card's name is kept only in a file of UTF-8 text ..."
+constexpr TextFormat<std::string_view> kFmtNameNeedsUtf8File{1103};
+constexpr int kTitleName = 1104;  // "Name"
+
+// A search of address ranges.
+// "\"%s\" is no address range (A.B.C.D/N or FIRST-LAST)"
+constexpr TextFormat<std::string_view> kFmtNotARange{1110};
+// "the ranges hold %s addresses; a search asks at most %d"
+constexpr TextFormat<std::string_view, int> kFmtRangeTooLarge{1111};
+constexpr int kTitleFoundBy = 1112;         // "Found by"
+constexpr int kMsgFoundByBroadcast = 1113;  // "broadcast"
+constexpr int kMsgFoundByRange = 1114;      // "range"
+// "asked %d of %d addresses, %d cards answered"
+constexpr TextFormat<int, int, int> kFmtRangeProgress{1115};
+constexpr int kMsgRangeSocketFailed = 1116;  // "cannot open a socket for the range search"
+constexpr int kTitleNote = 1117;             // "Note"
+constexpr int kMsgClash = 1118;              // "clash: two cards answer from this address"
+// "replaced: the card answered with %s before"
+constexpr TextFormat<std::string_view> kFmtReplaced{1119};
+// "two cards answer from one address: %s"
+constexpr TextFormat<std::string_view> kFmtClashes{1120};

@@ -122,13 +122,14 @@ void LinkLayer::Answer(const ArpRequest& request, const HardwareAddress& mac, in
             interface.addresses.end()) {
         return;
     }
-    if (m_taken.insert({interfaceIndex, mac}).second) {
-        // A network adapter that filters by destination lets these frames in too.
+    if (m_promiscuous.insert(interfaceIndex).second) {
+        // A network adapter that filters by destination lets the cards' frames in too.
+        // One membership for all of them: the system keeps a socket's memberships and
+        // an interface's addresses in lists, so one per card cost each new card a walk
+        // through all the others, seconds for the first pass over 10,000 cards.
         packet_mreq membership{};
         membership.mr_ifindex = interfaceIndex;
-        membership.mr_type = PACKET_MR_UNICAST;
-        membership.mr_alen = static_cast<unsigned short>(mac.size());
-        std::copy(mac.begin(), mac.end(), membership.mr_address);
+        membership.mr_type = PACKET_MR_PROMISC;
         setsockopt(m_socket.Get(), SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership,
                    sizeof membership);
     }

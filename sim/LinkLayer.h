@@ -41,7 +41,7 @@ public:
 
     // Answers request on the interface it came in by, unless the system answers for
     // the target address there itself: the address is at mac. That interface then
-    // also lets in the frames sent to mac.
+    // lets in the frames sent to any address, mac's among them.
     void Answer(const ArpRequest& request, const HardwareAddress& mac, int interfaceIndex);
 
 private:
@@ -55,5 +55,5 @@ private:
     FileDescriptor m_socket;
     std::vector<std::uint8_t> m_buffer;
     std::unordered_map<int, Interface> m_interfaces;
-    std::set<std::pair<int, HardwareAddress>> m_taken;
+    std::set<int> m_promiscuous;  // the interfaces that let in every frame
 };

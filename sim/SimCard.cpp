@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -85,6 +86,29 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             return bad();
         }
         card.baudFlag = static_cast<std::uint8_t>(*number);
+    } else if (key == "twin") {
+        if (value != "yes" && value != "no") {
+            return bad();
+        }
+        card.twin = value == "yes";
+    } else if (key == "mac") {
+        HardwareAddress mac{};
+        unsigned parts[6] = {};
+        char end = 0;
+        if (std::sscanf(std::string(value).c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &parts[0],
+                        &parts[1], &parts[2], &parts[3], &parts[4], &parts[5], &end) != 6) {
+            return bad();
+        }
+        for (int i = 0; i < 6; ++i) {
+            mac[i] = static_cast<std::uint8_t>(parts[i]);
+        }
+        card.mac = mac;
+        card.macGiven = true;
+    } else if (key == "broadcast") {
+        if (value != "yes" && value != "no") {
+            return bad();
+        }
+        card.takesBroadcast = value == "yes";
     } else if (key == "arpdelay") {
         const auto number = ParseNumber(value, 60000);
         if (!number) {
@@ -174,7 +198,9 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
     std::vector<SimCard> cards(count, model);
     for (std::uint64_t i = 0; i < count; ++i) {
         cards[i].ip = htonl(ntohl(*first) + static_cast<std::uint32_t>(i));
-        cards[i].mac = CardHardwareAddress(cards[i].ip);
+        if (!model.macGiven) {
+            cards[i].mac = CardHardwareAddress(cards[i].ip);
+        }
         if (!gatewayGiven) {
             cards[i].gateway = DefaultGateway(cards[i].ip);
         }

@@ -85,6 +85,7 @@ bool CardSimulator::Bind(std::string& error) {
     for (std::size_t i = 0; i < m_cards.size(); ++i) {
         const SimCard& card = m_cards[i];
         m_byAddress.emplace(Key(card.ip, card.port), i);
+        m_byIp.emplace(card.ip, i);
         if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {
             return false;
         }
@@ -192,9 +193,10 @@ void CardSimulator::Drain(std::uint16_t port) {
 void CardSimulator::DrainLink() {
     while (const auto arrival = m_link.Receive()) {
         if (const auto request = ParseArpRequest(arrival->bytes)) {
-            const auto card = std::find_if(m_cards.begin(), m_cards.end(), [&](const SimCard& c) {
-                return c.ip == request->targetIp;
-            });
+            const auto found = m_byIp.find(request->targetIp);
+            const auto card = found == m_byIp.end()
+                                  ? m_cards.end()
+                                  : m_cards.begin() + static_cast<std::ptrdiff_t>(found->second);
             if (card != m_cards.end() && card->arpDelayMs > 0) {
                 // All delays are alike in practice, so the queue stays in order of due.
                 m_heldArpAnswers.push_back(
@@ -232,7 +234,8 @@ void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, lo
         broadcast = true;
         for (std::size_t index : m_ports[port].cards) {
             const SimCard& card = m_cards[index];
-            if (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask)) {
+            if (card.takesBroadcast &&
+                (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask))) {
                 targets.push_back(index);
             }
         }
@@ -278,6 +281,9 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
             Send(fromIp, fromPort, *junk, destination);
         }
         Send(fromIp, fromPort, reply, destination);
+        if (card.twin) {
+            Send(fromIp, fromPort, reply, destination);
+        }
         if (const int copies = hostile.Copies(); copies > 1) {
             if (m_floods.empty()) {
                 m_nextFloodBatch = std::chrono::steady_clock::now() + kFloodPause;
@@ -346,6 +352,17 @@ std::optional<std::chrono::milliseconds> CardSimulator::SendHeldArpAnswers() {
 void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16_t oldPort) {
     const SimCard& card = m_cards[index];
     m_byAddress.erase(Key(oldIp, oldPort));
+    if (const auto byIp = m_byIp.find(oldIp); byIp != m_byIp.end() && byIp->second == index) {
+        m_byIp.erase(byIp);
+        // Another card at the old address (on another port) answers for it now.
+        for (std::size_t other = 0; other < m_cards.size(); ++other) {
+            if (m_cards[other].ip == oldIp) {
+                m_byIp.emplace(oldIp, other);
+                break;
+            }
+        }
+    }
+    m_byIp.emplace(card.ip, index);
     if (card.port != oldPort) {
         std::string error;
         if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {

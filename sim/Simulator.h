@@ -91,6 +91,8 @@ private:
     RequestLog& m_log;
     std::unordered_map<std::uint16_t, PortSocket> m_ports;
     std::unordered_map<std::uint64_t, std::size_t> m_byAddress;
+    // The first card at each address, which answers for its hardware address.
+    std::unordered_map<std::uint32_t, std::size_t> m_byIp;
     LinkLayer m_link;
     std::deque<Flood> m_floods;
     std::deque<HeldArpAnswer> m_heldArpAnswers;  // in the order they fall due

@@ -13,6 +13,7 @@
 
 #include "base/FileIo.h"
 #include "cardlist/CardEntry.h"
+#include "cardlist/CardName.h"
 #include "cardlist/CardRows.h"
 #include "cardlist/CardTransfer.h"
 #include "cardlist/qt/ParamAyScreen.h"
@@ -186,6 +187,13 @@ void CScreenListDlg::SetCells(int row, const ScreenInfo& record) {
     for (int column = 1; column <= 3; ++column) {
         m_list->setItem(row, column,
                         new QTableWidgetItem(QString::fromStdString(cells[column - 1])));
+    }
+    // The template has no room for a column of names: the row's tooltip says it.
+    const QString name = QString::fromStdString(ShownCardName(record.Name));
+    for (int column = 0; column <= 3; ++column) {
+        if (QTableWidgetItem* cell = m_list->item(row, column)) {
+            cell->setToolTip(name);
+        }
     }
 }
 

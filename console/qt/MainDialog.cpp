@@ -270,7 +270,8 @@ void CMainDialog::OnAutoStart() {
 }
 
 void CMainDialog::OnFindCard() {
-    CDialogGroupFind dialog(m_boxes, Store(), m_setup.search, this);
+    CDialogGroupFind dialog(
+        m_boxes, Store(), m_setup.search ? m_setup.search : SearchOfSettings(Store().Path()), this);
     dialog.exec();
 }
 

@@ -10,6 +10,7 @@
 #include "cardlist/CardStore.h"
 #include "discovery/DiscoveryRow.h"
 #include "discovery/FoundCard.h"
+#include "discovery/SeenMacs.h"
 #include "discovery/qt/SetHardParamDlg.h"
 #include "res/ControlIds.h"
 #include "res/StringIds.h"
@@ -105,6 +106,7 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     if (outcome.status == SearchStatus::NoCard) {
         m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgNoCardFound)));
     } else if (outcome.status == SearchStatus::Found) {
+        MarkFoundCards(outcome.cards, m_store);
         for (const FoundCard& card : outcome.cards) {
             AddRow(card);
         }
@@ -129,8 +131,18 @@ void CDialogGroupFind::AddRow(const FoundCard& card) {
     const int n = m_list->rowCount();
     const DiscoveryRow row = MakeDiscoveryRow(n, card);
     m_list->insertRow(n);
+    // The columns are the template's: a clash or a replaced card shows in the row's
+    // tooltip and in bold.
+    const QString note = QString::fromStdString(FoundCardNote(card));
     for (int column = 0; column < kDiscoveryColumns; ++column) {
-        m_list->setItem(n, column, new QTableWidgetItem(QString::fromStdString(row[column])));
+        auto* cell = new QTableWidgetItem(QString::fromStdString(row[column]));
+        if (!note.isEmpty()) {
+            cell->setToolTip(note);
+            QFont bold = cell->font();
+            bold.setBold(true);
+            cell->setFont(bold);
+        }
+        m_list->setItem(n, column, cell);
     }
     m_rowCards.push_back(card);
     // Even rows are inserted selected; one row can be, so the last even row stays so.

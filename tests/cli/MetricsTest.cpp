@@ -137,6 +137,27 @@ TEST(MetricsTextTest, EachLabelNameIsOfOneMetricSaveTheCardsAddress) {
     EXPECT_EQ(metricsOf["link"], std::set<std::string>{"lumochron_card_info"});
 }
 
+// A card's name is a label of its info series only, escaped as the format wants.
+TEST(MetricsTextTest, ANameIsALabelOfTheCardsInfo) {
+    MetricsSnapshot snapshot;
+    snapshot.cards.push_back({.address = "10.78.0.1:5005",
+                              .model = "LM2100",
+                              .link = "network",
+                              .name = "站台 \"3\" \\ 东"});
+    snapshot.cards.push_back({.address = "10.78.0.2:5005", .model = "LM2100", .link = "network"});
+    const std::string text = MetricsText(snapshot);
+    EXPECT_EQ(Sample(text,
+                     "lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\","
+                     "link=\"network\",name=\"站台 \\\"3\\\" \\\\ 东\"}"),
+              "1")
+        << text;
+    EXPECT_EQ(
+        Sample(text,
+               "lumochron_card_info{address=\"10.78.0.2:5005\",model=\"LM2100\",link=\"network\"}"),
+        "1");
+    EXPECT_EQ(Count(text, "name="), 1u);
+}
+
 TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
     const std::string text = MetricsText(TwoCards());
     const std::pair<const char*, const char*> expected[] = {
@@ -178,7 +199,9 @@ TEST(MetricsTextTest, FiguresThatExistAreZeroNotMissing) {
          {"lumochron_require_sync_skips_total", "lumochron_broadcast_failures_total",
           "lumochron_pass_last_duration_seconds", "lumochron_config_last_reload_successful",
           "lumochron_card_reach_ratio{address=\"10.78.0.9:5005\"}",
-          "lumochron_card_corrections_total{address=\"10.78.0.9:5005\"}"}) {
+          "lumochron_card_corrections_total{address=\"10.78.0.9:5005\"}",
+          "lumochron_card_second_tries_total{reason=\"unresolved\"}",
+          "lumochron_card_second_tries_total{reason=\"late_answer\"}"}) {
         EXPECT_EQ(Sample(text, series), "0") << series;
     }
     snapshot.cards.clear();
@@ -281,6 +304,15 @@ TEST_F(ServiceMetricsTest, SkippedDatagramsAddUp) {
     const MetricsSnapshot snapshot = metrics.Snapshot();
     EXPECT_EQ(Card(snapshot, "10.78.0.1:5005")->skippedDatagrams, 6u);
     EXPECT_EQ(Card(snapshot, "10.78.0.2:5005")->skippedDatagrams, 0u);
+}
+
+TEST_F(ServiceMetricsTest, SecondTriesCountByWhy) {
+    metrics.SecondTry(SecondTry::Unresolved);
+    metrics.SecondTry(SecondTry::LateAnswer);
+    metrics.SecondTry(SecondTry::Unresolved);
+    const std::string text = MetricsText(metrics.Snapshot());
+    EXPECT_EQ(Sample(text, "lumochron_card_second_tries_total{reason=\"unresolved\"}"), "2");
+    EXPECT_EQ(Sample(text, "lumochron_card_second_tries_total{reason=\"late_answer\"}"), "1");
 }
 
 TEST_F(ServiceMetricsTest, PassAndCardFigures) {

@@ -540,8 +540,19 @@ TEST_P(WorkerSlotTest, SendsAtItsSlotOrAtOnceWithTheBoundarysSecond) {
     auto times = std::make_shared<SendTimes>(2);
     times->Record(0, boundary - 1s);
     const std::array<char, 16> address{"10.78.0.9"};
-    CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true,
-                                     boundary + slot.slot, boundary, times, 1, nullptr, nullptr});
+    CorrectionWorker(new WorkerParam{queue,
+                                     42,
+                                     address,
+                                     &sockets,
+                                     &clock,
+                                     true,
+                                     boundary + slot.slot,
+                                     boundary,
+                                     times,
+                                     1,
+                                     nullptr,
+                                     {},
+                                     nullptr});
 
     EXPECT_EQ(sentAt, slot.sentAt);
     std::vector<std::uint8_t> seconds;
@@ -593,6 +604,8 @@ struct SecondTryCase {
     std::vector<std::uint8_t> seconds;             // of each body, BCD
     LinkFailure failure;
     SecondTry secondTry;
+    // How long after its body an answer may come; zero: until its second has passed.
+    std::chrono::milliseconds lateAnswer = 100ms;
 };
 
 void PrintTo(const SecondTryCase& test, std::ostream* out) {
@@ -632,7 +645,7 @@ TEST_P(WorkerSecondTryTest, NoBodyThatMayArriveLateCountsAndNoneWaitsForTheAddre
     clock.OnWait([&](Clock::TimePoint) { neighbours->Look(); });
     auto queue = std::make_shared<ResultQueue>(std::function<void()>{});
     CorrectionWorker(new WorkerParam{queue, 42, address, &sockets, &clock, true, boundary + 30us,
-                                     boundary, nullptr, 0, neighbours, nullptr});
+                                     boundary, nullptr, 0, neighbours, test.lateAnswer, nullptr});
 
     EXPECT_EQ(sentAt, test.sentAt);
     std::vector<std::uint8_t> seconds;

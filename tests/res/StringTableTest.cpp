@@ -201,6 +201,13 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtIndexHoldsOther),
         Declared(kFmtComNumberRange),
         Declared(kFmtNotTheIndexAddress),
+        Declared(kFmtNameTooLong),
+        Declared(kFmtNameNeedsUtf8File),
+        Declared(kFmtNotARange),
+        Declared(kFmtRangeTooLarge),
+        Declared(kFmtRangeProgress),
+        Declared(kFmtReplaced),
+        Declared(kFmtClashes),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {

@@ -1,0 +1,145 @@
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/cardlist/TempDir.h"
+#include "tests/integration/LanTest.h"
+#include "tests/support/JsonText.h"
+
+namespace {
+
+// Cards behind the router 10.77.0.2 that no broadcast reaches: only a query to their
+// address finds them.
+class RangeFindTest : public LanTest {
+protected:
+    // The value of key in each row of find --json, by the row's ip.
+    static std::map<std::string, std::string> ByIp(const std::string& json, const char* key) {
+        std::map<std::string, std::string> values;
+        for (const JsonRow& row : JsonRows(json).value_or(std::vector<JsonRow>{})) {
+            values[row.at("ip")] = row.at(key);
+        }
+        return values;
+    }
+
+    TempDir dir;
+    std::string settings = dir.File("Set.ini");
+};
+
+// A /22 with 100 cards in it and the rest silent: every card found, each asked once,
+// beside the card the broadcast reaches.
+TEST_F(RangeFindTest, FindsTheCardsOfARoutedNetworkBesideTheBroadcast) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1", "--range", "10.78.4.1", "100,broadcast=no"}));
+
+    const CommandResult broadcast = Cli({"--config", settings, "find", "--json"});
+    ASSERT_EQ(broadcast.exitCode, 0) << broadcast.err;
+    EXPECT_EQ(ByIp(broadcast.out, "foundBy"),
+              (std::map<std::string, std::string>{{"\"10.78.0.1\"", "[\"broadcast\"]"}}));
+
+    const auto start = std::chrono::steady_clock::now();
+    const CommandResult ranged =
+        Cli({"--config", settings, "find", "--json", "--range", "10.78.4.0/22"});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("slash22_seconds", std::to_string(seconds));
+    std::printf("find --range of a /22 with 100 cards: %.2f s\n", seconds);
+    ASSERT_EQ(ranged.exitCode, 0) << ranged.err;
+    EXPECT_EQ(ranged.err, "");  // no progress where standard error is no terminal
+    const std::map<std::string, std::string> foundBy = ByIp(ranged.out, "foundBy");
+    ASSERT_EQ(foundBy.size(), 101u) << ranged.out;
+    EXPECT_EQ(foundBy.at("\"10.78.0.1\""), "[\"broadcast\"]");
+    EXPECT_EQ(foundBy.at("\"10.78.4.1\""), "[\"range\"]");
+    EXPECT_EQ(foundBy.at("\"10.78.4.100\""), "[\"range\"]");
+
+    // Each routed card had one unicast query: it answered the first.
+    std::map<std::string, int> queries;
+    for (const SimRequest& request : RequestsOf(1)) {
+        if (!request.broadcast) {
+            ++queries[request.card];
+        }
+    }
+    EXPECT_EQ(queries.size(), 100u);
+    for (const auto& [card, count] : queries) {
+        EXPECT_EQ(count, 1) << card;
+    }
+
+    const CommandResult table =
+        Cli({"--config", settings, "find", "--range", "10.78.4.1-10.78.4.2", "--no-broadcast"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 3u) << table.out;
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 8), "Found by") << lines[0];
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 5), "range") << lines[1];
+}
+
+// A card that misses its first query is found by the one retry; ranges may also come
+// from Set.ini, and the search of them alone finds no broadcast card.
+TEST_F(RangeFindTest, ASilentAddressIsAskedOnceMoreAndSetIniNamesRanges) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1", "--card", "10.78.9.7,broadcast=no,mode=drop:1",
+                            "--card", "10.78.9.8,broadcast=no"}));
+    WriteBytes(settings,
+               "[INIT]\r\nnCount=0\r\n[Find]\r\nRanges=10.78.9.7-10.78.9.7, 10.78.9.8/32\r\n");
+    const CommandResult found = Cli({"--config", settings, "find", "--json", "--no-broadcast"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(ByIp(found.out, "foundBy"),
+              (std::map<std::string, std::string>{{"\"10.78.9.7\"", "[\"range\"]"},
+                                                  {"\"10.78.9.8\"", "[\"range\"]"}}));
+    std::map<std::string, int> queries;
+    for (const SimRequest& request : RequestsOf(1, 3)) {
+        ++queries[request.card];
+    }
+    EXPECT_EQ(queries, (std::map<std::string, int>{{"10.78.9.7", 2}, {"10.78.9.8", 1}}));
+}
+
+// Two cards at one address answer one query twice: by broadcast and by a range, find
+// shows the clash in its table and JSON, says it and exits 10.
+TEST_F(RangeFindTest, TwoCardsAtOneAddressAreAClash) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1,twin=yes", "--card", "10.78.0.2", "--card",
+                            "10.78.9.9,broadcast=no,twin=yes"}));
+    const CommandResult json =
+        Cli({"--config", settings, "find", "--json", "--range", "10.78.9.9/32"});
+    EXPECT_EQ(json.exitCode, 10) << json.err;
+    EXPECT_EQ(json.err, "two cards answer from one address: 10.78.0.1, 10.78.9.9\n");
+    std::vector<std::pair<std::string, std::string>> clash;
+    for (const JsonRow& row : JsonRows(json.out).value_or(std::vector<JsonRow>{})) {
+        clash.emplace_back(row.at("ip"), row.at("clash"));
+    }
+    EXPECT_EQ(clash, (std::vector<std::pair<std::string, std::string>>{{"\"10.78.0.1\"", "true"},
+                                                                       {"\"10.78.0.1\"", "true"},
+                                                                       {"\"10.78.0.2\"", "false"},
+                                                                       {"\"10.78.9.9\"", "true"}}));
+
+    const CommandResult table = Cli({"--config", settings, "find"});
+    EXPECT_EQ(table.exitCode, 10);
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 4u) << table.out;
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "Note");
+    EXPECT_NE(lines[1].find("clash: two cards answer from this address"), std::string::npos);
+    EXPECT_EQ(lines[3].find("clash"), std::string::npos) << lines[3];
+}
+
+TEST_F(RangeFindTest, RangesBeyondTheLimitAreRefusedBeforeAnythingIsSent) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1"}));
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--range", "10.0.0.0/15"},
+         "lumochron-cli: the ranges hold 131070 addresses; a search asks at most 65536\n"},
+        {{"--range", "10.78.0.0/16", "--range", "10.79.0.1-10.79.0.3"},
+         "lumochron-cli: the ranges hold 65537 addresses; a search asks at most 65536\n"},
+        {{"--range", "10.78.0.1-"},
+         "lumochron-cli: \"10.78.0.1-\" is no address range (A.B.C.D/N or FIRST-LAST)\n"},
+        {{"--no-broadcast"}, "lumochron-cli: --no-broadcast needs a --range\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--config", settings, "find"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandResult refused = Cli(args);
+        EXPECT_EQ(refused.exitCode, 2) << c.args[0];
+        EXPECT_EQ(refused.err, c.err);
+    }
+    EXPECT_TRUE(RequestsOf(1).empty());
+}
+
+}  // namespace
