@@ -133,6 +133,28 @@ void AddVerbSections(CLI::App& app) {
                      "  1                           it is not, or its state file cannot be read\n"
                      "                              or is damaged\n") +
              kUsageExit},
+        {{"service", "install"},
+         "  %ProgramData%\\Lumochron\\Set.ini\n"
+         "                              the service's settings file, unless --config\n"
+         "                              names one\n",
+         kLanguageVariables,
+         std::string("  0                           the service is installed\n"
+                     "  1                           it could not be (no administrator, a\n"
+                     "                              service of that name; on Linux always)\n") +
+             kUsageExit},
+        {{"service", "remove"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the service is removed\n"
+                     "  1                           it could not be (no such service, no\n"
+                     "                              administrator)\n") +
+             kUsageExit},
+        {{"service", "reload"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the service was asked\n"
+                     "  1                           it could not be (not running)\n") +
+             kUsageExit},
     };
     for (const VerbSections& verb : sections) {
         CLI::App* command = &app;
@@ -314,6 +336,19 @@ void AddNoAlign(CLI::App& verb, CorrectOptions& options) {
                   "send at once instead of around the moment the PC's clock turns a second");
 }
 
+// The options of run that a service's run is given too.
+void AddRunOptions(CLI::App& verb, CorrectOptions& options) {
+    AddNoAlign(verb, options);
+    verb.add_flag("--require-sync", options.requireSync,
+                  "skip a correction while the PC clock is not synchronised");
+    verb.add_option("--metrics-file", options.metricsFile,
+                    "after each pass, broadcast, reload and clock event, write the figures of\n"
+                    "the run and of each card to PATH in Prometheus's text format, for\n"
+                    "node_exporter's textfile collector or the Windows exporter's (a name\n"
+                    "ending in .prom)")
+        ->type_name("PATH");
+}
+
 void AddSerialCorrect(CLI::App& correct, CliContext& context) {
     CLI::App* serial = correct.add_subcommand(
         "serial",
@@ -384,15 +419,61 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
         "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
         "event on standard output, also for each card whose result differs from\n"
         "its last (exit 1: interval under 10 seconds)");
-    AddNoAlign(*run, *runOptions);
-    run->add_flag("--require-sync", runOptions->requireSync,
-                  "skip a correction while the PC clock is not synchronised");
-    run->add_option("--metrics-file", runOptions->metricsFile,
-                    "after each pass, broadcast, reload and clock event, write the figures of\n"
-                    "the run and of each card to PATH in Prometheus's text format, for\n"
-                    "node_exporter's textfile collector (a name ending in .prom)")
-        ->type_name("PATH");
+    AddRunOptions(*run, *runOptions);
+    run->add_option("--service", runOptions->serviceName,
+                    "run as the service NAME, which the service manager started (Windows;\n"
+                    "service install gives it): its stop ends run, its parameter change\n"
+                    "reads the settings file again, the lines go to the event log")
+        ->type_name("NAME");
     run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
+}
+
+// service install|remove|reload
+void AddServiceVerb(CLI::App& app, CliContext& context) {
+    CLI::App* service =
+        app.add_subcommand("service",
+                           "run as a Windows service: install, remove, reload (on Linux the\n"
+                           "package's systemd units are the service)");
+    service->require_subcommand(0, 1);
+    service->callback([&context, service] {
+        if (service->get_subcommands().empty()) {
+            context.exitCode = UsageError(context, "service takes install, remove or reload");
+        }
+    });
+    const auto addName = [](CLI::App& verb, ServiceOptions& options) {
+        verb.add_option("--name", options.name, "the service's name (default Lumochron)")
+            ->type_name("NAME");
+    };
+    auto installOptions = std::make_shared<ServiceOptions>();
+    CLI::App* install = service->add_subcommand(
+        "install",
+        "install run as a service that starts with the system, as the machine's\n"
+        "account, with the settings file --config names (default:\n"
+        "%ProgramData%\\Lumochron\\Set.ini, created when missing), its lines in the\n"
+        "event log, and started again after a failure (as administrator)");
+    addName(*install, *installOptions);
+    AddRunOptions(*install, installOptions->run);
+    install->callback([&context, installOptions] {
+        context.exitCode = RunServiceInstall(context, *installOptions);
+    });
+
+    auto removeOptions = std::make_shared<ServiceOptions>();
+    CLI::App* remove = service->add_subcommand(
+        "remove", "stop the service when it runs and remove it (as administrator)");
+    addName(*remove, *removeOptions);
+    remove->callback([&context, removeOptions] {
+        context.exitCode = RunServiceRemove(context, *removeOptions);
+    });
+
+    auto reloadOptions = std::make_shared<ServiceOptions>();
+    CLI::App* reload = service->add_subcommand(
+        "reload",
+        "have the running service read its settings file again, as SIGHUP does\n"
+        "on Linux (the service manager's parameter change)");
+    addName(*reload, *reloadOptions);
+    reload->callback([&context, reloadOptions] {
+        context.exitCode = RunServiceReload(context, *reloadOptions);
+    });
 }
 
 // cards list|add|remove|modify|export|import
@@ -573,13 +654,15 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
                context.settingsNamed = true;
            },
            "the settings file (default: LUMOCHRON_CONFIG, else as below); it must\n"
-           "exist, except for cards add, cards import and find --add, which create it")
+           "exist, except for cards add, cards import, find --add and service\n"
+           "install, which create it")
         ->type_name("FILE");
 
     AddLinkVerbs(app, context);
     AddCorrectVerbs(app, context);
     AddCardsVerb(app, context);
     AddStatusVerb(app, context);
+    AddServiceVerb(app, context);
     AddVerbSections(app);
     app.footer(kFooter);  // the verbs' help leaves it out
 

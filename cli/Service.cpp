@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
+#include <sstream>
 
 #include "base/FileIo.h"
 #include "base/JournalStream.h"
 #include "base/OpenFileLimit.h"
 #include "base/Process.h"
 #include "base/ProcessLock.h"
+#include "base/ServiceHost.h"
 #include "base/WakeSources.h"
 #include "cli/CliContext.h"
 #include "cli/Metrics.h"
@@ -48,19 +50,31 @@ std::string JournalCorrectionText(CorrectionMode mode, bool started) {
 
 }  // namespace
 
+JournalLog::JournalLog(std::ostream& out, const Clock& clock, bool toJournal,
+                       ServiceSession* service)
+    : m_out(out),
+      m_clock(clock),
+      m_toJournal(toJournal),
+      m_service(service != nullptr && service->HasLog() ? service : nullptr) {}
+
 void JournalLog::Line(const std::string& text, LogPriority priority) {
     std::string line;
-    if (m_toJournal) {
-        line = "<" + std::to_string(static_cast<int>(priority)) + ">";
-    } else {
-        char stamp[32];
-        const std::tm now = m_clock.LocalNow();
-        line.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
-    }
     for (const char c : text) {
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
-    m_out << line << std::endl;
+    if (m_service != nullptr) {
+        m_service->Log(static_cast<int>(priority), line);
+        return;
+    }
+    std::string prefix;
+    if (m_toJournal) {
+        prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    } else {
+        char stamp[32];
+        const std::tm now = m_clock.LocalNow();
+        prefix.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
+    }
+    m_out << prefix << line << std::endl;
 }
 
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
@@ -349,7 +363,10 @@ void Service::WriteState() {
     m_stateWritten = true;
 }
 
-int RunService(CliContext& context, const CorrectOptions& options) {
+namespace {
+
+// run's work, for a service of the service manager when there is a session.
+int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* session) {
     if (!SettingsFileThere(context)) {
         return kExitFailure;
     }
@@ -369,7 +386,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     RaiseOpenFileLimit();
 
     CardStore store(context.settingsPath);
-    JournalLog log(context.out, Clock::System(), IsJournalStream(kStandardOutput));
+    JournalLog log(context.out, Clock::System(), IsJournalStream(kStandardOutput), session);
     ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
     const std::optional<LoadFailure> failure = store.LoadCardList();
     if (failure && failure->unreadable) {
@@ -377,7 +394,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     }
     // One run of a user at a time, before anything is written: a second would take
     // the first's state file, metrics and history.
-    const std::string statePath = DefaultStatePath();
+    const std::string statePath = session != nullptr ? SystemStatePath() : DefaultStatePath();
     const std::string lockPath = RunLockPath(statePath);
     ProcessLock lock;
     const ProcessLock::Outcome locked = lock.Take(lockPath);
@@ -434,6 +451,9 @@ int RunService(CliContext& context, const CorrectOptions& options) {
             running.Start(LoadStartupSettings(context.settingsPath))) {
         return fail(*warning);
     }
+    if (session != nullptr) {
+        session->Running();
+    }
 
     for (;;) {
         running.OnWake(std::chrono::steady_clock::now());
@@ -463,4 +483,39 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int RunService(CliContext& context, const CorrectOptions& options) {
+    if (options.serviceName.empty()) {
+        return RunLoop(context, options, nullptr);
+    }
+    std::string notHosted;
+    const std::optional<int> code = RunAsService(
+        options.serviceName,
+        [&context, &options](ServiceSession& session) {
+            // What run says on standard error, which a service started by the
+            // manager has not, goes to the service's log as errors.
+            std::ostringstream err;
+            CliContext hosted{.settingsPath = context.settingsPath,
+                              .out = context.out,
+                              .err = session.HasLog() ? err : context.err,
+                              .settingsNamed = context.settingsNamed};
+            const int exitCode = RunLoop(hosted, options, &session);
+            std::istringstream lines(err.str());
+            for (std::string line; std::getline(lines, line);) {
+                session.Log(static_cast<int>(LogPriority::Error), line);
+            }
+            return exitCode;
+        },
+        notHosted);
+    if (!code) {
+        context.err << "lumochron-cli: "
+                    << FormatText(kFmtNotStartedAsService, options.serviceName, options.serviceName,
+                                  notHosted)
+                    << std::endl;
+        return kExitUsage;
+    }
+    return *code;
 }

@@ -17,6 +17,7 @@
 #include "link/Clock.h"
 
 class ServiceMetrics;
+class ServiceSession;
 
 // How much a journal line matters, as syslog numbers it.
 enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
@@ -25,17 +26,20 @@ enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
 // character turned into a blank, a newline. No colour, no carriage return. Where the
 // output is journald's own stream, each line starts with its priority as "<N>",
 // which journald takes from it, and carries no timestamp (the journal keeps its
-// own); elsewhere (a terminal, a file) it starts with the local date and time.
+// own); elsewhere (a terminal, a file) it starts with the local date and time. For a
+// service whose manager keeps a log of its own (the Windows event log), each line goes
+// there instead, with its priority and without a timestamp.
 class JournalLog {
 public:
-    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false)
-        : m_out(out), m_clock(clock), m_toJournal(toJournal) {}
+    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false,
+               ServiceSession* service = nullptr);
     void Line(const std::string& text, LogPriority priority = LogPriority::Info);
 
 private:
     std::ostream& m_out;
     const Clock& m_clock;
     const bool m_toJournal;
+    ServiceSession* const m_service;  // when it has a log of its own
 };
 
 // What `run` does between its waits: the correction scheduler in the mode and at the

@@ -54,10 +54,20 @@ struct CorrectOptions {
     bool verbose = false;
     bool json = false;        // correct ip: one JSON object with each card's result
     std::string metricsFile;  // run's Prometheus text file; empty for none
+    std::string serviceName;  // run: the service the service manager started; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
 int RunCorrectIp(CliContext& context, const CorrectOptions& options);
 int RunService(CliContext& context, const CorrectOptions& options);
+
+// service install|remove|reload: run as a service of the system's service manager.
+struct ServiceOptions {
+    std::string name = "Lumochron";
+    CorrectOptions run;  // install: the options the service's run is given
+};
+int RunServiceInstall(CliContext& context, const ServiceOptions& options);
+int RunServiceRemove(CliContext& context, const ServiceOptions& options);
+int RunServiceReload(CliContext& context, const ServiceOptions& options);
 
 // correct serial: sets the clock of each card on the line in turn, one line per result.
 struct SerialCorrectOptions {

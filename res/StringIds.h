@@ -311,6 +311,28 @@ constexpr TextFormat<std::string_view, std::string_view> kFmtRunAlreadyRunning{8
 // "cannot take the lock %s; a second run of this user would not be refused"
 constexpr TextFormat<std::string_view> kFmtRunNotLocked{885};
 
+// The service as the system's service manager runs it.
+// "installed the service %s, which reads %s and starts with the system"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceInstalled{950};
+constexpr TextFormat<std::string_view> kFmtServiceRemoved{951};  // "removed the service %s"
+// "asked the service %s to read its settings again"
+constexpr TextFormat<std::string_view> kFmtServiceReloadAsked{952};
+// "cannot install the service %s: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotInstalled{953};
+// "cannot remove the service %s: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotRemoved{954};
+// "cannot ask the service %s to read its settings again: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotReloaded{955};
+// "run --service %s is started by the service manager (sc start %s), not by hand: %s"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtNotStartedAsService{
+    956};
+// "systemd starts the service from the package's units: systemctl enable --now lumochron"
+constexpr int kMsgServiceFromUnits = 957;
+// "Keeps the clocks of the LED display control cards on the LAN in step with this PC's clock"
+constexpr int kMsgServiceDescription = 958;
+// "the service %s is not started again after a failure: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotRestarted{959};
+
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"
 constexpr TextFormat<std::string_view> kFmtComNumberRange{900};

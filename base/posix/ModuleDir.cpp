@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 std::string ExecutablePath() {
@@ -49,6 +50,16 @@ bool IsInstalledProgramDir(const std::string& programDir) {
 
 std::string PathIn(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
+}
+
+std::string SystemSettingsPath() {
+    return "/etc/lumochron/Set.ini";
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 std::string RuntimeStateDir() {
