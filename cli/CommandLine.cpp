@@ -347,6 +347,11 @@ void AddRunOptions(CLI::App& verb, CorrectOptions& options) {
                     "node_exporter's textfile collector or the Windows exporter's (a name\n"
                     "ending in .prom)")
         ->type_name("PATH");
+    verb.add_option("--inventory-interval", options.inventorySeconds,
+                    "search for cards (the broadcast and Set.ini's [Find] Ranges) every\n"
+                    "SECONDS, at least 10, and keep an inventory against the card list\n"
+                    "(default: Set.ini's [Find] InventoryInterval; 0 or none: off)")
+        ->type_name("SECONDS");
 }
 
 void AddSerialCorrect(CLI::App& correct, CliContext& context) {

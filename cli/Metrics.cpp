@@ -203,6 +203,25 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
                "from another address or port, or not a sound frame.");
     CardSamples(out, cards,
                 [](const CardFigures& card) { return static_cast<double>(card.skippedDatagrams); });
+    if (snapshot.inventory.on) {
+        static constexpr const char* kStates[] = {"found", "missing", "unlisted", "clash",
+                                                  "replaced"};
+        out.Family("lumochron_inventory_last_search_timestamp_seconds", "gauge",
+                   "When the service's last search for cards ended, in Unix seconds; 0 before "
+                   "the first.");
+        out.Sample(snapshot.inventory.lastSearch);
+        out.Family("lumochron_inventory_cards", "gauge",
+                   "Cards of the inventory by state: listed and found, listed and missing, "
+                   "found and not listed, clashing (two at one address), replaced.");
+        for (std::size_t i = 0; i < snapshot.inventory.counts.size(); ++i) {
+            out.Sample({{"state", kStates[i]}}, static_cast<double>(snapshot.inventory.counts[i]));
+        }
+        out.Family("lumochron_inventory_card", "gauge",
+                   "1 for each card of the inventory, listed or found, with its state.");
+        for (const InventoryFigure& card : snapshot.inventory.cards) {
+            out.Sample({{"ip", card.address}, {"state", card.state}}, 1);
+        }
+    }
     return std::move(out).Text();
 }
 
@@ -286,9 +305,14 @@ void ServiceMetrics::Loaded(bool succeeded) {
     }
 }
 
+void ServiceMetrics::Inventory(InventoryFigures figures) {
+    m_inventory = std::move(figures);
+    m_inventory.lastSearch = Now();
+}
+
 MetricsSnapshot ServiceMetrics::Snapshot() const {
     static constexpr const char* kModes[] = {"serial", "network", "usb-disk"};
-    MetricsSnapshot snapshot{m_service, m_pass, {}};
+    MetricsSnapshot snapshot{m_service, m_pass, {}, m_inventory};
     snapshot.cards.reserve(m_store.Count());
     // A card listed twice would give its series twice, which makes node_exporter
     // refuse the file: the first stands for both.

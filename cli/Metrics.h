@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -59,10 +60,25 @@ struct ServiceFigures {
     double lastReloadSuccess = 0;
 };
 
+// One card of the service's inventory: its address ("10.78.0.1") and state word
+// (InventoryStateWord).
+struct InventoryFigure {
+    std::string address;
+    std::string state;
+};
+
+struct InventoryFigures {
+    bool on = false;  // the service searches for cards
+    double lastSearch = 0;
+    std::array<std::size_t, 5> counts{};  // by state, in InventoryState's order
+    std::vector<InventoryFigure> cards;
+};
+
 struct MetricsSnapshot {
     ServiceFigures service;
     PassFigures pass;
     std::vector<CardFigures> cards;  // in card list order
+    InventoryFigures inventory = {};
 };
 
 // The Prometheus text exposition format of the snapshot: each metric with its HELP
@@ -100,6 +116,8 @@ public:
     void Recorrected(Trigger trigger);
     // The settings file was read (at the start, or again on request).
     void Loaded(bool succeeded);
+    // The inventory after a search, which ended now.
+    void Inventory(InventoryFigures figures);
 
     MetricsSnapshot Snapshot() const;
     // Writes the file; a line for the journal when it fails for the first time, and
@@ -133,6 +151,7 @@ private:
     const CardStore& m_store;
     const Clock& m_clock;
     ServiceFigures m_service;
+    InventoryFigures m_inventory;
     PassFigures m_pass;
     // By "address:port", not by the store's identities: a reload numbers the cards
     // of the new list afresh.

@@ -15,12 +15,15 @@
 #include "base/ServiceHost.h"
 #include "base/WakeSources.h"
 #include "cli/CliContext.h"
+#include "cli/InventoryWatch.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
 #include "cli/RunState.h"
 #include "cli/Verbs.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
+#include "discovery/Inventory.h"
+#include "discovery/SeenMacs.h"
 #include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -451,6 +454,40 @@ int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* 
             running.Start(LoadStartupSettings(context.settingsPath))) {
         return fail(*warning);
     }
+    const std::optional<std::chrono::seconds> inventoryInterval =
+        InventoryInterval(options.inventorySeconds, context.settingsPath);
+    if (!inventoryInterval) {
+        return fail(LoadResString(kMsgInventoryIntervalShort));
+    }
+    Inventory inventory;
+    std::optional<InventoryWatch> inventoryWatch;
+    if (inventoryInterval->count() > 0) {
+        inventoryWatch.emplace(SearchOfSettings(context.settingsPath), *inventoryInterval,
+                               [&wake] { wake.Post(); });
+    }
+    // A search ended: its changes go to the journal, the inventory to the metrics.
+    const auto takeInventory = [&] {
+        std::optional<SearchOutcome> outcome = inventoryWatch->Take();
+        if (!outcome) {
+            return;
+        }
+        MarkFoundCards(outcome->cards, store);
+        for (const InventoryChange& change : inventory.Take(outcome->cards, store)) {
+            log.Line(change.line, change.warning ? LogPriority::Warning : LogPriority::Notice);
+        }
+        InventoryFigures figures{true, 0, {}, {}};
+        const auto counts = inventory.Counts();
+        std::copy(counts.begin(), counts.end(), figures.counts.begin());
+        for (const InventoryEntry& entry : inventory.Entries()) {
+            figures.cards.push_back({entry.address, InventoryStateWord(entry.state)});
+        }
+        metrics.Inventory(std::move(figures));
+        if (!options.metricsFile.empty()) {
+            if (const std::optional<std::string> line = metrics.Write()) {
+                log.Line(*line, LogPriority::Warning);
+            }
+        }
+    };
     if (session != nullptr) {
         session->Running();
     }
@@ -469,6 +506,9 @@ int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* 
         if (woken.posted) {
             pass.HandleResults();
             running.ReloadWhenIdle();
+            if (inventoryWatch) {
+                takeInventory();
+            }
         }
         if (woken.watched) {
             running.CheckClock();

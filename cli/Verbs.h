@@ -54,6 +54,8 @@ struct CorrectOptions {
     bool verbose = false;
     bool json = false;        // correct ip: one JSON object with each card's result
     std::string metricsFile;  // run's Prometheus text file; empty for none
+    // run's searches for cards, in seconds (0 off); none: Set.ini's
+    std::optional<int> inventorySeconds;
     std::string serviceName;  // run: the service the service manager started; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);

@@ -375,3 +375,13 @@ constexpr int kMsgClash = 1118;              // "clash: two cards answer from th
 constexpr TextFormat<std::string_view> kFmtReplaced{1119};
 // "two cards answer from one address: %s"
 constexpr TextFormat<std::string_view> kFmtClashes{1120};
+
+// The service's inventory.
+constexpr TextFormat<std::string_view> kFmtInventoryFound{1130};
+constexpr TextFormat<std::string_view> kFmtInventoryMissing{1131};
+constexpr TextFormat<std::string_view> kFmtInventoryUnlisted{1132};
+constexpr TextFormat<std::string_view> kFmtInventoryClash{1133};
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtInventoryReplaced{
+    1134};
+constexpr TextFormat<std::string_view> kFmtInventoryGone{1135};
+constexpr int kMsgInventoryIntervalShort = 1136;

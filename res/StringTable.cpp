@@ -302,6 +302,15 @@ constexpr Entry kStrings[] = {
     {1118, "clash: two cards answer from this address", "冲突：两个控制卡以此地址应答"},
     {1119, "replaced: the card answered with %s before", "已更换：此前以 %s 应答"},
     {1120, "two cards answer from one address: %s", "两个控制卡以同一地址应答：%s"},
+    {1130, "inventory: %s is found", "清单：已找到 %s"},
+    {1131, "inventory: %s is listed and not found", "清单：%s 在列表中但未找到"},
+    {1132, "inventory: %s is found and not listed", "清单：找到未列入列表的 %s"},
+    {1133, "inventory: two cards answer from %s", "清单：两个控制卡以 %s 应答"},
+    {1134, "inventory: %s was replaced: it answered with %s before, now with %s",
+     "清单：%s 已更换：此前以 %s 应答，现在以 %s 应答"},
+    {1135, "inventory: %s, not listed, is no longer found", "清单：未列入列表的 %s 已不再找到"},
+    {1136, "the inventory search interval must be 0 (off) or at least 10 seconds",
+     "清单查找间隔必须为 0（关闭）或至少 10 秒"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cardlist/TempDir.h"
@@ -116,6 +117,60 @@ TEST_F(RangeFindTest, TwoCardsAtOneAddressAreAClash) {
     EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "Note");
     EXPECT_NE(lines[1].find("clash: two cards answer from this address"), std::string::npos);
     EXPECT_EQ(lines[3].find("clash"), std::string::npos) << lines[3];
+}
+
+// run's inventory: a search at its start and one an interval later, between which a
+// listed card goes, a missing one comes, an unlisted one behind the router goes and
+// another comes. Each change is one journal line; the metrics hold the inventory.
+TEST_F(RangeFindTest, RunKeepsAnInventoryOfTheCards) {
+    ASSERT_TRUE(StartCards({"--card", "10.78.0.1", "--card", "10.78.0.3,twin=yes", "--card",
+                            "10.78.4.5,broadcast=no"}));
+    WriteBytes(settings,
+               "[INIT]\nnSel=1\nTimer=10\nCorrectMode=2\nnCount=3\n"
+               "[Screen1]\nIpAddress=10.78.0.1\nName=Platform 3 east\n"
+               "[Screen2]\nIpAddress=10.78.0.2\n[Screen3]\nIpAddress=10.78.0.3\n"
+               "[Find]\nRanges=10.78.4.0/29\nInventoryInterval=10\n");
+    const std::string metrics = dir.File("lumochron.prom");
+    CommandResult result;
+    std::thread service([&] {
+        result = RunCommand(
+            {"timeout", "--preserve-status", "-s", "TERM", "16", CliProgram(), "--local-ip",
+             "10.77.0.1", "--lang", "en", "--config", settings, "run", "--metrics-file", metrics},
+            std::chrono::seconds(40));
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    sim.Stop();
+    const bool restarted = StartCards({"--card", "10.78.0.2", "--card", "10.78.0.3,twin=yes",
+                                       "--card", "10.78.4.6,broadcast=no"});
+    service.join();
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(result.out)) {
+        if (const std::size_t at = line.find("inventory: "); at != std::string::npos) {
+            said.push_back(line.substr(at));
+        }
+    }
+    EXPECT_EQ(said,
+              (std::vector<std::string>{
+                  "inventory: 10.78.0.2 is listed and not found",
+                  "inventory: two cards answer from 10.78.0.3",
+                  "inventory: 10.78.4.5 is found and not listed",
+                  "inventory: 10.78.0.1 (Platform 3 east) is listed and not found",
+                  "inventory: 10.78.0.2 is found", "inventory: 10.78.4.6 is found and not listed",
+                  "inventory: 10.78.4.5, not listed, is no longer found"}))
+        << result.out;
+    const std::string text = ReadBytes(metrics);
+    for (const char* sample :
+         {"lumochron_inventory_cards{state=\"found\"} 1\n",
+          "lumochron_inventory_cards{state=\"missing\"} 1\n",
+          "lumochron_inventory_cards{state=\"unlisted\"} 1\n",
+          "lumochron_inventory_cards{state=\"clash\"} 1\n",
+          "lumochron_inventory_cards{state=\"replaced\"} 0\n",
+          "lumochron_inventory_card{ip=\"10.78.0.1\",state=\"missing\"} 1\n",
+          "lumochron_inventory_card{ip=\"10.78.4.6\",state=\"unlisted\"} 1\n"}) {
+        EXPECT_NE(text.find(sample), std::string::npos) << sample << text;
+    }
 }
 
 TEST_F(RangeFindTest, RangesBeyondTheLimitAreRefusedBeforeAnythingIsSent) {

@@ -216,6 +216,12 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtRangeProgress),
         Declared(kFmtReplaced),
         Declared(kFmtClashes),
+        Declared(kFmtInventoryFound),
+        Declared(kFmtInventoryMissing),
+        Declared(kFmtInventoryUnlisted),
+        Declared(kFmtInventoryClash),
+        Declared(kFmtInventoryReplaced),
+        Declared(kFmtInventoryGone),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
