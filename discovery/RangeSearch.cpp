@@ -13,7 +13,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 // Sends are paced in slices of this length: each slice sends what the rate allows
 // for it, so the queries leave in short, even bursts.
@@ -110,18 +110,18 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
     std::unordered_map<std::uint32_t, AnswerAt> answerOf;
     // The addresses asked once and not yet again, oldest first: as many as the rate
     // sends in retryAfter, whatever the size of the ranges.
-    std::deque<std::pair<std::uint32_t, Clock::time_point>> waiting;
+    std::deque<std::pair<std::uint32_t, Steady::time_point>> waiting;
     const double perSecond = std::clamp(plan.rate, 1, kMaxSearchRate);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point lastSend = start;
-    Clock::time_point nextProgress = start;
+    const Steady::time_point start = Steady::now();
+    Steady::time_point lastSend = start;
+    Steady::time_point nextProgress = start;
     bool walking = true;
 
     const auto send = [&](std::uint32_t address) {
         sockets.SendTo(socket, query.data(), static_cast<std::size_t>(queryLength),
                        NetworkOrder(address), kCardUdpPort, 0);
         ++outcome.queries;
-        lastSend = Clock::now();
+        lastSend = Steady::now();
     };
     const auto receive = [&] {
         FrameBuffer frame{};
@@ -165,7 +165,7 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
     };
 
     for (;;) {
-        const Clock::time_point now = Clock::now();
+        const Steady::time_point now = Steady::now();
         // The queries the rate allows by now, less those sent.
         const auto due = static_cast<std::uint64_t>(
             std::chrono::duration<double>(now - start).count() * perSecond + 1);
@@ -182,7 +182,7 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
             if (walking && walk.Next(address)) {
                 send(address);
                 ++outcome.asked;
-                waiting.emplace_back(address, Clock::now());
+                waiting.emplace_back(address, Steady::now());
                 continue;
             }
             walking = false;
@@ -199,8 +199,8 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
             plan.progress(outcome.asked, total, outcome.answers.size());
             nextProgress = now + std::chrono::milliseconds(200);
         }
-        const Clock::time_point sliceEnd = now + kSlice;
-        while (Clock::now() < sliceEnd) {
+        const Steady::time_point sliceEnd = now + kSlice;
+        while (Steady::now() < sliceEnd) {
             receive();
         }
     }
