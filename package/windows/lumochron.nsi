@@ -18,6 +18,7 @@ SetCompressor /SOLID lzma
 !define SERVICE Lumochron
 !define PRODUCT_KEY "Software\${PRODUCT}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -153,6 +154,12 @@ Section "un.$(SectionProgramsName)" SectionUninstallPrograms
     RMDir "$SMPROGRAMS\${PRODUCT}"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     DeleteRegKey SHCTX "${PRODUCT_KEY}"
+    ; The desktop program's start at log-on (this user's Run value, named after the
+    ; program), when it starts this install's program.
+    ReadRegStr $0 HKCU "${RUN_KEY}" "lumochron"
+    ${If} $0 == "$INSTDIR\lumochron.exe"
+        DeleteRegValue HKCU "${RUN_KEY}" "lumochron"
+    ${EndIf}
 
     ; What the programs keep besides the settings: the state of a run, its lock, the
     ; pace of the passes and the cards' history; this user's, and the service's in
