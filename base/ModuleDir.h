@@ -55,8 +55,12 @@ std::string SystemRuntimeStateDir();
 // on Windows RuntimeStateDir().
 std::string UserRuntimeStateDir();
 
+// The first of the state directories systemd gives a service ($STATE_DIRECTORY, an
+// absolute path, the directories separated by colons); nothing outside such a service.
+std::optional<std::string> ServiceStateDir();
+
 // The folder of what the programs keep for this user across runs (the pace of the IP
-// passes): the first of systemd's $STATE_DIRECTORY, else $XDG_STATE_HOME/lumochron,
+// passes): ServiceStateDir(), else $XDG_STATE_HOME/lumochron,
 // else ~/.local/state/lumochron; on Windows Lumochron in the user's local application
 // data folder. Nothing when none can be found.
 std::optional<std::string> UserStateDir();

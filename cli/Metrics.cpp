@@ -5,14 +5,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "base/FileIo.h"
+#include "base/ModuleDir.h"
 #include "cardlist/CardName.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
@@ -232,7 +231,11 @@ FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
 
 ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,
                                std::string version)
-    : m_path(std::move(path)), m_store(store), m_clock(clock) {
+    : m_path(std::move(path)),
+      m_store(store),
+      m_clock(clock),
+      m_writeNews(kFmtMetricsNotWritten),
+      m_historyNews(kFmtHistoryNotWritten) {
     m_service.version = std::move(version);
     m_service.start = Now();
 }
@@ -351,18 +354,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
 }
 
 std::optional<std::string> ServiceMetrics::Write() {
-    if (const FileOutcome written = WriteMetricsFile(m_path, MetricsText(Snapshot())); !written) {
-        if (m_failing) {
-            return std::nullopt;
-        }
-        m_failing = true;
-        return FormatText(kFmtMetricsNotWritten, written.Message());
-    }
-    if (!m_failing) {
-        return std::nullopt;
-    }
-    m_failing = false;
-    return FormatText(kFmtStateWrittenAgain, m_path);
+    return m_writeNews.After(WriteMetricsFile(m_path, MetricsText(Snapshot())), m_path);
 }
 
 std::optional<std::string> ServiceMetrics::KeepHistory(std::string path) {
@@ -431,28 +423,16 @@ std::optional<std::string> ServiceMetrics::SaveHistory() {
                          {"outcomes", outcomes}});
     }
     const std::string text = nlohmann::json{{"cards", std::move(cards)}}.dump() + "\n";
-    const FileOutcome written = ReplaceFile(
-        m_historyPath, [&text]() -> std::optional<std::string> { return text; }, 0600);
-    if (!written) {
-        if (m_historyFailing) {
-            return std::nullopt;
-        }
-        m_historyFailing = true;
-        return FormatText(kFmtHistoryNotWritten, written.Message());
-    }
-    if (!m_historyFailing) {
-        return std::nullopt;
-    }
-    m_historyFailing = false;
-    return FormatText(kFmtStateWrittenAgain, m_historyPath);
+    return m_historyNews.After(
+        ReplaceFile(
+            m_historyPath, [&text]() -> std::optional<std::string> { return text; }, 0600),
+        m_historyPath);
 }
 
 std::optional<std::string> CardHistoryPath() {
-    // systemd gives the unit's state directories separated by colons.
-    const char* directories = std::getenv("STATE_DIRECTORY");
-    if (directories == nullptr || *directories == '\0') {
+    const std::optional<std::string> directory = ServiceStateDir();
+    if (!directory) {
         return std::nullopt;
     }
-    const std::string first(directories, std::strcspn(directories, ":"));
-    return first + "/cards.json";
+    return PathIn(*directory, "cards.json");
 }

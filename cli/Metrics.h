@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
+#include "cli/WriteNews.h"
 #include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
 #include "link/LinkFailure.h"
@@ -156,9 +157,9 @@ private:
     // By "address:port", not by the store's identities: a reload numbers the cards
     // of the new list afresh.
     std::unordered_map<std::string, Card> m_cards;
-    bool m_failing = false;
+    WriteNews m_writeNews;
     std::string m_historyPath;  // empty when no history is kept
-    bool m_historyFailing = false;
+    WriteNews m_historyNews;
 };
 
 // Where the system unit keeps the cards' history: cards.json in the state directory

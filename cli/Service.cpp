@@ -87,6 +87,7 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_log(log),
       m_clock(clock),
       m_statePath(std::move(statePath)),
+      m_stateNews(kFmtStateNotWritten),
       m_processStart(ProcessStartTicks(CurrentProcessId()).value_or(0)),
       m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
@@ -350,20 +351,15 @@ void Service::WriteState() {
     const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
-    if (const FileOutcome written =
-            ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; });
-        !written) {
-        if (!m_stateFailing) {
-            m_stateFailing = true;
-            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()), LogPriority::Warning);
-        }
-        return;
+    const std::optional<std::string> news = m_stateNews.After(
+        ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; }),
+        m_statePath);
+    if (news) {
+        m_log.Line(*news, m_stateNews.Failing() ? LogPriority::Warning : LogPriority::Notice);
     }
-    if (m_stateFailing) {
-        m_stateFailing = false;
-        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
+    if (!m_stateNews.Failing()) {
+        m_stateWritten = true;
     }
-    m_stateWritten = true;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/RunState.h"
+#include "cli/WriteNews.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"
 #include "correction/CorrectionScheduler.h"
@@ -128,6 +129,7 @@ private:
     JournalLog& m_log;
     const Clock& m_clock;
     const std::string m_statePath;
+    WriteNews m_stateNews;               // of the state file
     const std::uint64_t m_processStart;  // of this process, for the state file
     CorrectionScheduler m_scheduler;
     ClockChangeWatch m_clockWatch;
@@ -138,7 +140,6 @@ private:
     bool m_refused = false;  // the interval of the last start was too short
     bool m_synchronised = true;
     bool m_reloadWanted = false;
-    bool m_stateFailing = false;
     bool m_stateWritten = false;
     // The last correction, for the state file.
     std::optional<Clock::TimePoint> m_lastBroadcast;

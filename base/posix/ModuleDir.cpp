@@ -96,9 +96,8 @@ std::optional<std::string> UserStateDir() {
         }
         return std::string(value);
     };
-    if (const auto state = absolute("STATE_DIRECTORY")) {
-        // systemd gives a unit's state directories separated by colons.
-        return state->substr(0, state->find(':'));
+    if (const auto state = ServiceStateDir()) {
+        return state;
     }
     if (const auto xdg = absolute("XDG_STATE_HOME")) {
         return *xdg + "/lumochron";
