@@ -326,6 +326,11 @@ void Service::StartIpPass() {
     WriteState();
 }
 
+void Service::SetInventory(RunState::Inventory inventory) {
+    m_inventory = std::move(inventory);
+    WriteState();
+}
+
 void Service::WriteState() {
     std::optional<RunState::Pass> pass;
     if (m_passStart) {
@@ -347,7 +352,8 @@ void Service::WriteState() {
                          .lastBroadcast = m_lastBroadcast
                                               ? std::optional(UnixSeconds(*m_lastBroadcast))
                                               : std::nullopt,
-                         .lastPass = pass};
+                         .lastPass = pass,
+                         .inventory = m_inventory};
     const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
@@ -478,6 +484,12 @@ int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* 
             figures.cards.push_back({entry.address, InventoryStateWord(entry.state)});
         }
         metrics.Inventory(std::move(figures));
+        RunState::Inventory kept{UnixSeconds(Clock::System().Now()), {}};
+        for (const InventoryEntry& entry : inventory.Entries()) {
+            kept.cards.push_back(
+                {entry.address, entry.name, InventoryStateWord(entry.state), entry.mac});
+        }
+        running.SetInventory(std::move(kept));
         if (!options.metricsFile.empty()) {
             if (const std::optional<std::string> line = metrics.Write()) {
                 log.Line(*line, LogPriority::Warning);

@@ -76,6 +76,9 @@ public:
     // stalled loop fires once, and the next one counts from now.
     void OnWake(SteadyTime now);
 
+    // The inventory after a search, for the state file.
+    void SetInventory(RunState::Inventory inventory);
+
     // Readable when the wall clock has been set; then call CheckClock.
     int ClockFd() const { return m_clockWatch.Fd(); }
     void CheckClock();
@@ -149,4 +152,5 @@ private:
     const StatusLists* m_lists = nullptr;
     std::vector<CardOutcome> m_outcomes;  // of the last pass, once it has ended
     ServiceMetrics* const m_metrics;
+    std::optional<RunState::Inventory> m_inventory;
 };

@@ -385,3 +385,5 @@ constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtI
     1134};
 constexpr TextFormat<std::string_view> kFmtInventoryGone{1135};
 constexpr int kMsgInventoryIntervalShort = 1136;
+// "inventory of %s: %d found, %d listed and not found, %d not listed, %d clashing, %d replaced"
+constexpr TextFormat<std::string_view, int, int, int, int, int> kFmtInventoryStatus{1137};

@@ -311,6 +311,9 @@ constexpr Entry kStrings[] = {
     {1135, "inventory: %s, not listed, is no longer found", "清单：未列入列表的 %s 已不再找到"},
     {1136, "the inventory search interval must be 0 (off) or at least 10 seconds",
      "清单查找间隔必须为 0（关闭）或至少 10 秒"},
+    {1137,
+     "inventory of %s: %d found, %d listed and not found, %d not listed, %d clashing, %d replaced",
+     "%s 的清单：已找到 %d，在列表中未找到 %d，未列入列表 %d，冲突 %d，已更换 %d"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -131,6 +133,10 @@ TEST_F(RangeFindTest, RunKeepsAnInventoryOfTheCards) {
                "[Screen2]\nIpAddress=10.78.0.2\n[Screen3]\nIpAddress=10.78.0.3\n"
                "[Find]\nRanges=10.78.4.0/29\nInventoryInterval=10\n");
     const std::string metrics = dir.File("lumochron.prom");
+    // A state file and lock of its own: other suites' runs share the file system.
+    const std::string runtime = dir.File("runtime");
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     CommandResult result;
     std::thread service([&] {
         result = RunCommand(
@@ -139,10 +145,27 @@ TEST_F(RangeFindTest, RunKeepsAnInventoryOfTheCards) {
             std::chrono::seconds(40));
     });
     std::this_thread::sleep_for(std::chrono::seconds(6));
+    // status --json shows the inventory of the first search.
+    const CommandResult status = Cli({"status", "--json"});
+    EXPECT_NE(status.out.find(
+                  "{\"address\":\"10.78.0.1\",\"mac\":null,\"name\":\"Platform 3 east\","
+                  "\"state\":\"found\"},{\"address\":\"10.78.0.2\",\"mac\":null,\"name\":null,"
+                  "\"state\":\"missing\"},{\"address\":\"10.78.0.3\",\"mac\":null,\"name\":null,"
+                  "\"state\":\"clash\"},{\"address\":\"10.78.4.5\",\"mac\":null,\"name\":null,"
+                  "\"state\":\"unlisted\"}]"),
+              std::string::npos)
+        << status.out << status.err;
+    const CommandResult plain = Cli({"status"});
+    EXPECT_NE(
+        plain.out.find("1 found, 1 listed and not found, 1 not listed, 1 clashing, 0 replaced\n"
+                       "  10.78.0.2: missing\n  10.78.0.3: clash\n  10.78.4.5: unlisted\n"),
+        std::string::npos)
+        << plain.out;
     sim.Stop();
     const bool restarted = StartCards({"--card", "10.78.0.2", "--card", "10.78.0.3,twin=yes",
                                        "--card", "10.78.4.6,broadcast=no"});
     service.join();
+    unsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(restarted);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> said;

@@ -222,6 +222,7 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtInventoryClash),
         Declared(kFmtInventoryReplaced),
         Declared(kFmtInventoryGone),
+        Declared(kFmtInventoryStatus),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
