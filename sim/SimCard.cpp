@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/Ipv4Text.h"
+
 namespace {
 
 constexpr std::uint64_t kMaxRange = 65536;
@@ -41,14 +43,6 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<std::uint32_t> ParseAddress(std::string_view text) {
-    in_addr address{};
-    if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) {
-        return std::nullopt;
-    }
-    return address.s_addr;
 }
 
 // The first three parts of the address with .1.
@@ -116,7 +110,7 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
         }
         card.arpDelayMs = static_cast<int>(*number);
     } else if (key == "mask" || key == "gateway" || key == "replyto" || key == "replyfrom") {
-        const auto address = ParseAddress(value);
+        const auto address = ParseIpv4(std::string(value));
         if (!address) {
             return bad();
         }
@@ -172,7 +166,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
         return std::nullopt;
     }
     const std::vector<std::string_view> items = Split(texts.back(), ',');
-    const auto first = ParseAddress(range ? std::string_view(texts[0]) : items[0]);
+    const auto first = ParseIpv4(range ? texts[0] : std::string(items[0]));
     if (!first) {
         error = "bad card address \"" + std::string(range ? texts[0] : items[0]) + "\"";
         return std::nullopt;
@@ -213,7 +207,7 @@ bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error) {
     seen.reserve(cards.size());
     for (const SimCard& card : cards) {
         if (!seen.insert((std::uint64_t{card.ip} << 16) | card.port).second) {
-            error = "two cards at " + AddressText(card.ip) + " port " + std::to_string(card.port);
+            error = "two cards at " + Ipv4Text(card.ip) + " port " + std::to_string(card.port);
             return false;
         }
     }
@@ -236,12 +230,4 @@ HardwareAddress CardHardwareAddress(std::uint32_t ip) {
                            static_cast<std::uint8_t>(kCardHardwarePrefix)};
     std::memcpy(mac.data() + 2, &ip, sizeof ip);
     return mac;
-}
-
-std::string AddressText(std::uint32_t address) {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value{};
-    value.s_addr = address;
-    inet_ntop(AF_INET, &value, text, sizeof text);
-    return text;
 }

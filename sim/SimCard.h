@@ -78,6 +78,3 @@ bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error);
 // False with a message when two cards share a card address: on one serial line
 // they would answer together.
 bool CheckDistinctCardAddresses(const std::vector<SimCard>& cards, std::string& error);
-
-// "10.78.0.1" from an address in network byte order.
-std::string AddressText(std::uint32_t address);

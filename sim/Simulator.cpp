@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Ipv4Text.h"
 #include "base/posix/SendSource.h"
 #include "sim/ArrivalTime.h"
 #include "sim/CardBehaviour.h"
@@ -366,7 +367,7 @@ void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16
     if (card.port != oldPort) {
         std::string error;
         if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {
-            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", AddressText(card.ip).c_str(),
+            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", Ipv4Text(card.ip).c_str(),
                          error.c_str());
         }
         auto& old = m_ports[oldPort].cards;
