@@ -268,6 +268,14 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
         ->check(CLI::Range(1, kMaxSearchRate));
     find->add_flag("--no-broadcast", findOptions->noBroadcast,
                    "search the ranges only, without the broadcast");
+    find->add_option("--serial", findOptions->serialDevice,
+                     "search the serial line (an RS-485 bus) instead of the network: each\n"
+                     "card address of --addresses, at 57600 and at 9600 baud, by the\n"
+                     "handshake, then the query where a card answers")
+        ->type_name("DEVICE|COMn");
+    find->add_option("--addresses", findOptions->serialAddresses,
+                     "the card addresses find --serial asks, FIRST-LAST (default 1-16)")
+        ->type_name("FIRST-LAST");
     find->callback([&context, findOptions] { context.exitCode = RunFind(context, *findOptions); });
 
     CLI::App* handshake = app.add_subcommand(

@@ -67,6 +67,9 @@ void MarkFound(CliContext& context, std::vector<FoundCard>& cards) {
 }  // namespace
 
 int RunFind(CliContext& context, const FindOptions& options) {
+    if (!options.serialDevice.empty()) {
+        return RunSerialFind(context, options);
+    }
     std::vector<std::string> rangeTexts = SettingsSearchRanges(context.settingsPath);
     rangeTexts.insert(rangeTexts.end(), options.ranges.begin(), options.ranges.end());
     std::string problem;

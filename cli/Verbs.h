@@ -18,10 +18,14 @@ struct FindOptions {
     std::vector<std::string> ranges;  // --range, beside those of Set.ini
     bool noBroadcast = false;
     int rate = 0;  // queries a second; 0 the default
-    // Standard error is a terminal: a long search shows its progress there.
-    bool progress = false;
+    // find --serial DEVICE: the card addresses of the bus, instead of the network
+    std::string serialDevice;
+    std::string serialAddresses = "1-16";
 };
 int RunFind(CliContext& context, const FindOptions& options);
+// find --serial: each card address of an RS-485 bus at both rates, one line per card
+// that answers.
+int RunSerialFind(CliContext& context, const FindOptions& options);
 
 // handshake IP
 int RunHandshake(CliContext& context, const std::string& ip);

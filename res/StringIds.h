@@ -387,3 +387,8 @@ constexpr TextFormat<std::string_view> kFmtInventoryGone{1135};
 constexpr int kMsgInventoryIntervalShort = 1136;
 // "inventory of %s: %d found, %d listed and not found, %d not listed, %d clashing, %d replaced"
 constexpr TextFormat<std::string_view, int, int, int, int, int> kFmtInventoryStatus{1137};
+// find --serial.
+// "\"%s\" are no card addresses (FIRST-LAST, 1 to 65535)"
+constexpr TextFormat<std::string_view> kFmtNotCardAddresses{1138};
+// "asked %d of %d card addresses, %d cards answered"
+constexpr TextFormat<int, int, int> kFmtSerialProgress{1139};

@@ -314,6 +314,10 @@ constexpr Entry kStrings[] = {
     {1137,
      "inventory of %s: %d found, %d listed and not found, %d not listed, %d clashing, %d replaced",
      "%s 的清单：已找到 %d，在列表中未找到 %d，未列入列表 %d，冲突 %d，已更换 %d"},
+    {1138, "\"%s\" are no card addresses (FIRST-LAST, 1 to 65535)",
+     "“%s”不是控制卡地址（FIRST-LAST，1 到 65535）"},
+    {1139, "asked %d of %d card addresses, %d cards answered",
+     "已查询 %d/%d 个控制卡地址，%d 个控制卡应答"},
 };
 
 std::atomic<int> g_language{-1};  // -1: not chosen yet, follow the environment

@@ -223,6 +223,8 @@ TEST(StringTable, EveryFormatHoldsTheConversionsOfItsValues) {
         Declared(kFmtInventoryReplaced),
         Declared(kFmtInventoryGone),
         Declared(kFmtInventoryStatus),
+        Declared(kFmtNotCardAddresses),
+        Declared(kFmtSerialProgress),
     };
     for (int id = 0; id < 10000; ++id) {
         for (Language language : {Language::English, Language::Chinese}) {
