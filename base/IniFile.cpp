@@ -157,6 +157,10 @@ std::string IniFile::GetString(std::string_view section, std::string_view key,
     return std::string(value.substr(0, bufferSize - 1));
 }
 
+bool IniFile::HasKey(std::string_view section, std::string_view key) const {
+    return Value(section, key).has_value();
+}
+
 std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
                              std::int32_t defaultValue) const {
     std::optional<std::string_view> value = Value(section, key);

@@ -39,6 +39,9 @@ public:
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::size_t bufferSize) const;
 
+    // True when the section holds the key.
+    bool HasKey(std::string_view section, std::string_view key) const;
+
     // The value's leading decimal number (after blanks and an optional sign), taken
     // modulo 2^32; 0 when it has no digits; the default when the key is missing or
     // its value is empty.

@@ -20,7 +20,8 @@ std::string PathIn(const std::string& directory, const std::string& name);
 std::string ConfigHome();
 
 // True for a program installed for every user: its directory is /usr or lies under it,
-// or is /bin or /sbin; on Windows it lies under a Program Files folder.
+// or is /bin or /sbin; on Windows it lies under a Program Files folder, or under the
+// user's own (%LOCALAPPDATA%\Programs), where an installer for one user puts it.
 bool IsInstalledProgramDir(const std::string& programDir);
 
 // Where Set.ini lives for a program in programDir: beside it when it runs from its
@@ -29,6 +30,13 @@ bool IsInstalledProgramDir(const std::string& programDir);
 // installed program never keeps its settings beside itself, so a file root left
 // there cannot stand in for every user's own.
 std::string SettingsPathFor(const std::string& programDir, const std::string& configHome);
+
+// The settings file of the machine's service: /etc/lumochron/Set.ini; on Windows
+// Lumochron\Set.ini in the machine's application data folder (%ProgramData%).
+std::string SystemSettingsPath();
+
+// path as an absolute path, from the current directory when it is relative.
+std::string AbsolutePath(const std::string& path);
 
 // SettingsPathFor the running executable and the user's ConfigHome (by default
 // ~/.config/lumochron/Set.ini).
@@ -47,8 +55,12 @@ std::string SystemRuntimeStateDir();
 // on Windows RuntimeStateDir().
 std::string UserRuntimeStateDir();
 
+// The first of the state directories systemd gives a service ($STATE_DIRECTORY, an
+// absolute path, the directories separated by colons); nothing outside such a service.
+std::optional<std::string> ServiceStateDir();
+
 // The folder of what the programs keep for this user across runs (the pace of the IP
-// passes): the first of systemd's $STATE_DIRECTORY, else $XDG_STATE_HOME/lumochron,
+// passes): ServiceStateDir(), else $XDG_STATE_HOME/lumochron,
 // else ~/.local/state/lumochron; on Windows Lumochron in the user's local application
 // data folder. Nothing when none can be found.
 std::optional<std::string> UserStateDir();

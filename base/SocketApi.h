@@ -5,6 +5,10 @@
 #include <span>
 #include <vector>
 
+// The discard service's port: a datagram to it asks the system which of its addresses
+// and routes reach a host, and costs the host nothing when it arrives.
+constexpr std::uint16_t kDiscardPort = 9;
+
 // The operating system's IPv4 datagram sockets, as a seam: CPortUDP and everything
 // above it talk to the network only through this, so a test can stand in for the
 // network and for a card. Addresses are IPv4 in network byte order, ports in host

@@ -6,8 +6,9 @@
 // What a long-running loop waits for besides its own time-out: a stop or a reload
 // asked of the program, a post from one of its threads, and a descriptor of the
 // caller's (the clock-set watch's). A stop is SIGINT or SIGTERM and a reload SIGHUP;
-// on Windows a stop is Ctrl+C, Ctrl+Break, the console closing, a log-off or a
-// shutdown, and nothing asks for a reload.
+// on Windows a stop is Ctrl+C, Ctrl+Break, the console closing or a shutdown, or the
+// service manager's stop, and a reload the service manager's parameter change
+// (RunAsService). A log-off stops nothing: only what outlives it hears of it.
 class WakeSources {
 public:
     struct Woken {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/IniFile.h"
+#include "base/Utf8Text.h"
 #include "cardlist/StartupSettings.h"
 #include "link/IpAddress.h"
 #include "res/StringIds.h"
@@ -13,19 +14,46 @@
 namespace {
 
 constexpr std::size_t kIpBufferSize = 16;
+// Room for a name of kMaxCardNameLength characters of four bytes each, and more: a
+// longer name a person wrote into the file is read whole and shown as it is.
+constexpr std::size_t kNameBufferSize = 1024;
 
 std::string CardSection(std::size_t number) {
     return "Screen" + std::to_string(number);
 }
 
+// The value that reads back as the name: reading takes one pair of quotes around a
+// value off, so a name that has them gets another pair.
+std::string NameValue(const std::string& name) {
+    const bool quoted = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+                        name.back() == name.front();
+    return quoted ? '"' + name + '"' : name;
+}
+
 // Writes a record into its card section, in the order CardType, CommunicationMode,
-// NetPort, IpAddress.
+// NetPort, IpAddress, then its name: where it has none, an empty Name only over the
+// name a section held before (the section may have been another card's).
 bool WriteCard(IniFile& file, std::size_t index, const ScreenInfo& record) {
     std::string section = CardSection(index + 1);
     return file.WriteInt(section, "CardType", record.CardType) &&
            file.WriteInt(section, "CommunicationMode", record.CommunicationMode) &&
            file.WriteInt(section, "NetPort", record.NetPort) &&
-           file.WriteString(section, "IpAddress", record.Ip());
+           file.WriteString(section, "IpAddress", record.Ip()) &&
+           ((record.Name.empty() && !file.HasKey(section, "Name")) ||
+            file.WriteString(section, "Name", NameValue(record.Name)));
+}
+
+// Names are UTF-8; written into a file that holds other text (a Windows editor's
+// ANSI), they would be two encodings in one file. Why a change that names cards cannot
+// be made in this file; nothing when it can.
+std::optional<std::string> NamesRefused(const IniFile& file, const std::vector<ScreenInfo>& cards,
+                                        const std::string& path) {
+    const bool named = std::any_of(cards.begin(), cards.end(),
+                                   [](const ScreenInfo& card) { return !card.Name.empty(); });
+    if (named && !IsUtf8(file.Text())) {
+        return FormatText(kFmtNameNeedsUtf8File, path);
+    }
+    return std::nullopt;
 }
 
 bool WriteCount(IniFile& file, std::size_t count) {
@@ -54,6 +82,7 @@ ListedCards CardsOf(const IniFile& file) {
         record.CardType = file.GetInt(section, "CardType", 1);
         record.NetPort = file.GetInt(section, "NetPort", 5005);
         record.CommunicationMode = file.GetInt(section, "CommunicationMode", 1);
+        record.Name = file.GetString(section, "Name", "", kNameBufferSize);
         listed.cards.push_back(record);
     }
     return listed;
@@ -113,6 +142,9 @@ FileOutcome CardStore::AppendCards(const std::vector<ScreenInfo>& records) {
         return {};
     }
     return Update([&](IniFile& file, std::vector<ScreenInfo>& cards) -> std::optional<std::string> {
+        if (auto refused = NamesRefused(file, records, m_path)) {
+            return refused;
+        }
         const std::size_t first = cards.size();
         cards.insert(cards.end(), records.begin(), records.end());
         bool written = WriteCount(file, cards.size());
@@ -155,6 +187,11 @@ FileOutcome CardStore::SaveCard(std::size_t index) {
         const std::optional<std::size_t> at = Find(cards, before, index);
         if (!at) {
             return NoLongerListed(before);
+        }
+        if (edited.Name != cards[*at].Name) {
+            if (auto refused = NamesRefused(file, {edited}, m_path)) {
+                return refused;
+            }
         }
         cards[*at] = edited;
         // The record keeps its identity as the card it has become.
@@ -237,7 +274,9 @@ void CardStore::TakeCards(const std::vector<ScreenInfo>& cards) {
         const Record& old = *same.back();
         same.pop_back();
         // What is held in memory only stays with the record.
-        records.push_back({old.id, Content(old.info) == Content(card) ? old.info : card, card});
+        ScreenInfo shown = Content(old.info) == Content(card) ? old.info : card;
+        shown.Name = card.Name;  // the file's, which another program may have changed
+        records.push_back({old.id, shown, card});
     }
     SetRecords(std::move(records));
 }

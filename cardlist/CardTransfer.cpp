@@ -10,6 +10,7 @@
 
 #include "base/AsciiLower.h"
 #include "cardlist/CardEntry.h"
+#include "cardlist/CardName.h"
 #include "link/CardModel.h"
 #include "link/IpAddress.h"
 #include "res/StringIds.h"
@@ -37,6 +38,7 @@ struct CardFields {
     std::string ip;
     std::string model;
     std::string port;
+    std::string name;
 };
 
 // Checks cards in file order against the store and the cards accepted before them,
@@ -70,6 +72,11 @@ public:
             refuse(entry.Refusal());
             return;
         }
+        const CardName name = CheckCardName(fields.name);
+        if (!name.Accepted()) {
+            refuse(*name.refusal);
+            return;
+        }
         const std::string& ip = entry.ip;
         if (!m_addresses.insert(*IpAddressBytes(ip)).second) {
             result.duplicates.push_back({fields.line, ip + ": " + LoadResString(kMsgIpInUse)});
@@ -80,6 +87,7 @@ public:
         record.CommunicationMode = 1;
         record.NetPort = entry.port;
         record.SetIp(ip);
+        record.Name = name.text;
         result.cards.push_back(record);
     }
 
@@ -131,8 +139,9 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
 }
 
 void ReadCsv(std::string_view text, CardChecker& checker, CardImport& result) {
-    enum Column { kIp, kModel, kPort };
-    std::map<std::string, Column> known = {{"ip", kIp}, {"model", kModel}, {"port", kPort}};
+    enum Column { kIp, kModel, kPort, kName };
+    std::map<std::string, Column> known = {
+        {"ip", kIp}, {"model", kModel}, {"port", kPort}, {"name", kName}};
     std::vector<Column> columns;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
@@ -171,11 +180,12 @@ void ReadCsv(std::string_view text, CardChecker& checker, CardImport& result) {
                                     : LoadResString(kMsgUnclosedQuote)});
             continue;
         }
-        CardFields card{lineNumber, {}, {}, std::to_string(kDefaultPort)};
+        CardFields card{lineNumber, {}, {}, std::to_string(kDefaultPort), {}};
         for (std::size_t i = 0; i < columns.size(); ++i) {
             std::string& target = columns[i] == kIp      ? card.ip
                                   : columns[i] == kModel ? card.model
-                                                         : card.port;
+                                  : columns[i] == kPort  ? card.port
+                                                         : card.name;
             target = (*fields)[i];
         }
         checker.Check(card, result);
@@ -280,12 +290,13 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
             result.refused.push_back({line, LoadResString(kMsgExpectedCardObject)});
             continue;
         }
-        CardFields fields{line, {}, {}, std::to_string(kDefaultPort)};
+        CardFields fields{line, {}, {}, std::to_string(kDefaultPort), {}};
         std::string problem;
         for (const auto& [key, value] : card.items()) {
             std::string* target = key == "ip"      ? &fields.ip
                                   : key == "model" ? &fields.model
                                   : key == "port"  ? &fields.port
+                                  : key == "name"  ? &fields.name
                                                    : nullptr;
             const std::optional<std::string> valueText = FieldText(value);
             if (target == nullptr) {
@@ -307,19 +318,43 @@ void ReadJson(std::string_view text, CardChecker& checker, CardImport& result) {
     }
 }
 
+// A CSV field that reads back as the text: quoted, with its quotes doubled, where it
+// holds a comma or a quote.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"") == std::string::npos) {
+        return text;
+    }
+    std::string field = "\"";
+    for (const char c : text) {
+        field += c;
+        if (c == '"') {
+            field += '"';
+        }
+    }
+    return field + '"';
+}
+
 }  // namespace
 
 std::string ExportCards(const std::vector<ScreenInfo>& cards, CardFileFormat format) {
-    std::string text = format == CardFileFormat::Csv ? "ip,model,port\n" : "[";
+    const bool named = std::any_of(cards.begin(), cards.end(),
+                                   [](const ScreenInfo& card) { return !card.Name.empty(); });
+    std::string text = format == CardFileFormat::Json ? "["
+                       : named                        ? "ip,model,port,name\n"
+                                                      : "ip,model,port\n";
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const ScreenInfo& record = cards[i];
+        const std::string name = ShownCardName(record.Name);
         if (format == CardFileFormat::Csv) {
             text += record.Ip() + "," + ModelName(record.CardType) + "," +
-                    std::to_string(record.NetPort) + "\n";
+                    std::to_string(record.NetPort) + (named ? "," + CsvField(name) : "") + "\n";
             continue;
         }
-        const Json card = {
+        Json card = {
             {"ip", record.Ip()}, {"model", ModelName(record.CardType)}, {"port", record.NetPort}};
+        if (!name.empty()) {
+            card["name"] = name;
+        }
         text += (i == 0 ? "\n  " : ",\n  ") + card.dump();
     }
     if (format == CardFileFormat::Json) {

@@ -11,8 +11,9 @@
 // The most a card file to import may hold: 8 MiB, some 200,000 cards of CSV.
 constexpr std::size_t kCardFileLimit = std::size_t{8} << 20;
 
-// The two forms of a card file: CSV with the header "ip,model,port", and a JSON array
-// with one object {"ip", "model", "port"} per card.
+// The two forms of a card file: CSV with the header "ip,model,port" (and ",name" where
+// a card has a name), and a JSON array with one object {"ip", "model", "port"} per
+// card, and "name" for a card that has one.
 enum class CardFileFormat { Csv, Json };
 
 // The cards in that form, one card per line, in their order. A card of no known family
@@ -41,7 +42,7 @@ struct CardImport {
 // CSV otherwise. Each card is checked as the communication settings check it
 // (CheckCardEntry): a port that is missing or zero (564), not a number or above
 // 65535, an address longer than 15 characters or failing the check (486); an unknown
-// model or a malformed line is refused too. A card is a duplicate when its address is
-// the same address as a card's of the store or of an earlier line (SameIpAddress). A
-// missing model is LM2100, a missing port column 5005.
+// model, a name CheckCardName refuses or a malformed line is refused too. A card is a duplicate
+// when its address is the same address as a card's of the store or of an earlier line
+// (SameIpAddress). A missing model is LM2100, a missing port column 5005.
 CardImport ReadCardFile(std::string_view text, const CardStore& store);

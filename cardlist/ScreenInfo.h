@@ -14,6 +14,9 @@ struct ScreenInfo {
     std::int32_t BaudIndex = 0;  // 0 9600, 1 57600 (memory only)
     std::int32_t NetPort = 0;
     std::array<char, 16> IpAddress{};  // dotted text, zero-ended, at most 15 characters
+    // What people call the card (the section's key Name, CardName.h); empty for none.
+    // It says nothing of which card the record is.
+    std::string Name;
 
     std::string Ip() const { return std::string(IpAddress.data()); }
     // Stores at most the first 15 characters of the text.

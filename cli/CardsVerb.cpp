@@ -13,6 +13,7 @@
 #include "base/AsciiLower.h"
 #include "base/FileIo.h"
 #include "cardlist/CardEntry.h"
+#include "cardlist/CardName.h"
 #include "cardlist/CardSelector.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/CardTransfer.h"
@@ -35,12 +36,21 @@ int WriteFailed(CliContext& context, const FileOutcome& outcome) {
     return kExitFailure;
 }
 
-// Stores an accepted entry into the record as the communication settings do; else
-// reports why it was refused.
-int TakeEntry(CliContext& context, const CardEntry& entry, int family, ScreenInfo& record) {
+// Stores an accepted entry, and the name when one was given, into the record as the
+// communication settings do; else reports why it was refused.
+int TakeEntry(CliContext& context, const CardEntry& entry, int family,
+              const std::optional<std::string>& typedName, ScreenInfo& record) {
     if (!entry.Accepted()) {
         context.err << entry.Refusal() << "\n";
         return kExitFailure;
+    }
+    if (typedName) {
+        const CardName name = CheckCardName(*typedName);
+        if (!name.Accepted()) {
+            context.err << "lumochron-cli: --name: " << *name.refusal << "\n";
+            return kExitFailure;
+        }
+        record.Name = name.text;
     }
     record.CardType = family;
     record.CommunicationMode = 1;
@@ -53,10 +63,20 @@ int ListCards(CliContext& context, const CardStore& store) {
     std::vector<std::vector<std::string>> rows = {
         {LoadResString(kTitleIndex), LoadResString(kTitleType), LoadResString(kTitleIpAddress),
          LoadResString(kTitlePort)}};
+    // The column of names where a card has one.
+    bool named = false;
     for (std::size_t i = 0; i < store.Count(); ++i) {
         const ScreenInfo& record = store.At(i);
         rows.push_back({std::to_string(i), ModelName(record.CardType), record.Ip(),
-                        std::to_string(record.NetPort)});
+                        std::to_string(record.NetPort), ShownCardName(record.Name)});
+        named = named || !record.Name.empty();
+    }
+    if (named) {
+        rows.front().push_back(LoadResString(kTitleName));
+    } else {
+        for (auto& row : rows) {
+            row.resize(4);
+        }
     }
     PrintTable(context.out, rows);
     return kExitOk;
@@ -74,7 +94,8 @@ int AddCard(CliContext& context, const CardOptions& options) {
     ScreenInfo record;
     const CardEntry entry =
         CheckNewCardEntry(store, options.ip, options.port.value_or(std::to_string(kDefaultPort)));
-    const int result = TakeEntry(context, entry, options.family.value_or(kDefaultFamily), record);
+    const int result =
+        TakeEntry(context, entry, options.family.value_or(kDefaultFamily), options.name, record);
     if (result != kExitOk) {
         return result;
     }
@@ -134,7 +155,7 @@ int ModifyCard(CliContext& context, const CardOptions& options) {
         ModelFamily(std::to_string(record.CardType)).value_or(kDefaultFamily));
     const CardEntry entry = CheckCardEntry(options.newIp.value_or(record.Ip()),
                                            options.port.value_or(std::to_string(record.NetPort)));
-    const int result = TakeEntry(context, entry, family, record);
+    const int result = TakeEntry(context, entry, family, options.name, record);
     if (result != kExitOk) {
         return result;
     }

@@ -14,6 +14,7 @@ constexpr int kExitNoDevice = 6;        // no such serial device
 constexpr int kExitDeviceInUse = 7;     // another program has the serial device open
 constexpr int kExitNoPermission = 8;    // the serial device may not be opened
 constexpr int kExitAlreadyRunning = 9;  // run: another run of this user is running
+constexpr int kExitClash = 10;          // find: two cards answer from one address
 
 class CardStore;
 struct LoadFailure;
@@ -28,6 +29,8 @@ struct CliContext {
     // The settings file was named (--config, LUMOCHRON_CONFIG) rather than found at
     // its default place: then it must be there, unless the verb creates it.
     bool settingsNamed = false;
+    // err is a terminal a person watches.
+    bool errIsTerminal = false;
 };
 
 // How the card list of the settings file loaded.

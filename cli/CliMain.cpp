@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
     UseUtf8Console();
-    return RunCommandLine(ProgramArguments(argc, argv), std::cout, std::cerr);
+    return RunCommandLine(ProgramArguments(argc, argv), std::cout, std::cerr,
+                          StandardErrorIsTerminal());
 }

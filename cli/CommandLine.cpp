@@ -11,8 +11,10 @@
 
 #include "base/Ipv4Text.h"
 #include "base/ModuleDir.h"
+#include "base/ProgramConsole.h"
 #include "cli/CliContext.h"
 #include "cli/Verbs.h"
+#include "discovery/RangeSearch.h"
 #include "link/CardModel.h"
 #include "link/LocalIp.h"
 #include "link/PortCom.h"
@@ -131,6 +133,28 @@ void AddVerbSections(CLI::App& app) {
                      "  1                           it is not, or its state file cannot be read\n"
                      "                              or is damaged\n") +
              kUsageExit},
+        {{"service", "install"},
+         "  %ProgramData%\\Lumochron\\Set.ini\n"
+         "                              the service's settings file, unless --config\n"
+         "                              names one\n",
+         kLanguageVariables,
+         std::string("  0                           the service is installed\n"
+                     "  1                           it could not be (no administrator, a\n"
+                     "                              service of that name; on Linux always)\n") +
+             kUsageExit},
+        {{"service", "remove"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the service is removed\n"
+                     "  1                           it could not be (no such service, no\n"
+                     "                              administrator)\n") +
+             kUsageExit},
+        {{"service", "reload"},
+         "",
+         kLanguageVariables,
+         std::string("  0                           the service was asked\n"
+                     "  1                           it could not be (not running)\n") +
+             kUsageExit},
     };
     for (const VerbSections& verb : sections) {
         CLI::App* command = &app;
@@ -177,7 +201,7 @@ std::string TypeCodeProblem(std::string& text) {
 }
 
 // A DEVICE|COMn argument becomes the device path: COM1..COM1024 as the serial port
-// numbers them (COM1 is /dev/ttyS0), any other text stays as it is.
+// numbers them (CPortCom::DeviceForNumber), any other text stays as it is.
 constexpr int kMaxComNumber = 1024;
 
 std::string SerialDeviceProblem(std::string& text) {
@@ -230,6 +254,28 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
     find->add_flag("--add", findOptions->add,
                    "put every found card whose address is not on the card list on it\n"
                    "(model of its family, port 5005) and print what was added");
+    find->add_option("--range", findOptions->ranges,
+                     "also send the query to each address of the range, A.B.C.D/N or\n"
+                     "FIRST-LAST (repeatable; with those of Set.ini's [Find] Ranges,\n"
+                     "at most 65536 addresses; the PC's own network and broadcast\n"
+                     "addresses are left out); a silent address is asked once more")
+        ->type_name("RANGE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    find->add_option("--rate", findOptions->rate,
+                     "queries a second of the range search (default 1000)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxSearchRate));
+    find->add_flag("--no-broadcast", findOptions->noBroadcast,
+                   "search the ranges only, without the broadcast");
+    find->add_option("--serial", findOptions->serialDevice,
+                     "search the serial line (an RS-485 bus) instead of the network: each\n"
+                     "card address of --addresses, at 57600 and at 9600 baud, by the\n"
+                     "handshake, then the query where a card answers")
+        ->type_name("DEVICE|COMn");
+    find->add_option("--addresses", findOptions->serialAddresses,
+                     "the card addresses find --serial asks, FIRST-LAST (default 1-16)")
+        ->type_name("FIRST-LAST");
     find->callback([&context, findOptions] { context.exitCode = RunFind(context, *findOptions); });
 
     CLI::App* handshake = app.add_subcommand(
@@ -244,7 +290,8 @@ void AddLinkVerbs(CLI::App& app, CliContext& context) {
         handshake
             ->add_option("--serial", serial->device,
                          "the serial line instead: a device path or COM1..COM1024\n"
-                         "(COM1 is /dev/ttyS0)")
+                         "(COM1 is " +
+                             CPortCom::DeviceForNumber(1) + ")")
             ->type_name("DEVICE|COMn")
             ->transform(kSerialDevice)
             ->excludes(ipOption);
@@ -297,6 +344,24 @@ void AddNoAlign(CLI::App& verb, CorrectOptions& options) {
                   "send at once instead of around the moment the PC's clock turns a second");
 }
 
+// The options of run that a service's run is given too.
+void AddRunOptions(CLI::App& verb, CorrectOptions& options) {
+    AddNoAlign(verb, options);
+    verb.add_flag("--require-sync", options.requireSync,
+                  "skip a correction while the PC clock is not synchronised");
+    verb.add_option("--metrics-file", options.metricsFile,
+                    "after each pass, broadcast, reload and clock event, write the figures of\n"
+                    "the run and of each card to PATH in Prometheus's text format, for\n"
+                    "node_exporter's textfile collector or the Windows exporter's (a name\n"
+                    "ending in .prom)")
+        ->type_name("PATH");
+    verb.add_option("--inventory-interval", options.inventorySeconds,
+                    "search for cards (the broadcast and Set.ini's [Find] Ranges) every\n"
+                    "SECONDS, at least 10, and keep an inventory against the card list\n"
+                    "(default: Set.ini's [Find] InventoryInterval; 0 or none: off)")
+        ->type_name("SECONDS");
+}
+
 void AddSerialCorrect(CLI::App& correct, CliContext& context) {
     CLI::App* serial = correct.add_subcommand(
         "serial",
@@ -304,8 +369,9 @@ void AddSerialCorrect(CLI::App& correct, CliContext& context) {
         "(exit 5: some cards failed; 6, 7, 8: the device is missing, in use, or not allowed)");
     auto options = std::make_shared<SerialCorrectOptions>();
     serial
-        ->add_option("DEVICE", options->device,
-                     "a device path or COM1..COM1024 (COM1 is /dev/ttyS0)")
+        ->add_option(
+            "DEVICE", options->device,
+            "a device path or COM1..COM1024 (COM1 is " + CPortCom::DeviceForNumber(1) + ")")
         ->type_name("DEVICE|COMn")
         ->required()
         ->transform(kSerialDevice);
@@ -366,15 +432,61 @@ void AddCorrectVerbs(CLI::App& app, CliContext& context) {
         "SIGINT or SIGTERM; SIGHUP reads the settings file again; one line per\n"
         "event on standard output, also for each card whose result differs from\n"
         "its last (exit 1: interval under 10 seconds)");
-    AddNoAlign(*run, *runOptions);
-    run->add_flag("--require-sync", runOptions->requireSync,
-                  "skip a correction while the PC clock is not synchronised");
-    run->add_option("--metrics-file", runOptions->metricsFile,
-                    "after each pass, broadcast, reload and clock event, write the figures of\n"
-                    "the run and of each card to PATH in Prometheus's text format, for\n"
-                    "node_exporter's textfile collector (a name ending in .prom)")
-        ->type_name("PATH");
+    AddRunOptions(*run, *runOptions);
+    run->add_option("--service", runOptions->serviceName,
+                    "run as the service NAME, which the service manager started (Windows;\n"
+                    "service install gives it): its stop ends run, its parameter change\n"
+                    "reads the settings file again, the lines go to the event log")
+        ->type_name("NAME");
     run->callback([&context, runOptions] { context.exitCode = RunService(context, *runOptions); });
+}
+
+// service install|remove|reload
+void AddServiceVerb(CLI::App& app, CliContext& context) {
+    CLI::App* service =
+        app.add_subcommand("service",
+                           "run as a Windows service: install, remove, reload (on Linux the\n"
+                           "package's systemd units are the service)");
+    service->require_subcommand(0, 1);
+    service->callback([&context, service] {
+        if (service->get_subcommands().empty()) {
+            context.exitCode = UsageError(context, "service takes install, remove or reload");
+        }
+    });
+    const auto addName = [](CLI::App& verb, ServiceOptions& options) {
+        verb.add_option("--name", options.name, "the service's name (default Lumochron)")
+            ->type_name("NAME");
+    };
+    auto installOptions = std::make_shared<ServiceOptions>();
+    CLI::App* install = service->add_subcommand(
+        "install",
+        "install run as a service that starts with the system, as the machine's\n"
+        "account, with the settings file --config names (default:\n"
+        "%ProgramData%\\Lumochron\\Set.ini, created when missing), its lines in the\n"
+        "event log, and started again after a failure (as administrator)");
+    addName(*install, *installOptions);
+    AddRunOptions(*install, installOptions->run);
+    install->callback([&context, installOptions] {
+        context.exitCode = RunServiceInstall(context, *installOptions);
+    });
+
+    auto removeOptions = std::make_shared<ServiceOptions>();
+    CLI::App* remove = service->add_subcommand(
+        "remove", "stop the service when it runs and remove it (as administrator)");
+    addName(*remove, *removeOptions);
+    remove->callback([&context, removeOptions] {
+        context.exitCode = RunServiceRemove(context, *removeOptions);
+    });
+
+    auto reloadOptions = std::make_shared<ServiceOptions>();
+    CLI::App* reload = service->add_subcommand(
+        "reload",
+        "have the running service read its settings file again, as SIGHUP does\n"
+        "on Linux (the service manager's parameter change)");
+    addName(*reload, *reloadOptions);
+    reload->callback([&context, reloadOptions] {
+        context.exitCode = RunServiceReload(context, *reloadOptions);
+    });
 }
 
 // cards list|add|remove|modify|export|import
@@ -405,6 +517,14 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
         action->add_option("--port", options->port, "the card's UDP port, 1 to 65535")
             ->type_name("N");
     };
+    const auto addName = [&options](CLI::App* action, const char* more) {
+        action
+            ->add_option("--name", options->name,
+                         std::string("what people call the card, any text of at most\n"
+                                     "64 characters (\"Platform 3 east\")") +
+                             more)
+            ->type_name("TEXT");
+    };
 
     cards->add_subcommand("list", "show the card list (exit 1: Set.ini failed to load)")
         ->callback([&context] { context.exitCode = RunCards(context, CardsAction::List, {}); });
@@ -414,6 +534,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     add->add_option("IP", options->ip, "the card's address")->required();
     addModel(add);
     addPort(add);
+    addName(add, "");
     add->callback(
         [&context, options] { context.exitCode = RunCards(context, CardsAction::Add, *options); });
 
@@ -444,13 +565,15 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
     modify->add_option("--ip", options->newIp, "the card's new address")->type_name("A");
     addModel(modify);
     addPort(modify);
+    addName(modify, "; \"\" takes the name away");
     modify->callback([&context, options] {
         context.exitCode = RunCards(context, CardsAction::Modify, *options);
     });
 
     CLI::App* exportCards = cards->add_subcommand(
         "export",
-        "write the card list as CSV (ip,model,port) or JSON, to FILE or\n"
+        "write the card list as CSV (ip,model,port, and name where a card has one) or JSON, to "
+        "FILE or\n"
         "standard output (exit 1: Set.ini failed to load; nothing is written)");
     exportCards->add_option("FILE", options->file, "the file, replaced as a whole (default: -)");
     CLI::Option* json =
@@ -462,7 +585,7 @@ void AddCardsVerb(CLI::App& app, CliContext& context) {
 
     CLI::App* importCards = cards->add_subcommand(
         "import",
-        "add the cards of a CSV file with the header ip,model,port, or of the\n"
+        "add the cards of a CSV file with the header ip,model,port[,name], or of the\n"
         "JSON export writes, each checked as add checks it; cards already\n"
         "listed are skipped (exit 1: a card refused, nothing imported)");
     importCards->add_option("FILE", options->file, "the file; - for standard input")->required();
@@ -507,14 +630,16 @@ int UsageError(CliContext& context, const std::string& message) {
     return kExitUsage;
 }
 
-int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     CliContext context{DefaultSettingsPath(), out, err};
+    context.errIsTerminal = errIsTerminal;
     // The desktop program's variable names the file for both programs; --config wins.
     if (const char* named = std::getenv("LUMOCHRON_CONFIG"); named != nullptr && *named != '\0') {
         context.settingsPath = named;
         context.settingsNamed = true;
     }
-    SetLanguage(LanguageFromEnvironment());
+    SetLanguage(SystemLanguage());
 
     CLI::App app("Keeps the clocks of LED display control cards on the LAN in step with this PC.",
                  "lumochron-cli");
@@ -542,13 +667,15 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
                context.settingsNamed = true;
            },
            "the settings file (default: LUMOCHRON_CONFIG, else as below); it must\n"
-           "exist, except for cards add, cards import and find --add, which create it")
+           "exist, except for cards add, cards import, find --add and service\n"
+           "install, which create it")
         ->type_name("FILE");
 
     AddLinkVerbs(app, context);
     AddCorrectVerbs(app, context);
     AddCardsVerb(app, context);
     AddStatusVerb(app, context);
+    AddServiceVerb(app, context);
     AddVerbSections(app);
     app.footer(kFooter);  // the verbs' help leaves it out
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/OpenFileLimit.h"
+#include "cardlist/CardName.h"
 #include "cardlist/CardStore.h"
 #include "cli/CliContext.h"
 #include "cli/ReachLog.h"
@@ -28,19 +29,23 @@ public:
     PassCounts last;
 };
 
-// The line of one card's result; with verbose, a failure says why, so does a card set
-// at a second try, and any line how many datagrams the worker passed over.
-std::string CardLine(const StatusEntry& entry, const CorrectResult& result, bool verbose) {
+// The line of one card's result; with verbose, the card's name beside its address, and
+// a failure says why, so does a card set at a second try, and any line how many
+// datagrams the worker passed over.
+std::string CardLine(const StatusEntry& entry, const CorrectResult& result, bool verbose,
+                     const CardStore& store) {
     if (!verbose) {
         return FormatText(result.outcome == kOutcomeSucceeded ? kFmtCardSucceeded : kFmtCardFailed,
                           entry.ipAddress);
     }
+    const std::optional<std::size_t> index = store.IndexOf(entry.id);
+    const std::string card = CardWithName(entry.ipAddress, index ? store.At(*index).Name : "");
     const std::string line =
         result.outcome != kOutcomeSucceeded
-            ? FormatText(kFmtCardFailedWhy, entry.ipAddress, LinkFailureText(entry.failure))
+            ? FormatText(kFmtCardFailedWhy, card, LinkFailureText(entry.failure))
         : entry.secondTry != SecondTry::None
-            ? FormatText(kFmtCardSucceededLater, entry.ipAddress, SecondTryText(entry.secondTry))
-            : FormatText(kFmtCardSucceeded, entry.ipAddress);
+            ? FormatText(kFmtCardSucceededLater, card, SecondTryText(entry.secondTry))
+            : FormatText(kFmtCardSucceeded, card);
     return result.skipped == 0
                ? line
                : FormatText(kFmtFailureWhy, line,
@@ -100,7 +105,7 @@ int RunCorrectIp(CliContext& context, const CorrectOptions& options) {
         const bool succeeded = result->outcome == kOutcomeSucceeded;
         const StatusEntry& entry =
             succeeded ? pass.Status().Succeeded().back() : pass.Status().Failed().back();
-        context.out << CardLine(entry, *result, options.verbose) << std::endl;
+        context.out << CardLine(entry, *result, options.verbose, store) << std::endl;
     }
     const PassCounts& last = counts.last;
     if (options.json) {

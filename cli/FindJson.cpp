@@ -19,6 +19,17 @@ void PrintFindJson(std::ostream& out, const SearchOutcome& outcome,
                                        {"description", DescribeCardType(found.typeCode)},
                                        {"cardAddress", found.cardAddress},
                                        {"baud", found.baud}};
+        nlohmann::ordered_json foundBy = nlohmann::ordered_json::array();
+        if (found.byBroadcast) {
+            foundBy.push_back("broadcast");
+        }
+        if (found.byRange) {
+            foundBy.push_back("range");
+        }
+        card["foundBy"] = foundBy;
+        card["clash"] = found.clash;
+        card["replaced"] = found.replacedMac.empty() ? nlohmann::ordered_json(nullptr)
+                                                     : nlohmann::ordered_json(found.replacedMac);
         if (added != nullptr) {
             card["added"] = static_cast<bool>((*added)[i]);
         }

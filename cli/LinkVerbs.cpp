@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <map>
 #include <ostream>
 #include <vector>
 
@@ -6,11 +8,13 @@
 #include "cli/FindJson.h"
 #include "cli/TextTable.h"
 #include "cli/Verbs.h"
+#include "discovery/AddressRange.h"
 #include "discovery/CardSearch.h"
 #include "discovery/DiscoveryRow.h"
 #include "discovery/FoundCard.h"
 #include "discovery/HardParamForm.h"
 #include "discovery/LinkReason.h"
+#include "discovery/SeenMacs.h"
 #include "link/CardModel.h"
 #include "link/LedCard.h"
 #include "link/LocalIp.h"
@@ -52,10 +56,52 @@ int AddFound(CliContext& context, const SearchOutcome& outcome, std::vector<bool
     return loaded ? kExitOk : kExitFailure;
 }
 
+// Marks clashes and replaced cards against the card list; a list that does not load
+// is empty, and only clashes are marked.
+void MarkFound(CliContext& context, std::vector<FoundCard>& cards) {
+    CardStore store(context.settingsPath);
+    store.LoadCardList();
+    MarkFoundCards(cards, store);
+}
+
 }  // namespace
 
 int RunFind(CliContext& context, const FindOptions& options) {
-    const SearchOutcome outcome = SearchCards();
+    if (!options.serialDevice.empty()) {
+        return RunSerialFind(context, options);
+    }
+    std::vector<std::string> rangeTexts = SettingsSearchRanges(context.settingsPath);
+    rangeTexts.insert(rangeTexts.end(), options.ranges.begin(), options.ranges.end());
+    std::string problem;
+    const std::optional<std::vector<AddressRange>> ranges = ParseAddressRanges(rangeTexts, problem);
+    if (!ranges) {
+        return UsageError(context, problem);
+    }
+    if (options.noBroadcast && ranges->empty()) {
+        return UsageError(context, "--no-broadcast needs a --range");
+    }
+    RangeSearchPlan plan;
+    plan.ranges = *ranges;
+    plan.rate = options.rate > 0 ? options.rate : kDefaultSearchRate;
+    plan.skip = OwnNetworkAddresses();
+    // Progress for a person watching a terminal, on one line that each report rewrites.
+    const bool progress = context.errIsTerminal && !options.json;
+    if (progress) {
+        plan.progress = [&context](std::uint64_t asked, std::uint64_t total, std::size_t answered) {
+            context.err << "\r"
+                        << FormatText(kFmtRangeProgress, static_cast<int>(asked),
+                                      static_cast<int>(total), static_cast<int>(answered))
+                        << std::flush;
+        };
+    }
+    SearchOutcome outcome = SearchCardsAndRanges(!options.noBroadcast, plan);
+    if (progress) {
+        context.err << "\n";
+    }
+    if (outcome.status == SearchStatus::OpenFailed && !ranges->empty()) {
+        context.err << "lumochron-cli: " << LoadResString(kMsgRangeSocketFailed) << "\n";
+        return kExitFailure;
+    }
     if (outcome.status == SearchStatus::OpenFailed) {
         // Without an adapter to send from, the port is not what is wrong.
         context.err << "lumochron-cli: "
@@ -74,16 +120,45 @@ int RunFind(CliContext& context, const FindOptions& options) {
         }
         return kExitNoCard;
     }
+    MarkFound(context, outcome.cards);
     std::vector<bool> added;
-    const int exitCode = options.add ? AddFound(context, outcome, added) : kExitOk;
+    int exitCode = options.add ? AddFound(context, outcome, added) : kExitOk;
+    std::string clashes;
+    for (const FoundCard& card : outcome.cards) {
+        if (card.clash && clashes.find(card.IpText()) == std::string::npos) {
+            clashes += (clashes.empty() ? "" : ", ") + card.IpText();
+        }
+    }
     if (options.json) {
         PrintFindJson(context.out, outcome, options.add ? &added : nullptr);
     } else {
         const DiscoveryRow titles = DiscoveryColumnTitles();
         std::vector<std::vector<std::string>> table = {{titles.begin(), titles.end()}};
+        // Where ranges were searched, a column says how each card was found; where a
+        // card clashes or was replaced, a last one says so.
+        const bool noted = std::any_of(
+            outcome.cards.begin(), outcome.cards.end(),
+            [](const FoundCard& card) { return card.clash || !card.replacedMac.empty(); });
+        if (!ranges->empty()) {
+            table.front().push_back(LoadResString(kTitleFoundBy));
+        }
+        if (noted) {
+            table.front().push_back(LoadResString(kTitleNote));
+        }
         for (std::size_t i = 0; i < outcome.cards.size(); ++i) {
-            const DiscoveryRow row = MakeDiscoveryRow(static_cast<int>(i), outcome.cards[i]);
+            const FoundCard& card = outcome.cards[i];
+            const DiscoveryRow row = MakeDiscoveryRow(static_cast<int>(i), card);
             table.emplace_back(row.begin(), row.end());
+            if (!ranges->empty()) {
+                table.back().push_back(card.byBroadcast && card.byRange
+                                           ? LoadResString(kMsgFoundByBroadcast) + ", " +
+                                                 LoadResString(kMsgFoundByRange)
+                                       : card.byRange ? LoadResString(kMsgFoundByRange)
+                                                      : LoadResString(kMsgFoundByBroadcast));
+            }
+            if (noted) {
+                table.back().push_back(FoundCardNote(card));
+            }
         }
         PrintTable(context.out, table);
         for (std::size_t i = 0; i < added.size(); ++i) {
@@ -97,6 +172,12 @@ int RunFind(CliContext& context, const FindOptions& options) {
     }
     if (!note.empty()) {
         context.err << note << "\n";
+    }
+    if (!clashes.empty()) {
+        context.err << FormatText(kFmtClashes, clashes) << "\n";
+        if (exitCode == kExitOk) {
+            exitCode = kExitClash;
+        }
     }
     return exitCode;
 }

@@ -5,14 +5,14 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "base/FileIo.h"
+#include "base/ModuleDir.h"
+#include "cardlist/CardName.h"
 #include "link/CardModel.h"
 #include "res/StringIds.h"
 
@@ -164,7 +164,15 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
 
     out.Family("lumochron_card_info", "gauge", "A card of the card list, always 1.");
     for (const CardFigures& card : cards) {
-        out.Sample({{"address", card.address}, {"model", card.model}, {"link", card.link}}, 1);
+        if (card.name.empty()) {
+            out.Sample({{"address", card.address}, {"model", card.model}, {"link", card.link}}, 1);
+        } else {
+            out.Sample({{"address", card.address},
+                        {"model", card.model},
+                        {"link", card.link},
+                        {"name", card.name}},
+                       1);
+        }
     }
     out.Family("lumochron_card_last_success_timestamp_seconds", "gauge",
                "When the card last took the time, in Unix seconds; 0 for never.");
@@ -194,6 +202,25 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
                "from another address or port, or not a sound frame.");
     CardSamples(out, cards,
                 [](const CardFigures& card) { return static_cast<double>(card.skippedDatagrams); });
+    if (snapshot.inventory.on) {
+        static constexpr const char* kStates[] = {"found", "missing", "unlisted", "clash",
+                                                  "replaced"};
+        out.Family("lumochron_inventory_last_search_timestamp_seconds", "gauge",
+                   "When the service's last search for cards ended, in Unix seconds; 0 before "
+                   "the first.");
+        out.Sample(snapshot.inventory.lastSearch);
+        out.Family("lumochron_inventory_cards", "gauge",
+                   "Cards of the inventory by state: listed and found, listed and missing, "
+                   "found and not listed, clashing (two at one address), replaced.");
+        for (std::size_t i = 0; i < snapshot.inventory.counts.size(); ++i) {
+            out.Sample({{"state", kStates[i]}}, static_cast<double>(snapshot.inventory.counts[i]));
+        }
+        out.Family("lumochron_inventory_card", "gauge",
+                   "1 for each card of the inventory, listed or found, with its state.");
+        for (const InventoryFigure& card : snapshot.inventory.cards) {
+            out.Sample({{"ip", card.address}, {"state", card.state}}, 1);
+        }
+    }
     return std::move(out).Text();
 }
 
@@ -204,7 +231,11 @@ FileOutcome WriteMetricsFile(const std::string& path, const std::string& text) {
 
 ServiceMetrics::ServiceMetrics(std::string path, const CardStore& store, const Clock& clock,
                                std::string version)
-    : m_path(std::move(path)), m_store(store), m_clock(clock) {
+    : m_path(std::move(path)),
+      m_store(store),
+      m_clock(clock),
+      m_writeNews(kFmtMetricsNotWritten),
+      m_historyNews(kFmtHistoryNotWritten) {
     m_service.version = std::move(version);
     m_service.start = Now();
 }
@@ -277,9 +308,14 @@ void ServiceMetrics::Loaded(bool succeeded) {
     }
 }
 
+void ServiceMetrics::Inventory(InventoryFigures figures) {
+    m_inventory = std::move(figures);
+    m_inventory.lastSearch = Now();
+}
+
 MetricsSnapshot ServiceMetrics::Snapshot() const {
     static constexpr const char* kModes[] = {"serial", "network", "usb-disk"};
-    MetricsSnapshot snapshot{m_service, m_pass, {}};
+    MetricsSnapshot snapshot{m_service, m_pass, {}, m_inventory};
     snapshot.cards.reserve(m_store.Count());
     // A card listed twice would give its series twice, which makes node_exporter
     // refuse the file: the first stands for both.
@@ -298,6 +334,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
         card.link = info.CommunicationMode >= 0 && info.CommunicationMode <= 2
                         ? kModes[info.CommunicationMode]
                         : std::to_string(info.CommunicationMode);
+        card.name = ShownCardName(info.Name);
         if (const auto found = m_cards.find(card.address); found != m_cards.end()) {
             const Card& figures = found->second;
             card.lastSuccess = figures.lastSuccess;
@@ -317,18 +354,7 @@ MetricsSnapshot ServiceMetrics::Snapshot() const {
 }
 
 std::optional<std::string> ServiceMetrics::Write() {
-    if (const FileOutcome written = WriteMetricsFile(m_path, MetricsText(Snapshot())); !written) {
-        if (m_failing) {
-            return std::nullopt;
-        }
-        m_failing = true;
-        return FormatText(kFmtMetricsNotWritten, written.Message());
-    }
-    if (!m_failing) {
-        return std::nullopt;
-    }
-    m_failing = false;
-    return FormatText(kFmtStateWrittenAgain, m_path);
+    return m_writeNews.After(WriteMetricsFile(m_path, MetricsText(Snapshot())), m_path);
 }
 
 std::optional<std::string> ServiceMetrics::KeepHistory(std::string path) {
@@ -397,28 +423,16 @@ std::optional<std::string> ServiceMetrics::SaveHistory() {
                          {"outcomes", outcomes}});
     }
     const std::string text = nlohmann::json{{"cards", std::move(cards)}}.dump() + "\n";
-    const FileOutcome written = ReplaceFile(
-        m_historyPath, [&text]() -> std::optional<std::string> { return text; }, 0600);
-    if (!written) {
-        if (m_historyFailing) {
-            return std::nullopt;
-        }
-        m_historyFailing = true;
-        return FormatText(kFmtHistoryNotWritten, written.Message());
-    }
-    if (!m_historyFailing) {
-        return std::nullopt;
-    }
-    m_historyFailing = false;
-    return FormatText(kFmtStateWrittenAgain, m_historyPath);
+    return m_historyNews.After(
+        ReplaceFile(
+            m_historyPath, [&text]() -> std::optional<std::string> { return text; }, 0600),
+        m_historyPath);
 }
 
 std::optional<std::string> CardHistoryPath() {
-    // systemd gives the unit's state directories separated by colons.
-    const char* directories = std::getenv("STATE_DIRECTORY");
-    if (directories == nullptr || *directories == '\0') {
+    const std::optional<std::string> directory = ServiceStateDir();
+    if (!directory) {
         return std::nullopt;
     }
-    const std::string first(directories, std::strcspn(directories, ":"));
-    return first + "/cards.json";
+    return PathIn(*directory, "cards.json");
 }

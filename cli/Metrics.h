@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cardlist/CardStore.h"
+#include "cli/WriteNews.h"
 #include "correction/CorrectionEvents.h"
 #include "link/Clock.h"
 #include "link/LinkFailure.h"
@@ -19,9 +21,10 @@
 
 // One card of the card list, named by its address and port.
 struct CardFigures {
-    std::string address;  // "10.78.0.1:5005"
-    std::string model;    // "LM2100", the family code when it names no model
-    std::string link;     // how the PC reaches it: "serial", "network" or "usb-disk"
+    std::string address;    // "10.78.0.1:5005"
+    std::string model;      // "LM2100", the family code when it names no model
+    std::string link;       // how the PC reaches it: "serial", "network" or "usb-disk"
+    std::string name = {};  // what people call it, UTF-8; empty for none (no label)
     double lastSuccess = 0;
     double lastAttempt = 0;
     bool lastSucceeded = false;
@@ -58,10 +61,25 @@ struct ServiceFigures {
     double lastReloadSuccess = 0;
 };
 
+// One card of the service's inventory: its address ("10.78.0.1") and state word
+// (InventoryStateWord).
+struct InventoryFigure {
+    std::string address;
+    std::string state;
+};
+
+struct InventoryFigures {
+    bool on = false;  // the service searches for cards
+    double lastSearch = 0;
+    std::array<std::size_t, 5> counts{};  // by state, in InventoryState's order
+    std::vector<InventoryFigure> cards;
+};
+
 struct MetricsSnapshot {
     ServiceFigures service;
     PassFigures pass;
     std::vector<CardFigures> cards;  // in card list order
+    InventoryFigures inventory = {};
 };
 
 // The Prometheus text exposition format of the snapshot: each metric with its HELP
@@ -99,6 +117,8 @@ public:
     void Recorrected(Trigger trigger);
     // The settings file was read (at the start, or again on request).
     void Loaded(bool succeeded);
+    // The inventory after a search, which ended now.
+    void Inventory(InventoryFigures figures);
 
     MetricsSnapshot Snapshot() const;
     // Writes the file; a line for the journal when it fails for the first time, and
@@ -132,13 +152,14 @@ private:
     const CardStore& m_store;
     const Clock& m_clock;
     ServiceFigures m_service;
+    InventoryFigures m_inventory;
     PassFigures m_pass;
     // By "address:port", not by the store's identities: a reload numbers the cards
     // of the new list afresh.
     std::unordered_map<std::string, Card> m_cards;
-    bool m_failing = false;
+    WriteNews m_writeNews;
     std::string m_historyPath;  // empty when no history is kept
-    bool m_historyFailing = false;
+    WriteNews m_historyNews;
 };
 
 // Where the system unit keeps the cards' history: cards.json in the state directory

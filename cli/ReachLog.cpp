@@ -1,5 +1,6 @@
 #include "cli/ReachLog.h"
 
+#include "cardlist/CardName.h"
 #include "cli/TextTable.h"
 #include "link/LinkFailureText.h"
 #include "res/StringIds.h"
@@ -21,14 +22,16 @@ void ReachLog::OnResult(const CorrectResult& result) {
         return;
     }
     const std::string& address = list.back().ipAddress;
+    const std::optional<std::size_t> index = m_store.IndexOf(card);
+    const std::string shown = CardWithName(address, index ? m_store.At(*index).Name : "");
     const CardId key = m_keys.try_emplace(address, m_keys.size() + 1).first->second;
     m_reach.Record(key, list.back().failure, m_clock.LocalNow());
     const CardReach& reach = *m_reach.Find(key);
     if (!m_changed || !reach.Changed()) {
         return;
     }
-    m_changed(succeeded ? FormatText(kFmtReachSucceeded, address, ReachBits(&reach))
-                        : FormatText(kFmtReachFailed, address, LinkFailureText(list.back().failure),
+    m_changed(succeeded ? FormatText(kFmtReachSucceeded, shown, ReachBits(&reach))
+                        : FormatText(kFmtReachFailed, shown, LinkFailureText(list.back().failure),
                                      ReachBits(&reach)),
               succeeded);
 }

@@ -130,6 +130,16 @@ std::string RunStateFileText(const RunState& state) {
         }
         file["lastPass"] = last;
     }
+    if (const std::optional<RunState::Inventory>& inventory = state.inventory) {
+        nlohmann::json cards = nlohmann::json::array();
+        for (const RunState::InventoryCard& card : inventory->cards) {
+            cards.push_back({{"address", card.address},
+                             {"name", card.name},
+                             {"state", card.state},
+                             {"mac", card.mac}});
+        }
+        file["inventory"] = {{"searched", inventory->searched}, {"cards", cards}};
+    }
     return file.dump() + "\n";
 }
 
@@ -161,6 +171,15 @@ std::optional<RunState> ReadRunState(const std::string& text) {
                                .succeeded = pass.value("succeeded", std::int64_t{0}),
                                .failed = pass.value("failed", std::int64_t{0}),
                                .results = pass.value("results", std::vector<CardOutcome>{})};
+        }
+        if (file.contains("inventory")) {
+            const nlohmann::json& inventory = file["inventory"];
+            RunState::Inventory read{inventory.value("searched", 0.0), {}};
+            for (const nlohmann::json& card : inventory.value("cards", nlohmann::json::array())) {
+                read.cards.push_back({card.value("address", ""), card.value("name", ""),
+                                      card.value("state", ""), card.value("mac", "")});
+            }
+            state.inventory = std::move(read);
         }
         return state;
     } catch (const nlohmann::json::exception&) {

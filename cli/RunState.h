@@ -70,6 +70,23 @@ struct RunState {
     };
     std::optional<Pass> lastPass;
 
+    // The inventory after the last search for cards, when the service searches.
+    struct InventoryCard {
+        std::string address;  // "10.78.0.1"
+        std::string name;     // the card list's, empty for none
+        std::string state;    // InventoryStateWord
+        std::string mac;      // empty when not found or not resolved
+
+        bool operator==(const InventoryCard&) const = default;
+    };
+    struct Inventory {
+        double searched = 0;  // when the last search ended
+        std::vector<InventoryCard> cards;
+
+        bool operator==(const Inventory&) const = default;
+    };
+    std::optional<Inventory> inventory;
+
     bool operator==(const RunState&) const = default;
 };
 

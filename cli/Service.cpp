@@ -5,20 +5,25 @@
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
+#include <sstream>
 
 #include "base/FileIo.h"
 #include "base/JournalStream.h"
 #include "base/OpenFileLimit.h"
 #include "base/Process.h"
 #include "base/ProcessLock.h"
+#include "base/ServiceHost.h"
 #include "base/WakeSources.h"
 #include "cli/CliContext.h"
+#include "cli/InventoryWatch.h"
 #include "cli/Metrics.h"
 #include "cli/ReachLog.h"
 #include "cli/RunState.h"
 #include "cli/Verbs.h"
 #include "correction/IpPass.h"
 #include "correction/LanCorrections.h"
+#include "discovery/Inventory.h"
+#include "discovery/SeenMacs.h"
 #include "link/LinkFailureText.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -48,19 +53,31 @@ std::string JournalCorrectionText(CorrectionMode mode, bool started) {
 
 }  // namespace
 
+JournalLog::JournalLog(std::ostream& out, const Clock& clock, bool toJournal,
+                       ServiceSession* service)
+    : m_out(out),
+      m_clock(clock),
+      m_toJournal(toJournal),
+      m_service(service != nullptr && service->HasLog() ? service : nullptr) {}
+
 void JournalLog::Line(const std::string& text, LogPriority priority) {
     std::string line;
-    if (m_toJournal) {
-        line = "<" + std::to_string(static_cast<int>(priority)) + ">";
-    } else {
-        char stamp[32];
-        const std::tm now = m_clock.LocalNow();
-        line.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
-    }
     for (const char c : text) {
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
-    m_out << line << std::endl;
+    if (m_service != nullptr) {
+        m_service->Log(static_cast<int>(priority), line);
+        return;
+    }
+    std::string prefix;
+    if (m_toJournal) {
+        prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    } else {
+        char stamp[32];
+        const std::tm now = m_clock.LocalNow();
+        prefix.assign(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now));
+    }
+    m_out << prefix << line << std::endl;
 }
 
 Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, const Clock& clock,
@@ -70,6 +87,7 @@ Service::Service(CardStore& store, CorrectionSender& sender, JournalLog& log, co
       m_log(log),
       m_clock(clock),
       m_statePath(std::move(statePath)),
+      m_stateNews(kFmtStateNotWritten),
       m_processStart(ProcessStartTicks(CurrentProcessId()).value_or(0)),
       m_scheduler(*this, *this, *this, clock, sync),
       m_clockWatch(clock),
@@ -83,7 +101,7 @@ Service::~Service() {
     // Only while the file is still this run's: another may have taken the path since.
     const std::optional<std::string> text = ReadFileText(m_statePath);
     const std::optional<RunState> state = text ? ReadRunState(*text) : std::nullopt;
-    if (state && state->pid == getpid() && state->processStart == m_processStart) {
+    if (state && state->pid == CurrentProcessId() && state->processStart == m_processStart) {
         std::remove(m_statePath.c_str());
     }
 }
@@ -308,6 +326,11 @@ void Service::StartIpPass() {
     WriteState();
 }
 
+void Service::SetInventory(RunState::Inventory inventory) {
+    m_inventory = std::move(inventory);
+    WriteState();
+}
+
 void Service::WriteState() {
     std::optional<RunState::Pass> pass;
     if (m_passStart) {
@@ -329,27 +352,26 @@ void Service::WriteState() {
                          .lastBroadcast = m_lastBroadcast
                                               ? std::optional(UnixSeconds(*m_lastBroadcast))
                                               : std::nullopt,
-                         .lastPass = pass};
+                         .lastPass = pass,
+                         .inventory = m_inventory};
     const std::string text = RunStateFileText(state);
     // A write that failed (a full disk) is tried again at the next change; the log
     // says when it fails and when it works again, not at every change.
-    if (const FileOutcome written =
-            ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; });
-        !written) {
-        if (!m_stateFailing) {
-            m_stateFailing = true;
-            m_log.Line(FormatText(kFmtStateNotWritten, written.Message()), LogPriority::Warning);
-        }
-        return;
+    const std::optional<std::string> news = m_stateNews.After(
+        ReplaceFile(m_statePath, [&text]() -> std::optional<std::string> { return text; }),
+        m_statePath);
+    if (news) {
+        m_log.Line(*news, m_stateNews.Failing() ? LogPriority::Warning : LogPriority::Notice);
     }
-    if (m_stateFailing) {
-        m_stateFailing = false;
-        m_log.Line(FormatText(kFmtStateWrittenAgain, m_statePath), LogPriority::Notice);
+    if (!m_stateNews.Failing()) {
+        m_stateWritten = true;
     }
-    m_stateWritten = true;
 }
 
-int RunService(CliContext& context, const CorrectOptions& options) {
+namespace {
+
+// run's work, for a service of the service manager when there is a session.
+int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* session) {
     if (!SettingsFileThere(context)) {
         return kExitFailure;
     }
@@ -369,7 +391,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     RaiseOpenFileLimit();
 
     CardStore store(context.settingsPath);
-    JournalLog log(context.out, Clock::System(), IsJournalStream(kStandardOutput));
+    JournalLog log(context.out, Clock::System(), IsJournalStream(kStandardOutput), session);
     ServiceMetrics metrics(options.metricsFile, store, Clock::System(), LUMO_VERSION);
     const std::optional<LoadFailure> failure = store.LoadCardList();
     if (failure && failure->unreadable) {
@@ -377,7 +399,7 @@ int RunService(CliContext& context, const CorrectOptions& options) {
     }
     // One run of a user at a time, before anything is written: a second would take
     // the first's state file, metrics and history.
-    const std::string statePath = DefaultStatePath();
+    const std::string statePath = session != nullptr ? SystemStatePath() : DefaultStatePath();
     const std::string lockPath = RunLockPath(statePath);
     ProcessLock lock;
     const ProcessLock::Outcome locked = lock.Take(lockPath);
@@ -434,6 +456,52 @@ int RunService(CliContext& context, const CorrectOptions& options) {
             running.Start(LoadStartupSettings(context.settingsPath))) {
         return fail(*warning);
     }
+    const std::optional<std::chrono::seconds> inventoryInterval =
+        InventoryInterval(options.inventorySeconds, context.settingsPath);
+    if (!inventoryInterval) {
+        return fail(LoadResString(kMsgInventoryIntervalShort));
+    }
+    Inventory inventory;
+    std::optional<InventoryWatch> inventoryWatch;
+    if (inventoryInterval->count() > 0) {
+        inventoryWatch.emplace(
+            [&context](const std::atomic<bool>& stop) {
+                return SearchWithSettings(context.settingsPath, &stop);
+            },
+            *inventoryInterval, [&wake] { wake.Post(); });
+    }
+    // A search ended: its changes go to the journal, the inventory to the metrics.
+    const auto takeInventory = [&] {
+        std::optional<SearchOutcome> outcome = inventoryWatch->Take();
+        if (!outcome) {
+            return;
+        }
+        MarkFoundCards(outcome->cards, store);
+        for (const InventoryChange& change : inventory.Take(outcome->cards, store)) {
+            log.Line(change.line, change.warning ? LogPriority::Warning : LogPriority::Notice);
+        }
+        InventoryFigures figures{true, 0, {}, {}};
+        const auto counts = inventory.Counts();
+        std::copy(counts.begin(), counts.end(), figures.counts.begin());
+        for (const InventoryEntry& entry : inventory.Entries()) {
+            figures.cards.push_back({entry.address, InventoryStateWord(entry.state)});
+        }
+        metrics.Inventory(std::move(figures));
+        RunState::Inventory kept{UnixSeconds(Clock::System().Now()), {}};
+        for (const InventoryEntry& entry : inventory.Entries()) {
+            kept.cards.push_back(
+                {entry.address, entry.name, InventoryStateWord(entry.state), entry.mac});
+        }
+        running.SetInventory(std::move(kept));
+        if (!options.metricsFile.empty()) {
+            if (const std::optional<std::string> line = metrics.Write()) {
+                log.Line(*line, LogPriority::Warning);
+            }
+        }
+    };
+    if (session != nullptr) {
+        session->Running();
+    }
 
     for (;;) {
         running.OnWake(std::chrono::steady_clock::now());
@@ -449,6 +517,9 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         if (woken.posted) {
             pass.HandleResults();
             running.ReloadWhenIdle();
+            if (inventoryWatch) {
+                takeInventory();
+            }
         }
         if (woken.watched) {
             running.CheckClock();
@@ -463,4 +534,39 @@ int RunService(CliContext& context, const CorrectOptions& options) {
         }
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int RunService(CliContext& context, const CorrectOptions& options) {
+    if (options.serviceName.empty()) {
+        return RunLoop(context, options, nullptr);
+    }
+    std::string notHosted;
+    const std::optional<int> code = RunAsService(
+        options.serviceName,
+        [&context, &options](ServiceSession& session) {
+            // What run says on standard error, which a service started by the
+            // manager has not, goes to the service's log as errors.
+            std::ostringstream err;
+            CliContext hosted{.settingsPath = context.settingsPath,
+                              .out = context.out,
+                              .err = session.HasLog() ? err : context.err,
+                              .settingsNamed = context.settingsNamed};
+            const int exitCode = RunLoop(hosted, options, &session);
+            std::istringstream lines(err.str());
+            for (std::string line; std::getline(lines, line);) {
+                session.Log(static_cast<int>(LogPriority::Error), line);
+            }
+            return exitCode;
+        },
+        notHosted);
+    if (!code) {
+        context.err << "lumochron-cli: "
+                    << FormatText(kFmtNotStartedAsService, options.serviceName, options.serviceName,
+                                  notHosted)
+                    << std::endl;
+        return kExitUsage;
+    }
+    return *code;
 }

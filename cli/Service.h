@@ -10,6 +10,7 @@
 #include "cardlist/CardStore.h"
 #include "cardlist/StartupSettings.h"
 #include "cli/RunState.h"
+#include "cli/WriteNews.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"
 #include "correction/CorrectionScheduler.h"
@@ -17,6 +18,7 @@
 #include "link/Clock.h"
 
 class ServiceMetrics;
+class ServiceSession;
 
 // How much a journal line matters, as syslog numbers it.
 enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
@@ -25,17 +27,20 @@ enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
 // character turned into a blank, a newline. No colour, no carriage return. Where the
 // output is journald's own stream, each line starts with its priority as "<N>",
 // which journald takes from it, and carries no timestamp (the journal keeps its
-// own); elsewhere (a terminal, a file) it starts with the local date and time.
+// own); elsewhere (a terminal, a file) it starts with the local date and time. For a
+// service whose manager keeps a log of its own (the Windows event log), each line goes
+// there instead, with its priority and without a timestamp.
 class JournalLog {
 public:
-    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false)
-        : m_out(out), m_clock(clock), m_toJournal(toJournal) {}
+    JournalLog(std::ostream& out, const Clock& clock, bool toJournal = false,
+               ServiceSession* service = nullptr);
     void Line(const std::string& text, LogPriority priority = LogPriority::Info);
 
 private:
     std::ostream& m_out;
     const Clock& m_clock;
     const bool m_toJournal;
+    ServiceSession* const m_service;  // when it has a log of its own
 };
 
 // What `run` does between its waits: the correction scheduler in the mode and at the
@@ -70,6 +75,9 @@ public:
     // the broadcast's boundary, whichever are due at now. An interval missed by a
     // stalled loop fires once, and the next one counts from now.
     void OnWake(SteadyTime now);
+
+    // The inventory after a search, for the state file.
+    void SetInventory(RunState::Inventory inventory);
 
     // Readable when the wall clock has been set; then call CheckClock.
     int ClockFd() const { return m_clockWatch.Fd(); }
@@ -124,6 +132,7 @@ private:
     JournalLog& m_log;
     const Clock& m_clock;
     const std::string m_statePath;
+    WriteNews m_stateNews;               // of the state file
     const std::uint64_t m_processStart;  // of this process, for the state file
     CorrectionScheduler m_scheduler;
     ClockChangeWatch m_clockWatch;
@@ -134,7 +143,6 @@ private:
     bool m_refused = false;  // the interval of the last start was too short
     bool m_synchronised = true;
     bool m_reloadWanted = false;
-    bool m_stateFailing = false;
     bool m_stateWritten = false;
     // The last correction, for the state file.
     std::optional<Clock::TimePoint> m_lastBroadcast;
@@ -144,4 +152,5 @@ private:
     const StatusLists* m_lists = nullptr;
     std::vector<CardOutcome> m_outcomes;  // of the last pass, once it has ended
     ServiceMetrics* const m_metrics;
+    std::optional<RunState::Inventory> m_inventory;
 };

@@ -1,4 +1,5 @@
 #include "cli/StatusVerb.h"
+#include "cardlist/CardName.h"
 
 #include <cstdio>
 #include <ctime>
@@ -156,6 +157,25 @@ std::optional<std::string> RunStateText(const std::string& stateText,
             text += FormatText(kFmtLastPassUnderWay, started, cards) + "\n";
         }
     }
+    if (const std::optional<RunState::Inventory>& inventory = state->inventory) {
+        int counts[5] = {};
+        static constexpr const char* kStates[] = {"found", "missing", "unlisted", "clash",
+                                                  "replaced"};
+        for (const RunState::InventoryCard& card : inventory->cards) {
+            for (int i = 0; i < 5; ++i) {
+                counts[i] += card.state == kStates[i] ? 1 : 0;
+            }
+        }
+        text += FormatText(kFmtInventoryStatus, LocalTime(inventory->searched), counts[0],
+                           counts[1], counts[2], counts[3], counts[4]) +
+                "\n";
+        // Every card that is not as the list says, with its state.
+        for (const RunState::InventoryCard& card : inventory->cards) {
+            if (card.state != "found") {
+                text += "  " + CardWithName(card.address, card.name) + ": " + card.state + "\n";
+            }
+        }
+    }
     return text;
 }
 
@@ -196,5 +216,18 @@ std::string StatusJson(const std::string& stateText, const ProcessCheck& isRunni
                    {"requireSync", state->requireSync},
                    {"lastBroadcast", TimeJson(state->lastBroadcast)},
                    {"lastPass", lastPass}});
+    nlohmann::json inventory;
+    if (state->inventory) {
+        nlohmann::json cards = nlohmann::json::array();
+        for (const RunState::InventoryCard& card : state->inventory->cards) {
+            cards.push_back(
+                {{"address", card.address},
+                 {"name", card.name.empty() ? nlohmann::json() : nlohmann::json(card.name)},
+                 {"state", card.state},
+                 {"mac", card.mac.empty() ? nlohmann::json() : nlohmann::json(card.mac)}});
+        }
+        inventory = {{"searched", TimeJson(state->inventory->searched)}, {"cards", cards}};
+    }
+    status["inventory"] = inventory;
     return status.dump();
 }

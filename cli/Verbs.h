@@ -15,8 +15,17 @@ struct CliContext;
 struct FindOptions {
     bool json = false;
     bool add = false;
+    std::vector<std::string> ranges;  // --range, beside those of Set.ini
+    bool noBroadcast = false;
+    int rate = 0;  // queries a second; 0 the default
+    // find --serial DEVICE: the card addresses of the bus, instead of the network
+    std::string serialDevice;
+    std::string serialAddresses = "1-16";
 };
 int RunFind(CliContext& context, const FindOptions& options);
+// find --serial: each card address of an RS-485 bus at both rates, one line per card
+// that answers.
+int RunSerialFind(CliContext& context, const FindOptions& options);
 
 // handshake IP
 int RunHandshake(CliContext& context, const std::string& ip);
@@ -49,10 +58,22 @@ struct CorrectOptions {
     bool verbose = false;
     bool json = false;        // correct ip: one JSON object with each card's result
     std::string metricsFile;  // run's Prometheus text file; empty for none
+    // run's searches for cards, in seconds (0 off); none: Set.ini's
+    std::optional<int> inventorySeconds;
+    std::string serviceName;  // run: the service the service manager started; empty for none
 };
 int RunCorrectBroadcast(CliContext& context, const CorrectOptions& options);
 int RunCorrectIp(CliContext& context, const CorrectOptions& options);
 int RunService(CliContext& context, const CorrectOptions& options);
+
+// service install|remove|reload: run as a service of the system's service manager.
+struct ServiceOptions {
+    std::string name = "Lumochron";
+    CorrectOptions run;  // install: the options the service's run is given
+};
+int RunServiceInstall(CliContext& context, const ServiceOptions& options);
+int RunServiceRemove(CliContext& context, const ServiceOptions& options);
+int RunServiceReload(CliContext& context, const ServiceOptions& options);
 
 // correct serial: sets the clock of each card on the line in turn, one line per result.
 struct SerialCorrectOptions {
@@ -70,8 +91,9 @@ struct CardOptions {
     // remove's and modify's card: INDEX, A or A:PORT, or INDEX A[:PORT] (CardSelector)
     std::vector<std::string> card;
     std::optional<std::string> port;
-    std::optional<int> family;  // the new model; for remove, the model of the card to remove
-    std::string file;           // import's and export's; "-" standard input or output
+    std::optional<int> family;        // the new model; for remove, the model of the card to remove
+    std::optional<std::string> name;  // add's and modify's; empty takes a name away
+    std::string file;                 // import's and export's; "-" standard input or output
     bool json = false;
     bool csv = false;
     bool skipBad = false;

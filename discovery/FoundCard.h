@@ -19,6 +19,15 @@ struct FoundCard {
     std::uint16_t typeCode = 0;
     std::uint16_t cardAddress = 0;
     int baud = 9600;  // 9600 or 57600
+    // How the search found it: it answered the broadcast, the query to its address in a
+    // range, or both.
+    bool byBroadcast = false;
+    bool byRange = false;
+    // Two answers came from its address to one query: two cards share it.
+    bool clash = false;
+    // A listed card that answered with another hardware address than last seen: that
+    // one; empty otherwise.
+    std::string replacedMac = {};
 
     // "192.168.1.100"
     std::string IpText() const;

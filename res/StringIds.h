@@ -311,6 +311,28 @@ constexpr TextFormat<std::string_view, std::string_view> kFmtRunAlreadyRunning{8
 // "cannot take the lock %s; a second run of this user would not be refused"
 constexpr TextFormat<std::string_view> kFmtRunNotLocked{885};
 
+// The service as the system's service manager runs it.
+// "installed the service %s, which reads %s and starts with the system"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceInstalled{950};
+constexpr TextFormat<std::string_view> kFmtServiceRemoved{951};  // "removed the service %s"
+// "asked the service %s to read its settings again"
+constexpr TextFormat<std::string_view> kFmtServiceReloadAsked{952};
+// "cannot install the service %s: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotInstalled{953};
+// "cannot remove the service %s: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotRemoved{954};
+// "cannot ask the service %s to read its settings again: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotReloaded{955};
+// "run --service %s is started by the service manager (sc start %s), not by hand: %s"
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtNotStartedAsService{
+    956};
+// "systemd starts the service from the package's units: systemctl enable --now lumochron"
+constexpr int kMsgServiceFromUnits = 957;
+// "Keeps the clocks of the LED display control cards on the LAN in step with this PC's clock"
+constexpr int kMsgServiceDescription = 958;
+// "the service %s is not started again after a failure: %s"
+constexpr TextFormat<std::string_view, std::string_view> kFmtServiceNotRestarted{959};
+
 // A serial device.
 // "%s: COM numbers run from COM1 to COM1024"
 constexpr TextFormat<std::string_view> kFmtComNumberRange{900};
@@ -326,3 +348,47 @@ constexpr TextFormat<std::string_view, int, std::string_view> kFmtAddressOfCards
 constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtIndexHoldsOther{904};
 // "\"%s\": after an index comes the address the card must have (INDEX A or INDEX A:PORT)"
 constexpr TextFormat<std::string_view> kFmtNotTheIndexAddress{905};
+
+// A card's name.
+constexpr int kMsgNameNotUtf8 = 1100;       // "the name is not UTF-8 text"
+constexpr int kMsgNameHoldsControl = 1101;  // "a name holds no control characters ..."
+// "the name has %d characters; a name has at most %d"
+constexpr TextFormat<int, int> kFmtNameTooLong{1102};
+// "%s holds text that is not UTF-8; a card's name is kept only in a file of UTF-8 text ..."
+constexpr TextFormat<std::string_view> kFmtNameNeedsUtf8File{1103};
+constexpr int kTitleName = 1104;  // "Name"
+
+// A search of address ranges.
+// "\"%s\" is no address range (A.B.C.D/N or FIRST-LAST)"
+constexpr TextFormat<std::string_view> kFmtNotARange{1110};
+// "the ranges hold %s addresses; a search asks at most %d"
+constexpr TextFormat<std::string_view, int> kFmtRangeTooLarge{1111};
+constexpr int kTitleFoundBy = 1112;         // "Found by"
+constexpr int kMsgFoundByBroadcast = 1113;  // "broadcast"
+constexpr int kMsgFoundByRange = 1114;      // "range"
+// "asked %d of %d addresses, %d cards answered"
+constexpr TextFormat<int, int, int> kFmtRangeProgress{1115};
+constexpr int kMsgRangeSocketFailed = 1116;  // "cannot open a socket for the range search"
+constexpr int kTitleNote = 1117;             // "Note"
+constexpr int kMsgClash = 1118;              // "clash: two cards answer from this address"
+// "replaced: the card answered with %s before"
+constexpr TextFormat<std::string_view> kFmtReplaced{1119};
+// "two cards answer from one address: %s"
+constexpr TextFormat<std::string_view> kFmtClashes{1120};
+
+// The service's inventory.
+constexpr TextFormat<std::string_view> kFmtInventoryFound{1130};
+constexpr TextFormat<std::string_view> kFmtInventoryMissing{1131};
+constexpr TextFormat<std::string_view> kFmtInventoryUnlisted{1132};
+constexpr TextFormat<std::string_view> kFmtInventoryClash{1133};
+constexpr TextFormat<std::string_view, std::string_view, std::string_view> kFmtInventoryReplaced{
+    1134};
+constexpr TextFormat<std::string_view> kFmtInventoryGone{1135};
+constexpr int kMsgInventoryIntervalShort = 1136;
+// "inventory of %s: %d found, %d listed and not found, %d not listed, %d clashing, %d replaced"
+constexpr TextFormat<std::string_view, int, int, int, int, int> kFmtInventoryStatus{1137};
+// find --serial.
+// "\"%s\" are no card addresses (FIRST-LAST, 1 to 65535)"
+constexpr TextFormat<std::string_view> kFmtNotCardAddresses{1138};
+// "asked %d of %d card addresses, %d cards answered"
+constexpr TextFormat<int, int, int> kFmtSerialProgress{1139};

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "base/Ipv4Text.h"
 #include "link/Protocol.h"
 #include "sim/SimCard.h"
 
@@ -26,7 +27,7 @@ bool IsBcd(const std::uint8_t* bytes, int count) {
 
 Json Entry(std::int64_t arrivalUs, std::uint32_t card, bool broadcast) {
     return {{"t", static_cast<double>(arrivalUs) / 1e6},
-            {"card", AddressText(card)},
+            {"card", Ipv4Text(card)},
             {"broadcast", broadcast}};
 }
 

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+
+#include "base/Ipv4Text.h"
 
 namespace {
 
@@ -40,14 +43,6 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<std::uint32_t> ParseAddress(std::string_view text) {
-    in_addr address{};
-    if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) {
-        return std::nullopt;
-    }
-    return address.s_addr;
 }
 
 // The first three parts of the address with .1.
@@ -85,6 +80,29 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
             return bad();
         }
         card.baudFlag = static_cast<std::uint8_t>(*number);
+    } else if (key == "twin") {
+        if (value != "yes" && value != "no") {
+            return bad();
+        }
+        card.twin = value == "yes";
+    } else if (key == "mac") {
+        HardwareAddress mac{};
+        unsigned parts[6] = {};
+        char end = 0;
+        if (std::sscanf(std::string(value).c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &parts[0],
+                        &parts[1], &parts[2], &parts[3], &parts[4], &parts[5], &end) != 6) {
+            return bad();
+        }
+        for (int i = 0; i < 6; ++i) {
+            mac[i] = static_cast<std::uint8_t>(parts[i]);
+        }
+        card.mac = mac;
+        card.macGiven = true;
+    } else if (key == "broadcast") {
+        if (value != "yes" && value != "no") {
+            return bad();
+        }
+        card.takesBroadcast = value == "yes";
     } else if (key == "arpdelay") {
         const auto number = ParseNumber(value, 60000);
         if (!number) {
@@ -92,7 +110,7 @@ bool ApplyKey(SimCard& card, std::string_view item, bool& gatewayGiven, std::str
         }
         card.arpDelayMs = static_cast<int>(*number);
     } else if (key == "mask" || key == "gateway" || key == "replyto" || key == "replyfrom") {
-        const auto address = ParseAddress(value);
+        const auto address = ParseIpv4(std::string(value));
         if (!address) {
             return bad();
         }
@@ -148,7 +166,7 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
         return std::nullopt;
     }
     const std::vector<std::string_view> items = Split(texts.back(), ',');
-    const auto first = ParseAddress(range ? std::string_view(texts[0]) : items[0]);
+    const auto first = ParseIpv4(range ? texts[0] : std::string(items[0]));
     if (!first) {
         error = "bad card address \"" + std::string(range ? texts[0] : items[0]) + "\"";
         return std::nullopt;
@@ -174,7 +192,9 @@ std::optional<std::vector<SimCard>> ParseCardOption(const std::string& kind,
     std::vector<SimCard> cards(count, model);
     for (std::uint64_t i = 0; i < count; ++i) {
         cards[i].ip = htonl(ntohl(*first) + static_cast<std::uint32_t>(i));
-        cards[i].mac = CardHardwareAddress(cards[i].ip);
+        if (!model.macGiven) {
+            cards[i].mac = CardHardwareAddress(cards[i].ip);
+        }
         if (!gatewayGiven) {
             cards[i].gateway = DefaultGateway(cards[i].ip);
         }
@@ -187,7 +207,7 @@ bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error) {
     seen.reserve(cards.size());
     for (const SimCard& card : cards) {
         if (!seen.insert((std::uint64_t{card.ip} << 16) | card.port).second) {
-            error = "two cards at " + AddressText(card.ip) + " port " + std::to_string(card.port);
+            error = "two cards at " + Ipv4Text(card.ip) + " port " + std::to_string(card.port);
             return false;
         }
     }
@@ -210,12 +230,4 @@ HardwareAddress CardHardwareAddress(std::uint32_t ip) {
                            static_cast<std::uint8_t>(kCardHardwarePrefix)};
     std::memcpy(mac.data() + 2, &ip, sizeof ip);
     return mac;
-}
-
-std::string AddressText(std::uint32_t address) {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value{};
-    value.s_addr = address;
-    inet_ntop(AF_INET, &value, text, sizeof text);
-    return text;
 }

@@ -48,8 +48,14 @@ struct SimCard {
     // Its own hardware address (CardHardwareAddress of the address it starts at); it
     // keeps it when it moves.
     HardwareAddress mac{};
+    bool macGiven = false;  // mac= named it: it is not made from the address
     // How long it takes to answer a request for its hardware address (ARP), in ms.
     int arpDelayMs = 0;
+    // False: broadcasts do not reach it, as for a card behind a router; it answers
+    // only what is sent to its address.
+    bool takesBroadcast = true;
+    // Another card shares its address: every reply goes out twice.
+    bool twin = false;
 };
 
 // The first two bytes of every card's hardware address.
@@ -72,6 +78,3 @@ bool CheckDistinct(const std::vector<SimCard>& cards, std::string& error);
 // False with a message when two cards share a card address: on one serial line
 // they would answer together.
 bool CheckDistinctCardAddresses(const std::vector<SimCard>& cards, std::string& error);
-
-// "10.78.0.1" from an address in network byte order.
-std::string AddressText(std::uint32_t address);

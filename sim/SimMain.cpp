@@ -53,6 +53,11 @@ the order they are given. Keys:
                 on a serial line), junk-first (the reply with a corrupted CRC,
                 then the sound one; on the network), junk-flood (the reply
                 with a corrupted CRC, as often as flood sends it)
+  twin=yes      another card shares the address: each reply goes out twice
+  mac=HEX       its hardware address (02:4c:0a:4e:00:01), in place of the one
+                made from its address
+  broadcast=no  take no broadcast, as a card behind a router: it answers only
+                what is sent to its address (default yes)
   arpdelay=MS   answer each request for its hardware address (ARP) only MS
                 milliseconds later (default 0), as a card that wakes its network
                 slowly; a PC that sends to it meanwhile holds the datagrams back

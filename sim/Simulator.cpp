@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Ipv4Text.h"
 #include "base/posix/SendSource.h"
 #include "sim/ArrivalTime.h"
 #include "sim/CardBehaviour.h"
@@ -234,7 +235,8 @@ void CardSimulator::Receive(std::uint16_t port, const std::uint8_t* datagram, lo
         broadcast = true;
         for (std::size_t index : m_ports[port].cards) {
             const SimCard& card = m_cards[index];
-            if (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask)) {
+            if (card.takesBroadcast &&
+                (destination == INADDR_BROADCAST || destination == (card.ip | ~card.mask))) {
                 targets.push_back(index);
             }
         }
@@ -280,6 +282,9 @@ void CardSimulator::Serve(std::size_t index, bool broadcast, const std::uint8_t*
             Send(fromIp, fromPort, *junk, destination);
         }
         Send(fromIp, fromPort, reply, destination);
+        if (card.twin) {
+            Send(fromIp, fromPort, reply, destination);
+        }
         if (const int copies = hostile.Copies(); copies > 1) {
             if (m_floods.empty()) {
                 m_nextFloodBatch = std::chrono::steady_clock::now() + kFloodPause;
@@ -362,7 +367,7 @@ void CardSimulator::MoveCard(std::size_t index, std::uint32_t oldIp, std::uint16
     if (card.port != oldPort) {
         std::string error;
         if (m_ports.count(card.port) == 0 && !OpenPort(card.port, error)) {
-            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", AddressText(card.ip).c_str(),
+            std::fprintf(stderr, "lumochron-sim: card %s: %s\n", Ipv4Text(card.ip).c_str(),
                          error.c_str());
         }
         auto& old = m_ports[oldPort].cards;

@@ -1,5 +1,7 @@
 #include "base/Adapters.h"
 
+#include "base/SocketApi.h"
+
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -11,12 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-constexpr std::uint16_t kDiscardPort = 9;
-
-}  // namespace
 
 std::vector<AdapterAddress> AdapterAddresses() {
     std::vector<AdapterAddress> addresses;

@@ -209,20 +209,30 @@ int MakeTemporaryFile(const std::string& path, mode_t mode, std::string& tempPat
     return -1;
 }
 
-// Removes the temporary files that killed writers of path left: any there are while
-// this writer holds the lock are no other's at work.
-void RemoveLeftTemporaries(const std::string& path) {
-    const std::string directory = ParentDirectory(path);
+// Removes the temporary files that killed writers of path left. ReplaceFile's writer
+// calls it holding the lock on path: any there are then are no other's at work.
+// PublishFile's writers take no turns but each holds a lock on its temporary file for
+// as long as the file is there, which the kernel lets go of when the writer dies: with
+// `unlockedOnly`, only a file that can be locked goes, being nobody's.
+void RemoveLeftTemporaries(const std::string& path, bool unlockedOnly) {
     const std::string prefix = BaseName(path) + std::string(kTemporaryInfix);
-    DIR* entries = opendir(directory.c_str());
+    DIR* entries = opendir(ParentDirectory(path).c_str());
     if (entries == nullptr) {
         return;
     }
     while (const dirent* entry = readdir(entries)) {
         const std::string_view name = entry->d_name;
-        if (name.size() == prefix.size() + kTemporaryRandom && name.starts_with(prefix)) {
-            unlinkat(dirfd(entries), entry->d_name, 0);
+        if (name.size() != prefix.size() + kTemporaryRandom || !name.starts_with(prefix)) {
+            continue;
         }
+        if (unlockedOnly) {
+            const FileDescriptor left(openat(dirfd(entries), entry->d_name,
+                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (left.Get() < 0 || flock(left.Get(), LOCK_EX | LOCK_NB) != 0) {
+                continue;
+            }
+        }
+        unlinkat(dirfd(entries), entry->d_name, 0);
     }
     closedir(entries);
 }
@@ -290,7 +300,7 @@ FileOutcome ReplaceRegularFile(const std::string& path,
     if (FileOutcome lock = LockFile(path, locked, missing); !lock) {
         return lock;
     }
-    RemoveLeftTemporaries(path);
+    RemoveLeftTemporaries(path, false);
     const std::optional<std::string> text = makeText();
     if (!text) {
         return LeftAlone(path);
@@ -324,33 +334,6 @@ FileOutcome ReplaceRegularFile(const std::string& path,
         return FileOutcome::SystemError(parent, errno);
     }
     return {};
-}
-
-// The temporary files of PublishFile: mkostemp's six random characters.
-// Removes the temporary files of path that killed writers left behind. Each writer
-// holds a lock on its temporary file for as long as the file is there, and the
-// kernel lets go of it when the writer dies: one that can be locked is nobody's.
-void RemoveUnlockedTemporaries(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix =
-        (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryInfix);
-    DIR* entries = opendir(directory.c_str());
-    if (entries == nullptr) {
-        return;
-    }
-    while (const dirent* entry = readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kTemporaryRandom || !name.starts_with(prefix)) {
-            continue;
-        }
-        const FileDescriptor left(
-            openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (left.Get() >= 0 && flock(left.Get(), LOCK_EX | LOCK_NB) == 0) {
-            unlinkat(dirfd(entries), entry->d_name, 0);
-        }
-    }
-    closedir(entries);
 }
 
 // A temporary file of its own beside path, locked; none, with errno, when none can be
@@ -431,7 +414,7 @@ FileOutcome ReplaceFile(const std::string& path,
 }
 
 FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t mode) {
-    RemoveUnlockedTemporaries(path);
+    RemoveLeftTemporaries(path, true);
     std::string temporary;
     const FileDescriptor fd(MakeLockedTemporary(path, temporary));
     if (fd.Get() < 0) {
@@ -441,12 +424,8 @@ FileOutcome PublishFile(const std::string& path, const std::string& text, mode_t
     if (fchmod(fd.Get(), mode) != 0) {
         outcome = FileOutcome::SystemError(temporary, errno);
     }
-    for (std::size_t done = 0; outcome && done < text.size();) {
-        const ssize_t written = write(fd.Get(), text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR) {
-            outcome = FileOutcome::SystemError(temporary, errno);
-        }
-        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+    if (outcome && !WriteAll(fd.Get(), text)) {
+        outcome = FileOutcome::SystemError(temporary, errno);
     }
     // On the disk before its name stands for the file: a crash leaves the old text.
     if (outcome && fsync(fd.Get()) != 0) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 std::string ExecutablePath() {
@@ -51,6 +52,16 @@ std::string PathIn(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }
 
+std::string SystemSettingsPath() {
+    return "/etc/lumochron/Set.ini";
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
 std::string RuntimeStateDir() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return std::string(runtime != nullptr && *runtime != '\0' ? runtime : "/run") + "/lumochron";
@@ -85,9 +96,8 @@ std::optional<std::string> UserStateDir() {
         }
         return std::string(value);
     };
-    if (const auto state = absolute("STATE_DIRECTORY")) {
-        // systemd gives a unit's state directories separated by colons.
-        return state->substr(0, state->find(':'));
+    if (const auto state = ServiceStateDir()) {
+        return state;
     }
     if (const auto xdg = absolute("XDG_STATE_HOME")) {
         return *xdg + "/lumochron";

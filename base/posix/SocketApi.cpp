@@ -37,7 +37,6 @@ bool SetTimeout(int socket, int name, int milliseconds) {
     return setsockopt(socket, SOL_SOCKET, name, &timeout, sizeof timeout) == 0;
 }
 
-constexpr std::uint16_t kDiscardPort = 9;
 // The states of an entry with a hardware address a datagram leaves by at once (the
 // kernel's NUD_VALID, which its headers keep to themselves).
 constexpr unsigned kNeighbourKnown =

@@ -1,5 +1,7 @@
 #include "base/Adapters.h"
 
+#include "base/SocketApi.h"
+
 #include <winsock2.h>
 
 // Each of these needs winsock2.h before it.
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::uint16_t kDiscardPort = 9;
 
 // Winsock for the probe socket, started once for the process.
 bool StartWinsock() {

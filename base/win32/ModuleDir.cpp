@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <cwctype>
 #include <vector>
 
@@ -99,8 +102,16 @@ std::string ConfigHome() {
 
 bool IsInstalledProgramDir(const std::string& programDir) {
     const std::string program = Lowered(programDir) + "\\";
+    std::vector<std::string> folders;
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
-        const std::string folder = Environment(name);
+        folders.push_back(Environment(name));
+    }
+    // Where an installer for this user alone puts its programs.
+    const std::string local = Environment(L"LOCALAPPDATA");
+    if (!local.empty()) {
+        folders.push_back(PathIn(local, "Programs"));
+    }
+    for (const std::string& folder : folders) {
         if (!folder.empty() && program.starts_with(Lowered(folder) + "\\")) {
             return true;
         }
@@ -118,14 +129,51 @@ std::string SettingsPathFor(const std::string& programDir, const std::string& co
     return PathIn(PathIn(configHome, "Lumochron"), "Set.ini");
 }
 
+std::string SystemSettingsPath() {
+    return PathIn(SystemRuntimeStateDir(), "Set.ini");
+}
+
+std::string AbsolutePath(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring absolute(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, absolute.data(), nullptr);
+    if (written == 0 || written >= length) {
+        return path;
+    }
+    absolute.resize(written);
+    return Utf8(absolute);
+}
+
 std::string RuntimeStateDir() {
     const std::string local = Environment(L"LOCALAPPDATA");
     return PathIn(local.empty() ? ConfigHome() : local, "Lumochron");
 }
 
-std::string SystemRuntimeStateDir() {
+namespace {
+
+// The machine's application data folder: by the system's known folder, which also a
+// service has whose environment names it otherwise (Wine gives the machine's account
+// its Public folder there) or not at all.
+std::string ProgramDataDir() {
+    wchar_t* path = nullptr;
+    if (SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path) == S_OK) {
+        const std::string folder = Utf8(path);
+        CoTaskMemFree(path);
+        return folder;
+    }
+    CoTaskMemFree(path);
     const std::string programData = Environment(L"ProgramData");
-    return PathIn(programData.empty() ? "C:\\ProgramData" : programData, "Lumochron");
+    return programData.empty() ? "C:\\ProgramData" : programData;
+}
+
+}  // namespace
+
+std::string SystemRuntimeStateDir() {
+    return PathIn(ProgramDataDir(), "Lumochron");
 }
 
 std::string UserRuntimeStateDir() {

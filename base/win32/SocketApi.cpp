@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint16_t kDiscardPort = 9;
-
 sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
     sockaddr_in result{};
     result.sin_family = AF_INET;

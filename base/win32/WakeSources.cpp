@@ -2,27 +2,40 @@
 
 #include <windows.h>
 
+#include "base/win32/ServiceEvents.h"
+
 namespace {
 
-// The console's control handler runs on a thread of its own and can only reach the
-// loop through a handle it knows.
-HANDLE g_stop = nullptr;
-
-BOOL WINAPI OnConsoleControl(DWORD) {
-    // Every event the handler receives (Ctrl+C, Ctrl+Break, close, log-off, shutdown)
-    // ends the loop; it then ends the program on its own.
-    SetEvent(g_stop);
+// The console's control handler runs on a thread of its own and reaches the loop
+// through the stop request.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    // A log-off reaches only the processes that outlive it, a service or a program
+    // of another session's: some user's log-off is no reason for them to stop.
+    if (event == CTRL_LOGOFF_EVENT) {
+        return TRUE;
+    }
+    // Ctrl+C, Ctrl+Break, the console closing and a shutdown end the loop; it then
+    // ends the program on its own.
+    SetEvent(StopRequest());
     return TRUE;
 }
 
 }  // namespace
 
+HANDLE StopRequest() {
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+HANDLE ReloadRequest() {
+    static const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
+
 WakeSources::WakeSources() {
-    if (g_stop == nullptr) {
-        g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    }
-    if (g_stop != nullptr && SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
-        m_signals = reinterpret_cast<std::intptr_t>(g_stop);
+    if (StopRequest() != nullptr && ReloadRequest() != nullptr &&
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
+        m_signals = reinterpret_cast<std::intptr_t>(StopRequest());
     }
     const HANDLE posted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (posted != nullptr) {
@@ -48,12 +61,13 @@ void WakeSources::Post() {
 }
 
 WakeSources::Woken WakeSources::Wait(std::chrono::milliseconds timeout, int) {
-    const HANDLE handles[] = {reinterpret_cast<HANDLE>(m_signals),
+    const HANDLE handles[] = {reinterpret_cast<HANDLE>(m_signals), ReloadRequest(),
                               reinterpret_cast<HANDLE>(m_posted)};
     const DWORD waited = WaitForMultipleObjects(
-        2, handles, FALSE, static_cast<DWORD>(std::max<std::int64_t>(timeout.count(), 0)));
+        3, handles, FALSE, static_cast<DWORD>(std::max<std::int64_t>(timeout.count(), 0)));
     Woken woken;
     woken.stop = waited == WAIT_OBJECT_0;
-    woken.posted = waited == WAIT_OBJECT_0 + 1;
+    woken.reload = waited == WAIT_OBJECT_0 + 1;
+    woken.posted = waited == WAIT_OBJECT_0 + 2;
     return woken;
 }

@@ -11,7 +11,7 @@
 #include "cardlist/ReachRegister.h"
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/LanguageChoice.h"
-#include "console/qt/MainWindowEvents.h"
+#include "console/MainWindowEvents.h"
 #include "console/qt/TrayIcon.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"
@@ -47,8 +47,9 @@ struct MainDialogSetup {
     std::string executablePath;
     // Starts the program anew; runs when a language was chosen and the window closes.
     std::function<void()> relaunch;
-    // The search of the discovery dialog.
-    CardSearch search = [] { return SearchCards(); };
+    // The search of the discovery dialog; none: the broadcast and the ranges the
+    // settings file names (SearchOfSettings).
+    CardSearch search;
 };
 
 // The main window, dialog 104: the interval, the mode, the two status lines and the

@@ -10,7 +10,9 @@
 #include "cardlist/CardStore.h"
 #include "discovery/DiscoveryRow.h"
 #include "discovery/FoundCard.h"
+#include "discovery/SeenMacs.h"
 #include "discovery/qt/SetHardParamDlg.h"
+#include "res/ControlIds.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/InputEvents.h"
@@ -20,45 +22,8 @@
 
 namespace {
 
-constexpr int kCloseButtonId = 2;
 constexpr int kAddToCardList = 600;
 constexpr int kColumnWidths[kDiscoveryColumns] = {40, 100, 120, 55, 150, 80, 65};
-
-// Dialog 403.
-const DialogTemplate& GroupFindTemplate() {
-    static const DialogTemplate groupFind{
-        .englishCaption = "LAN Find Card",
-        .chineseCaption = "局域网查找控制卡",
-        .width = 424,
-        .height = 246,
-        .controls = {
-            {.id = kCardListView, .kind = ControlKind::List, .rect = {7, 20, 410, 198}},
-            {.kind = ControlKind::Label,
-             .english = "Card List:",
-             .chinese = "控制卡列表:",
-             .rect = {7, 7, 45, 8},
-             .buddy = kCardListView,
-             .name = "labelCardList"},
-            {.id = kFindButton,
-             .kind = ControlKind::PushButton,
-             .english = "Find",
-             .chinese = "检查控制卡",
-             .rect = {241, 227, 72, 17},
-             .style = kDefaultButton},
-            {.id = kCloseButtonId,
-             .kind = ControlKind::PushButton,
-             .english = "Close",
-             .chinese = "关闭",
-             .rect = {345, 227, 72, 17}},
-            {.kind = ControlKind::Label,
-             .english = "Tip:Double click modify network parameters",
-             .chinese = "提示：双击修改网络参数",
-             .rect = {14, 233, 140, 8},
-             .chineseRect = DialogRect{14, 233, 89, 8},
-             .name = "labelTip"},
-        }};
-    return groupFind;
-}
 
 }  // namespace
 
@@ -72,9 +37,9 @@ CDialogGroupFind::CDialogGroupFind(MessageBoxes& boxes, CardStore& store, CardSe
     setObjectName(QStringLiteral("CDialogGroupFind"));
     setWindowIcon(ProgramIcon());
     m_controls = BuildDialog(*this, GroupFindTemplate());
-    m_list = m_controls.Get<QTableWidget>(kCardListView);
-    m_findButton = m_controls.Get<QPushButton>(kFindButton);
-    m_closeButton = m_controls.Get<QPushButton>(kCloseButtonId);
+    m_list = m_controls.Get<QTableWidget>(group_find::kCardListView);
+    m_findButton = m_controls.Get<QPushButton>(group_find::kFindButton);
+    m_closeButton = m_controls.Get<QPushButton>(group_find::kCloseButton);
 
     const DiscoveryRow titles = DiscoveryColumnTitles();
     m_list->setColumnCount(kDiscoveryColumns);
@@ -141,6 +106,7 @@ void CDialogGroupFind::OnSearchDone(SearchOutcome outcome) {
     if (outcome.status == SearchStatus::NoCard) {
         m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgNoCardFound)));
     } else if (outcome.status == SearchStatus::Found) {
+        MarkFoundCards(outcome.cards, m_store);
         for (const FoundCard& card : outcome.cards) {
             AddRow(card);
         }
@@ -165,8 +131,18 @@ void CDialogGroupFind::AddRow(const FoundCard& card) {
     const int n = m_list->rowCount();
     const DiscoveryRow row = MakeDiscoveryRow(n, card);
     m_list->insertRow(n);
+    // The columns are the template's: a clash or a replaced card shows in the row's
+    // tooltip and in bold.
+    const QString note = QString::fromStdString(FoundCardNote(card));
     for (int column = 0; column < kDiscoveryColumns; ++column) {
-        m_list->setItem(n, column, new QTableWidgetItem(QString::fromStdString(row[column])));
+        auto* cell = new QTableWidgetItem(QString::fromStdString(row[column]));
+        if (!note.isEmpty()) {
+            cell->setToolTip(note);
+            QFont bold = cell->font();
+            bold.setBold(true);
+            cell->setFont(bold);
+        }
+        m_list->setItem(n, column, cell);
     }
     m_rowCards.push_back(card);
     // Even rows are inserted selected; one row can be, so the last even row stays so.

@@ -267,6 +267,30 @@ TEST_F(CardsCliTest, ChineseTitlesStayAligned) {
               "0     LM2100      10.0.0.1  5005\n");
 }
 
+// A name goes in with add and modify, shows in list (a column only where a card has
+// one) and is taken away by an empty one; a name the file cannot hold is refused.
+TEST_F(CardsCliTest, NamesAreGivenShownAndTakenAway) {
+    ASSERT_EQ(Run({"cards", "add", "10.0.0.1", "--name", "站台 3 东"}).exitCode, 0);
+    ASSERT_EQ(Run({"cards", "add", "10.0.0.2"}).exitCode, 0);
+    EXPECT_EQ(Run({"cards", "list"}, "zh").out,
+              "序号  控制卡型号  IP地址    端口号  名称\n"
+              "0     LM2100      10.0.0.1  5005    站台 3 东\n"
+              "1     LM2100      10.0.0.2  5005\n");
+    EXPECT_NE(ReadBytes(path).find("IpAddress=10.0.0.1\r\nName=站台 3 东\r\n"), std::string::npos);
+
+    const Outcome refused = Run({"cards", "modify", "1", "--name", "a\tb"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "lumochron-cli: --name: a name holds no control characters (tabs, line breaks)\n");
+    ASSERT_EQ(Run({"cards", "modify", "1", "--name", "West"}).exitCode, 0);
+    ASSERT_EQ(Run({"cards", "modify", "0", "--port", "6000"}).exitCode, 0);  // keeps its name
+    ASSERT_EQ(Run({"cards", "modify", "1", "--name", ""}).exitCode, 0);
+    EXPECT_EQ(Run({"cards", "list"}).out,
+              "Index  Type    IP address  Port  Name\n"
+              "0      LM2100  10.0.0.1    6000  站台 3 东\n"
+              "1      LM2100  10.0.0.2    5005\n");
+}
+
 TEST_F(CardsCliTest, ImportReadsStandardInput) {
     const Outcome added = Run({"cards", "import", "-"}, "en", "ip,model\n10.0.0.1,LM3100\n");
     EXPECT_EQ(added.exitCode, 0) << added.err;

@@ -137,6 +137,27 @@ TEST(MetricsTextTest, EachLabelNameIsOfOneMetricSaveTheCardsAddress) {
     EXPECT_EQ(metricsOf["link"], std::set<std::string>{"lumochron_card_info"});
 }
 
+// A card's name is a label of its info series only, escaped as the format wants.
+TEST(MetricsTextTest, ANameIsALabelOfTheCardsInfo) {
+    MetricsSnapshot snapshot;
+    snapshot.cards.push_back({.address = "10.78.0.1:5005",
+                              .model = "LM2100",
+                              .link = "network",
+                              .name = "站台 \"3\" \\ 东"});
+    snapshot.cards.push_back({.address = "10.78.0.2:5005", .model = "LM2100", .link = "network"});
+    const std::string text = MetricsText(snapshot);
+    EXPECT_EQ(Sample(text,
+                     "lumochron_card_info{address=\"10.78.0.1:5005\",model=\"LM2100\","
+                     "link=\"network\",name=\"站台 \\\"3\\\" \\\\ 东\"}"),
+              "1")
+        << text;
+    EXPECT_EQ(
+        Sample(text,
+               "lumochron_card_info{address=\"10.78.0.2:5005\",model=\"LM2100\",link=\"network\"}"),
+        "1");
+    EXPECT_EQ(Count(text, "name="), 1u);
+}
+
 TEST(MetricsTextTest, SamplesOfTheServicePassAndCards) {
     const std::string text = MetricsText(TwoCards());
     const std::pair<const char*, const char*> expected[] = {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Process.h"
+#include "base/ServiceHost.h"
 #include "cli/Metrics.h"
 #include "cli/RunState.h"
 #include "cli/StatusVerb.h"
@@ -23,6 +24,19 @@
 #include "tests/support/TestClock.h"
 
 namespace {
+
+// A service manager's session that keeps the lines given to its log, when it has one.
+class RecordingSession final : public ServiceSession {
+public:
+    explicit RecordingSession(bool hasLog) : m_hasLog(hasLog) {}
+    void Running() override {}
+    bool HasLog() const override { return m_hasLog; }
+    void Log(int priority, const std::string& text) override { lines.emplace_back(priority, text); }
+    std::vector<std::pair<int, std::string>> lines;
+
+private:
+    const bool m_hasLog;
+};
 
 using namespace std::chrono_literals;
 
@@ -259,7 +273,9 @@ TEST_F(ServiceTest, ReloadWaitsForThePassUnderWay) {
 // The events of the scheduler and the pass become journal lines in plain words, each
 // with its priority; what the service has no use for, nothing. Into journald's own
 // stream a line is its priority as "<N>" and the text, without the timestamp the
-// journal keeps itself; elsewhere the timestamp and the text.
+// journal keeps itself; elsewhere the timestamp and the text. A service whose manager
+// keeps a log (the Windows event log) gets the text and the priority, nothing goes
+// to standard output; one whose manager reads standard output (systemd) writes there.
 TEST_F(ServiceTest, EventsBecomeJournalLines) {
     using Change = ClockChangeWatch::Change;
     struct Case {
@@ -304,22 +320,51 @@ TEST_F(ServiceTest, EventsBecomeJournalLines) {
     std::ostringstream journalOut;
     JournalLog toJournal(journalOut, clock, true);
     Service journaled(store, sender, toJournal, clock, sync, dir.File("journaled.json"));
+    RecordingSession eventLog(true);
+    std::ostringstream hostedOut;
+    JournalLog toEventLog(hostedOut, clock, false, &eventLog);
+    Service hosted(store, sender, toEventLog, clock, sync, dir.File("hosted.json"));
+    RecordingSession systemd(false);
+    std::ostringstream systemdOut;
+    JournalLog toSystemd(systemdOut, clock, true, &systemd);
+    Service underSystemd(store, sender, toSystemd, clock, sync, dir.File("systemd.json"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.str("");
         journalOut.str("");
+        systemdOut.str("");
+        eventLog.lines.clear();
         c.event(service);
         c.event(journaled);
+        c.event(hosted);
+        c.event(underSystemd);
         const std::vector<std::string> lines = LogLines();
+        EXPECT_EQ(hostedOut.str(), "");
+        EXPECT_TRUE(systemd.lines.empty());
+        EXPECT_EQ(systemdOut.str(), journalOut.str());
         if (c.line.empty()) {
             EXPECT_TRUE(lines.empty()) << log.str();
             EXPECT_EQ(journalOut.str(), "");
+            EXPECT_TRUE(eventLog.lines.empty());
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{"2024-05-17 13:45:09 " + c.line});
             EXPECT_EQ(journalOut.str(),
                       "<" + std::to_string(static_cast<int>(c.priority)) + ">" + c.line + "\n");
+            EXPECT_EQ(
+                eventLog.lines,
+                (std::vector<std::pair<int, std::string>>{{static_cast<int>(c.priority), c.line}}));
         }
     }
+}
+
+// A line for the event log is one line too: what would break it becomes a blank.
+TEST_F(ServiceTest, EventLogLinesHoldNoLineBreaks) {
+    RecordingSession eventLog(true);
+    std::ostringstream out;
+    JournalLog toEventLog(out, clock, false, &eventLog);
+    toEventLog.Line("C:\\Lumochron\r\nSet.ini\tfailed", LogPriority::Error);
+    EXPECT_EQ(eventLog.lines,
+              (std::vector<std::pair<int, std::string>>{{3, "C:\\Lumochron  Set.ini failed"}}));
 }
 
 // A card list that does not load on reload is a warning the journal can be asked for

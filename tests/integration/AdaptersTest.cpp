@@ -79,6 +79,43 @@ TEST_F(SameSubnetTest, EachCardHasItsOwnMacAndIsReachedAtIt) {
                                  {"10.78.0.1", ""}}));
 }
 
+// A listed card that answers with another hardware address than the one find last saw
+// was replaced; the addresses seen are kept in the user's state directory.
+TEST_F(SameSubnetTest, AListedCardWithAnotherMacWasReplaced) {
+    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+    const std::string settings = dir.File("Set.ini");
+    WriteBytes(settings, "[INIT]\nnCount=1\n[Screen1]\nIpAddress=10.77.128.40\n");
+    const auto replaced = [&] {
+        const CommandResult found = Cli({"--config", settings, "find", "--json"});
+        EXPECT_EQ(found.exitCode, 0) << found.err;
+        std::vector<std::string> values;
+        for (const JsonRow& row : JsonRows(found.out).value_or(std::vector<JsonRow>{})) {
+            values.push_back(row.at("ip") + " " + row.at("mac") + " " + row.at("replaced"));
+        }
+        return values;
+    };
+    ASSERT_TRUE(StartCards({"--card", "10.77.128.40", "--card", "10.77.128.41"}));
+    EXPECT_EQ(replaced(),
+              (std::vector<std::string>{"\"10.77.128.40\" \"02-4C-0A-4D-80-28\" null",
+                                        "\"10.77.128.41\" \"02-4C-0A-4D-80-29\" null"}));
+    EXPECT_EQ(ReadBytes(dir.File("state/lumochron/macs")),
+              "lumochron macs 1\n10.77.128.40 02-4C-0A-4D-80-28\n");
+
+    // The card is swapped for one with another hardware address at its address.
+    sim.Stop();
+    RunCommand({"ip", "neigh", "flush", "all"}, std::chrono::seconds(5));
+    ASSERT_TRUE(StartCards({"--card", "10.77.128.40,mac=02:4c:00:00:00:99", "--card",
+                            "10.77.128.41,mac=02:4c:00:00:00:98"}));
+    EXPECT_EQ(replaced(), (std::vector<std::string>{
+                              "\"10.77.128.40\" \"02-4C-00-00-00-99\" \"02-4C-0A-4D-80-28\"",
+                              "\"10.77.128.41\" \"02-4C-00-00-00-98\" null"}));  // not listed
+    // Seen now, it is no longer replaced; a damaged file counts as none.
+    EXPECT_EQ(replaced()[0], "\"10.77.128.40\" \"02-4C-00-00-00-99\" null");
+    WriteBytes(dir.File("state/lumochron/macs"), "lumochron macs 1\n10.77.128.40 junk\n");
+    EXPECT_EQ(replaced()[0], "\"10.77.128.40\" \"02-4C-00-00-00-99\" null");
+    unsetenv("XDG_STATE_HOME");
+}
+
 TEST_F(SameSubnetTest, AddressesNobodyHoldsGiveEmptyTexts) {
     const std::vector<std::uint32_t> addresses = {inet_addr("10.77.0.2"), inet_addr("10.77.5.5"),
                                                   inet_addr("10.78.0.9"), inet_addr("10.77.0.1")};

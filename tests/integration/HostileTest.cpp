@@ -35,7 +35,7 @@ struct HostileCase {
 };
 
 // A bad answer ends the search: the cards read before it are listed. A flood is cut
-// by the search's bounds, which find names. Every run ends within its time bound:
+// by the search's bounds, which find names, and is a clash. Every run ends within its time bound:
 // find's ten seconds (and the MAC look-ups and output of its rows), the handshake's
 // three half-second attempts.
 TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
@@ -48,7 +48,10 @@ TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
 
         StartAround(c.mode);
         const auto [table, tableTook] = Timed({"find"});
-        EXPECT_EQ(table.exitCode, 0) << table.err;
+        // A flood is many answers from one address to one query: a clash, as two cards
+        // at one address would give.
+        const int findExit = flood ? 10 : 0;
+        EXPECT_EQ(table.exitCode, findExit) << table.err;
         EXPECT_LT(tableTook, flood ? 15s : 3s);
         const std::vector<std::string> lines = Lines(table.out);
         if (flood) {
@@ -63,7 +66,7 @@ TEST_F(HostileTest, FindAndHandshakeEndInTimeWithTheRightExitCode) {
 
         StartAround(c.mode);
         const auto [json, jsonTook] = Timed({"find", "--json"});
-        EXPECT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_EQ(json.exitCode, findExit) << json.err;
         EXPECT_LT(jsonTook, flood ? 15s : 3s);
         const std::optional<std::vector<JsonRow>> found = JsonRows(json.out);
         ASSERT_TRUE(found) << json.out.substr(0, 200);

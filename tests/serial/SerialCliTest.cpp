@@ -68,6 +68,33 @@ TEST(SerialCliTest, Handshake) {
     }
 }
 
+// find --serial asks each card address at both rates and lists those that answer,
+// with what their query reports; a silent address is passed over.
+TEST(SerialCliTest, FindSearchesTheBusAtBothRates) {
+    SerialSim serial({"--card", "10.78.0.1,addr=1", "--card", "10.78.0.3,addr=3,baud=0", "--card",
+                      "10.78.0.4,addr=4,mode=silent"});
+    ASSERT_TRUE(serial.started);
+    const CommandResult json = RunCli({"--lang", "en", "find", "--serial", serial.sim.DevicePath(),
+                                       "--addresses", "1-4", "--json"},
+                                      60s);
+    EXPECT_EQ(json.exitCode, kOk) << json.err;
+    EXPECT_EQ(
+        json.out,
+        "[\n  {\n    \"cardAddress\": 1,\n    \"baud\": 57600,\n    \"type\": 5,\n"
+        "    \"description\": \"LM2100-1 Serial+Network\",\n    \"ip\": \"10.78.0.1\"\n  },\n"
+        "  {\n    \"cardAddress\": 3,\n    \"baud\": 9600,\n    \"type\": 5,\n"
+        "    \"description\": \"LM2100-1 Serial+Network\",\n    \"ip\": \"10.78.0.3\"\n  }\n]\n");
+    EXPECT_EQ(json.err, "");  // no progress where standard error is no terminal
+
+    const CommandResult none = RunCli(
+        {"--lang", "en", "find", "--serial", serial.sim.DevicePath(), "--addresses", "4"}, 30s);
+    EXPECT_EQ(none.exitCode, 3);
+    const CommandResult bad = RunCli(
+        {"--lang", "en", "find", "--serial", serial.sim.DevicePath(), "--addresses", "5-2"}, 30s);
+    EXPECT_EQ(bad.exitCode, kUsage);
+    EXPECT_EQ(bad.err, "lumochron-cli: \"5-2\" are no card addresses (FIRST-LAST, 1 to 65535)\n");
+}
+
 TEST(SerialCliTest, CorrectEachCardOnTheLine) {
     SerialSim serial({"--card", "10.78.0.1,addr=1", "--card", "10.78.0.2,addr=2,mode=silent",
                       "--card", "10.78.0.3,addr=3", "--card", "10.78.0.4,addr=4,mode=drop:2"});
