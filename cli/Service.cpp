@@ -101,7 +101,7 @@ Service::~Service() {
     // Only while the file is still this run's: another may have taken the path since.
     const std::optional<std::string> text = ReadFileText(m_statePath);
     const std::optional<RunState> state = text ? ReadRunState(*text) : std::nullopt;
-    if (state && state->pid == getpid() && state->processStart == m_processStart) {
+    if (state && state->pid == CurrentProcessId() && state->processStart == m_processStart) {
         std::remove(m_statePath.c_str());
     }
 }
