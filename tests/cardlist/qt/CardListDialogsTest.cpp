@@ -168,6 +168,24 @@ private slots:
         m_stores.clear();
     }
 
+    // The template has no column for a card's name: each cell of its row shows it as
+    // the tooltip; a card without one has none.
+    void aCardsNameIsItsRowsTooltip() {
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("[INIT]\nnCount=2\n[Screen1]\nIpAddress=10.0.0.1\nName=站台 3 东\n"
+                           "[Screen2]\nIpAddress=10.0.0.2\n")
+                .toUtf8());
+        file.close();
+        auto dialog = Open();
+        QTableWidget* list = List(*dialog);
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(list->item(0, column)->toolTip(), QStringLiteral("站台 3 东"));
+            QCOMPARE(list->item(1, column)->toolTip(), QString());
+        }
+    }
+
     void listDialogTemplate_data() {
         QTest::addColumn<bool>("chinese");
         QTest::newRow("English") << false;
