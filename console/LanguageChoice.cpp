@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/FileIo.h"
+#include "base/ProgramConsole.h"
 
 namespace {
 
@@ -56,5 +57,5 @@ Language LanguageFor(LanguageChoice choice) {
         case LanguageChoice::Auto:
             break;
     }
-    return LanguageFromEnvironment();
+    return SystemLanguage();
 }

@@ -22,5 +22,6 @@ LanguageChoice LoadLanguageChoice(const std::string& languagePath);
 // Fails when the file cannot be written.
 FileOutcome SaveLanguageChoice(const std::string& languagePath, LanguageChoice choice);
 
-// The table's language for a choice; Auto follows the locale.
+// The table's language for a choice; Auto follows the locale (on Windows, where the
+// environment names none, the user's interface language).
 Language LanguageFor(LanguageChoice choice);

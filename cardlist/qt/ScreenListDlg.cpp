@@ -18,6 +18,7 @@
 #include "cardlist/CardTransfer.h"
 #include "cardlist/qt/ParamAyScreen.h"
 #include "link/Clock.h"
+#include "res/ControlIds.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/MessageBoxes.h"
@@ -26,55 +27,10 @@
 
 namespace {
 
-enum ListControl : int {
-    kCloseButton = 1,
-    kAddButton = 110,
-    kDeleteButton = 111,
-    kModifyButton = 112,
-    kCardList = 1014,
-};
+using namespace card_list;
 
 constexpr int kAddressColumn = 2;
 constexpr int kColumnWidths[] = {40, 150, 100, 55};
-
-// Dialog 404.
-const DialogTemplate& ListTemplate() {
-    static const DialogTemplate list{
-        .englishCaption = "Card Parameters",
-        .chineseCaption = "控制卡参数",
-        .width = 432,
-        .height = 198,
-        .controls = {
-            {.id = kDeleteButton,
-             .kind = ControlKind::PushButton,
-             .english = "Delete",
-             .chinese = "删除卡",
-             .rect = {383, 53, 42, 14}},
-            {.id = kModifyButton,
-             .kind = ControlKind::PushButton,
-             .english = "Modify",
-             .chinese = "修改",
-             .rect = {383, 77, 42, 14}},
-            {.id = kCloseButton,
-             .kind = ControlKind::PushButton,
-             .english = "Close",
-             .chinese = "退出",
-             .rect = {383, 168, 42, 14},
-             .style = kDefaultButton},
-            {.id = kCardList,
-             .kind = ControlKind::List,
-             .rect = {10, 8, 365, 176},
-             .englishName = "Card list",
-             .chineseName = "控制卡列表"},
-            {.kind = ControlKind::GroupBox, .rect = {7, 0, 418, 189}, .name = "frame"},
-            {.id = kAddButton,
-             .kind = ControlKind::PushButton,
-             .english = "Add",
-             .chinese = "添加卡",
-             .rect = {383, 30, 42, 14}},
-        }};
-    return list;
-}
 
 // Paints each row as LookOf decides from its address's status, read when the row is
 // painted, and from its selection.
@@ -154,7 +110,7 @@ CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const Sta
       m_status(status),
       m_boxes(boxes),
       m_clock(clock) {
-    m_widgets = BuildDialog(*this, ListTemplate());
+    m_widgets = BuildDialog(*this, CardListTemplate());
     m_list = m_widgets.Get<QTableWidget>(kCardList);
     setWindowIcon(ProgramIcon());
     SetListColumns(*m_list, {{ResText(kTitleIndex), kColumnWidths[0]},

@@ -14,9 +14,9 @@
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/Autostart.h"
 #include "console/ConsoleText.h"
-#include "console/qt/ControlIds.h"
 #include "console/qt/LaterDialog.h"
 #include "discovery/qt/DialogGroupFind.h"
+#include "res/ControlIds.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/ColouredLine.h"
@@ -26,82 +26,7 @@
 #include "res/qt/ProgramIcon.h"
 #include "res/qt/ResText.h"
 
-namespace {
-
-// Dialog 104.
-const DialogTemplate& MainTemplate() {
-    static const DialogTemplate main{
-        .englishCaption = "Lumochron-LAN",
-        .chineseCaption = "Lumochron-网络版",
-        .width = 197,
-        .height = 120,
-        .controls = {
-            {.id = kIntervalEdit,
-             .kind = ControlKind::Edit,
-             .rect = {50, 30, 48, 13},
-             .style = kDigitsOnly},
-            {.id = kUnitBox, .kind = ControlKind::ComboBox, .rect = {101, 30, 30, 30}},
-            {.id = kAutoCorrectButton,
-             .kind = ControlKind::PushButton,
-             .english = "Auto Correct",
-             .chinese = "启用自动校时",
-             .rect = {9, 68, 56, 19},
-             .style = kDefaultButton},
-            {.id = kTimingTestButton,
-             .kind = ControlKind::PushButton,
-             .english = "Timing Test",
-             .chinese = "手动校时",
-             .rect = {140, 67, 45, 17}},
-            {.id = kCardListButton,
-             .kind = ControlKind::PushButton,
-             .english = "IP-Model Set",
-             .chinese = "IP模式设置",
-             .rect = {90, 86, 45, 17}},
-            {.id = kFindCardButton,
-             .kind = ControlKind::PushButton,
-             .english = "Find Card",
-             .chinese = "查找控制卡",
-             .rect = {140, 86, 45, 17}},
-            {.id = kAutoStartBox,
-             .kind = ControlKind::CheckBox,
-             .english = "Auto start",
-             .chinese = "开机自动启动",
-             .rect = {9, 94, 49, 10},
-             .chineseRect = DialogRect{9, 94, 64, 10}},
-            {.kind = ControlKind::GroupBox, .rect = {4, 4, 188, 102}, .name = "frame"},
-            {.id = kTimeLine,
-             .kind = ControlKind::Edit,
-             .rect = {10, 11, 174, 14},
-             .style = kReadOnly | kCentred,
-             .englishName = "Current time",
-             .chineseName = "当前时间"},
-            {.kind = ControlKind::Label,
-             .english = "Interval:",
-             .chinese = "更新间隔：",
-             .rect = {10, 31, 35, 8},
-             .chineseRect = DialogRect{10, 31, 40, 8},
-             .buddy = kIntervalEdit,
-             .name = "label"},
-            {.id = kStatusLine,
-             .kind = ControlKind::Edit,
-             .rect = {10, 48, 174, 14},
-             .style = kReadOnly,
-             .englishName = "Status",
-             .chineseName = "状态"},
-            {.id = kViewResultsButton,
-             .kind = ControlKind::PushButton,
-             .english = "View Results",
-             .chinese = "查看结果",
-             .rect = {90, 67, 45, 17}},
-            {.id = kModeBox, .kind = ControlKind::ComboBox, .rect = {136, 30, 48, 30}},
-            // Below the frame, a line of its own: the warning fits in neither language
-            // beside the time line.
-            {.id = kClockWarning, .kind = ControlKind::Label, .rect = {4, 108, 188, 9}},
-        }};
-    return main;
-}
-
-}  // namespace
+using namespace main_window;
 
 CMainDialog::CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister& reach)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -143,7 +68,7 @@ CMainDialog::CMainDialog(MainDialogSetup setup, CardStore& store, ReachRegister&
 CMainDialog::~CMainDialog() = default;
 
 void CMainDialog::BuildControls() {
-    m_controls = BuildDialog(*this, MainTemplate());
+    m_controls = BuildDialog(*this, MainWindowTemplate());
     m_intervalEdit = m_controls.Get<QLineEdit>(kIntervalEdit);
     m_unitBox = m_controls.Get<QComboBox>(kUnitBox);
     m_autoCorrectButton = m_controls.Get<QPushButton>(kAutoCorrectButton);

@@ -11,7 +11,7 @@
 #include "cardlist/ReachRegister.h"
 #include "cardlist/qt/ScreenListDlg.h"
 #include "console/LanguageChoice.h"
-#include "console/qt/MainWindowEvents.h"
+#include "console/MainWindowEvents.h"
 #include "console/qt/TrayIcon.h"
 #include "correction/ClockChangeWatch.h"
 #include "correction/ClockSync.h"

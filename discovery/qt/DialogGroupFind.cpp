@@ -12,6 +12,7 @@
 #include "discovery/FoundCard.h"
 #include "discovery/SeenMacs.h"
 #include "discovery/qt/SetHardParamDlg.h"
+#include "res/ControlIds.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "res/qt/InputEvents.h"
@@ -21,45 +22,8 @@
 
 namespace {
 
-constexpr int kCloseButtonId = 2;
 constexpr int kAddToCardList = 600;
 constexpr int kColumnWidths[kDiscoveryColumns] = {40, 100, 120, 55, 150, 80, 65};
-
-// Dialog 403.
-const DialogTemplate& GroupFindTemplate() {
-    static const DialogTemplate groupFind{
-        .englishCaption = "LAN Find Card",
-        .chineseCaption = "局域网查找控制卡",
-        .width = 424,
-        .height = 246,
-        .controls = {
-            {.id = kCardListView, .kind = ControlKind::List, .rect = {7, 20, 410, 198}},
-            {.kind = ControlKind::Label,
-             .english = "Card List:",
-             .chinese = "控制卡列表:",
-             .rect = {7, 7, 45, 8},
-             .buddy = kCardListView,
-             .name = "labelCardList"},
-            {.id = kFindButton,
-             .kind = ControlKind::PushButton,
-             .english = "Find",
-             .chinese = "检查控制卡",
-             .rect = {241, 227, 72, 17},
-             .style = kDefaultButton},
-            {.id = kCloseButtonId,
-             .kind = ControlKind::PushButton,
-             .english = "Close",
-             .chinese = "关闭",
-             .rect = {345, 227, 72, 17}},
-            {.kind = ControlKind::Label,
-             .english = "Tip:Double click modify network parameters",
-             .chinese = "提示：双击修改网络参数",
-             .rect = {14, 233, 140, 8},
-             .chineseRect = DialogRect{14, 233, 89, 8},
-             .name = "labelTip"},
-        }};
-    return groupFind;
-}
 
 }  // namespace
 
@@ -73,9 +37,9 @@ CDialogGroupFind::CDialogGroupFind(MessageBoxes& boxes, CardStore& store, CardSe
     setObjectName(QStringLiteral("CDialogGroupFind"));
     setWindowIcon(ProgramIcon());
     m_controls = BuildDialog(*this, GroupFindTemplate());
-    m_list = m_controls.Get<QTableWidget>(kCardListView);
-    m_findButton = m_controls.Get<QPushButton>(kFindButton);
-    m_closeButton = m_controls.Get<QPushButton>(kCloseButtonId);
+    m_list = m_controls.Get<QTableWidget>(group_find::kCardListView);
+    m_findButton = m_controls.Get<QPushButton>(group_find::kFindButton);
+    m_closeButton = m_controls.Get<QPushButton>(group_find::kCloseButton);
 
     const DiscoveryRow titles = DiscoveryColumnTitles();
     m_list->setColumnCount(kDiscoveryColumns);

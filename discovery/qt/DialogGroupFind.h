@@ -14,10 +14,6 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 
-// Control ids of dialog 403.
-constexpr int kCardListView = 1108;
-constexpr int kFindButton = 1107;
-
 // Dialog 403: searches the LAN for cards on request and lists every card that
 // answered; a double-click on a row opens the network parameter dialog for its card,
 // the context menu puts the card on the card list.

@@ -12,14 +12,6 @@ enum class SetNetOutcome;
 class QLineEdit;
 class QPushButton;
 
-// Control ids of dialog 102.
-constexpr int kSetButton = 1;
-constexpr int kCloseButton = 2;
-constexpr int kNewIpEdit = 1002;
-constexpr int kGatewayEdit = 1003;
-constexpr int kMaskEdit = 1004;
-constexpr int kPortEdit = 1005;
-
 // Dialog 102: gives the card found at an address new network parameters. Set checks
 // the three address texts, reaches the card at the address it was found at and sends
 // the parameters; the dialog closes after a success and stays open otherwise.

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The height of a drop-down list's selection field, in dialog units.
-constexpr int kSelectionFieldHeight = 13;
-
 const char* NamePrefix(ControlKind kind) {
     switch (kind) {
         case ControlKind::PushButton:
@@ -97,15 +94,6 @@ QWidget* MakeControl(const DialogControl& control, const QString& text, QDialog&
     return nullptr;
 }
 
-// "Interval:" → "Interval".
-QString AccessibleName(const QString& labelText) {
-    QString name = labelText.trimmed();
-    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) {
-        name.chop(1);
-    }
-    return name.trimmed();
-}
-
 }  // namespace
 
 DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
@@ -127,8 +115,7 @@ DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate)
                                   : QStringLiteral("%1%2")
                                         .arg(QLatin1String(NamePrefix(control.kind)))
                                         .arg(control.id));
-        const DialogRect rect =
-            chinese && control.chineseRect ? *control.chineseRect : control.rect;
+        const DialogRect rect = RectIn(control, chinese);
         const int height =
             control.kind == ControlKind::ComboBox ? kSelectionFieldHeight : rect.height;
         widget->setGeometry(units.Rect(rect.x, rect.y, rect.width, height));
@@ -150,7 +137,8 @@ DialogWidgets BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate)
         QWidget* labelled = widgets.Get<QWidget>(id);
         if (label != nullptr && labelled != nullptr) {
             label->setBuddy(labelled);
-            labelled->setAccessibleName(AccessibleName(label->text()));
+            labelled->setAccessibleName(
+                QString::fromStdString(AccessibleName(label->text().toStdString())));
         }
     }
     return widgets;

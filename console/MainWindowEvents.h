@@ -17,7 +17,7 @@ public:
     virtual void SetClockWarning(const std::string& text) = 0;
     virtual void SetStatusLine(const std::string& text) = 0;
     virtual void SetAutoCorrectCaption(const std::string& text) = 0;
-    virtual void EnableControl(int id, bool enable) = 0;  // ids of ControlIds.h
+    virtual void EnableControl(int id, bool enable) = 0;  // ids of main_window (res/ControlIds.h)
     // A warning box with the warning icon and an OK button; texts are string numbers.
     virtual void ShowWarning(int textId, int captionId) = 0;
     // Sets the interval text to "10" and gives the interval edit the focus.

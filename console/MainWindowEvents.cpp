@@ -1,14 +1,16 @@
-#include "console/qt/MainWindowEvents.h"
+#include "console/MainWindowEvents.h"
 
 #include <cstdint>
 
 #include "console/ConsoleText.h"
-#include "console/qt/ControlIds.h"
 #include "correction/CorrectionText.h"
+#include "res/ControlIds.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
+
+using namespace main_window;
 
 // The controls that change the settings or start something besides Timing Test:
 // closed while automatic correction runs.
