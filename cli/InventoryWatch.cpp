@@ -2,7 +2,7 @@
 
 #include "base/IniFile.h"
 
-InventoryWatch::InventoryWatch(CardSearch search, std::chrono::seconds interval,
+InventoryWatch::InventoryWatch(Search search, std::chrono::seconds interval,
                                std::function<void()> woken)
     : m_search(std::move(search)), m_interval(interval), m_woken(std::move(woken)) {
     m_thread = std::thread([this] { Run(); });
@@ -13,6 +13,7 @@ InventoryWatch::~InventoryWatch() {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
+    m_stopSearch = true;
     m_stopped.notify_all();
     m_thread.join();
 }
@@ -28,7 +29,7 @@ void InventoryWatch::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop) {
         lock.unlock();
-        SearchOutcome outcome = m_search();
+        SearchOutcome outcome = m_search(m_stopSearch);
         lock.lock();
         m_outcome = std::move(outcome);
         lock.unlock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -14,8 +15,11 @@
 // A search that ends wakes the service's loop (woken), which takes its outcome.
 class InventoryWatch {
 public:
-    InventoryWatch(CardSearch search, std::chrono::seconds interval, std::function<void()> woken);
-    // Waits for a search under way to end.
+    // A search that ends early once the flag it is given is raised.
+    using Search = std::function<SearchOutcome(const std::atomic<bool>& stop)>;
+
+    InventoryWatch(Search search, std::chrono::seconds interval, std::function<void()> woken);
+    // Stops a search under way and waits for it to end.
     ~InventoryWatch();
     InventoryWatch(const InventoryWatch&) = delete;
     InventoryWatch& operator=(const InventoryWatch&) = delete;
@@ -26,12 +30,13 @@ public:
 private:
     void Run();
 
-    CardSearch m_search;
+    Search m_search;
     const std::chrono::seconds m_interval;
     std::function<void()> m_woken;
     std::mutex m_mutex;
     std::condition_variable m_stopped;
     bool m_stop = false;
+    std::atomic<bool> m_stopSearch{false};
     std::optional<SearchOutcome> m_outcome;
     std::thread m_thread;
 };

@@ -464,8 +464,11 @@ int RunLoop(CliContext& context, const CorrectOptions& options, ServiceSession* 
     Inventory inventory;
     std::optional<InventoryWatch> inventoryWatch;
     if (inventoryInterval->count() > 0) {
-        inventoryWatch.emplace(SearchOfSettings(context.settingsPath), *inventoryInterval,
-                               [&wake] { wake.Post(); });
+        inventoryWatch.emplace(
+            [&context](const std::atomic<bool>& stop) {
+                return SearchWithSettings(context.settingsPath, &stop);
+            },
+            *inventoryInterval, [&wake] { wake.Post(); });
     }
     // A search ended: its changes go to the journal, the inventory to the metrics.
     const auto takeInventory = [&] {

@@ -74,15 +74,18 @@ SearchOutcome SearchCardsAndRanges(bool broadcast, const RangeSearchPlan& plan,
     return outcome;
 }
 
+SearchOutcome SearchWithSettings(const std::string& settingsPath, const std::atomic<bool>* stop) {
+    std::string problem;
+    RangeSearchPlan plan;
+    plan.ranges = ParseAddressRanges(SettingsSearchRanges(settingsPath), problem)
+                      .value_or(std::vector<AddressRange>{});
+    plan.skip = OwnNetworkAddresses();
+    plan.stop = stop;
+    return SearchCardsAndRanges(true, plan);
+}
+
 CardSearch SearchOfSettings(const std::string& settingsPath) {
-    return [settingsPath] {
-        std::string problem;
-        RangeSearchPlan plan;
-        plan.ranges = ParseAddressRanges(SettingsSearchRanges(settingsPath), problem)
-                          .value_or(std::vector<AddressRange>{});
-        plan.skip = OwnNetworkAddresses();
-        return SearchCardsAndRanges(true, plan);
-    };
+    return [settingsPath] { return SearchWithSettings(settingsPath); };
 }
 
 std::string SearchEndNote(const SearchOutcome& outcome, const FindLimits& limits) {

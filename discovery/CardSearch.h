@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +42,9 @@ using CardSearch = std::function<SearchOutcome()>;
 // The search of the desktop program's discovery dialog: the broadcast, and the ranges
 // the settings file names (SettingsSearchRanges) at the default rate, so that it
 // finds what lumochron-cli find finds. Ranges that do not read are not searched.
+// stop, when set, ends the ranges' search early (RangeSearchPlan::stop).
+SearchOutcome SearchWithSettings(const std::string& settingsPath,
+                                 const std::atomic<bool>* stop = nullptr);
 CardSearch SearchOfSettings(const std::string& settingsPath);
 
 // Why the search ended other than by the cards falling silent, in one line of the

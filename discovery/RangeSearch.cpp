@@ -164,7 +164,7 @@ RangeSearchOutcome SearchRanges(SocketApi& sockets, const RangeSearchPlan& plan)
         }
     };
 
-    for (;;) {
+    while (plan.stop == nullptr || !plan.stop->load()) {
         const Steady::time_point now = Steady::now();
         // The queries the rate allows by now, less those sent.
         const auto due = static_cast<std::uint64_t>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,9 @@ struct RangeSearchPlan {
     // Called now and then while the search runs: addresses asked so far (first
     // queries) of how many, and the cards that answered.
     std::function<void(std::uint64_t asked, std::uint64_t total, std::size_t answered)> progress;
+    // When set and raised, the search ends within a slice of its sends, with the
+    // answers it has: a service that is stopped does not wait for a long search.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // One answer of a range search.

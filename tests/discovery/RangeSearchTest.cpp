@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -148,6 +149,23 @@ TEST(RangeSearchTest, AsksEachAddressOnceAndTheSilentOnceMore) {
     }
     ASSERT_EQ(sockets.Sockets().size(), 1u);
     EXPECT_EQ(sockets.Sockets()[0].bindPort, 0);
+    EXPECT_TRUE(sockets.Sockets()[0].closed);
+}
+
+TEST(RangeSearchTest, ARaisedStopEndsTheSearchWithinASlice) {
+    FakeSocketApi sockets;
+    RangeSearchPlan plan;
+    // 4,094 addresses at 1,000 a second: four seconds unstopped.
+    plan.ranges = {{Host(10, 78, 0, 1), Host(10, 78, 15, 254)}};
+    plan.rate = 1000;
+    std::atomic<bool> stop{false};
+    plan.stop = &stop;
+    plan.progress = [&](std::uint64_t, std::uint64_t, std::size_t) { stop = true; };
+
+    const RangeSearchOutcome outcome = SearchRanges(sockets, plan);
+    ASSERT_TRUE(outcome.opened);
+    EXPECT_LT(outcome.asked, 100u);
+    ASSERT_EQ(sockets.Sockets().size(), 1u);
     EXPECT_TRUE(sockets.Sockets()[0].closed);
 }
 
