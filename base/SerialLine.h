@@ -7,8 +7,8 @@
 // A serial device, raw both ways at 8 data bits, no parity and one stop bit, used
 // exclusively: a second open of it fails while this one is open (where the system
 // lets a program say so). Reads and writes end by the line's time-outs: a read of
-// count bytes after 500 ms plus 5 ms a byte, or 30 ms after the last byte that came;
-// a write after 1000 ms plus 100 ms a byte.
+// count bytes after ReadTimeout(count), or 30 ms after the last byte that came; a
+// write after 1000 ms plus 100 ms a byte.
 class SerialLine {
 public:
     using SteadyTime = std::chrono::steady_clock::time_point;
@@ -45,6 +45,10 @@ public:
     // Writes all count bytes; false when the line fails or stalls past the write
     // time-out.
     bool Write(const std::uint8_t* data, int count);
+    // The read time-out of count bytes: 500 ms plus 5 ms a byte.
+    static constexpr std::chrono::milliseconds ReadTimeout(int count) {
+        return std::chrono::milliseconds(500 + 5 * count);
+    }
     // Reads up to count bytes into data, within the read time-outs and, where the
     // system lets a read be cut short, not past notAfter: the bytes read, 0 when
     // notAfter had passed, or -1 when the line failed.

@@ -1,13 +1,12 @@
 #include "link/Frame.h"
 
+#include "base/SerialLine.h"
 #include "link/Crc16.h"
 #include "link/LinkCodes.h"
 
 namespace {
 
 constexpr int kHeaderRest = 7;  // after the first destination byte, up to the fixed word
-constexpr int kReadBaseMs = 500;
-constexpr int kReadPerByteMs = 5;
 
 std::uint16_t ReadLe16(const FrameBuffer& buffer, int offset) {
     return static_cast<std::uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
@@ -57,10 +56,6 @@ int CheckFrame(const FrameBuffer& buffer, int capacity) {
     return length;
 }
 
-std::chrono::milliseconds SerialReadTimeout(int count) {
-    return std::chrono::milliseconds(kReadBaseMs + kReadPerByteMs * count);
-}
-
 int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read, SteadyTime start) {
     buffer.fill(0);
     buffer[0] = buffer[1] = buffer[2] = buffer[3] = 0xAC;
@@ -68,7 +63,7 @@ int ReadSerialFrame(FrameBuffer& buffer, int capacity, const TimedRead& read, St
     // byte of the destination address; other bytes before that are skipped, until
     // the search has taken as long as one read may: a line that chatters cannot hold
     // the reader longer than a silent one.
-    const SteadyTime searchEnd = start + SerialReadTimeout(1);
+    const SteadyTime searchEnd = start + SerialLine::ReadTimeout(1);
     int markers = 0;
     for (;;) {
         if (read(4, 1, searchEnd) != 1) {

@@ -32,9 +32,6 @@ constexpr int kPayloadOffset = 12;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// A serial line's time-out for one read of count bytes: 500 ms plus 5 ms a byte.
-std::chrono::milliseconds SerialReadTimeout(int count);
-
 // Reads up to count bytes into the frame buffer at offset, as one timed read that ends
 // at notAfter at the latest; the bytes read, or -1 when the read failed.
 using TimedRead = std::function<int(int offset, int count, SteadyTime notAfter)>;

@@ -17,8 +17,6 @@ using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kInterByteMs = 30;
-constexpr int kReadBaseMs = 500;
-constexpr int kReadPerByteMs = 5;
 constexpr int kWritePerByteMs = 100;
 constexpr int kWriteBaseMs = 1000;
 
@@ -167,8 +165,7 @@ int SerialLine::Read(std::uint8_t* data, int count, SteadyTime notAfter) {
     if (start >= notAfter) {
         return 0;  // bytes still queued wait for the next read
     }
-    const auto total =
-        std::min(start + milliseconds(kReadBaseMs + kReadPerByteMs * count), notAfter);
+    const auto total = std::min(start + ReadTimeout(count), notAfter);
     int got = 0;
     Steady::time_point lastByte{};
     while (got < count) {

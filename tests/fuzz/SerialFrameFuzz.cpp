@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/SerialLine.h"
 #include "link/Frame.h"
 #include "link/LinkCodes.h"
 #include "tests/fuzz/FuzzFrames.h"
@@ -22,7 +23,7 @@ constexpr auto kReadTakes = std::chrono::milliseconds(1);
 // time-out skips at one read each, the header and the largest payload with its CRC
 // and end marker.
 const std::size_t kMostBytesRead =
-    static_cast<std::size_t>(SerialReadTimeout(1) / kReadTakes) + 8 + kMaxPayload + 3;
+    static_cast<std::size_t>(SerialLine::ReadTimeout(1) / kReadTakes) + 8 + kMaxPayload + 3;
 
 }  // namespace
 

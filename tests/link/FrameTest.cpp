@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/SerialLine.h"
 #include "link/Crc16.h"
 #include "link/Frame.h"
 #include "link/LinkCodes.h"
@@ -102,7 +103,7 @@ public:
     explicit TimedLine(std::vector<Arrival> bytes) : m_bytes(std::move(bytes)) {}
 
     int Read(FrameBuffer& buffer, int offset, int count, SteadyTime notAfter) {
-        const SteadyTime end = std::min(m_now + SerialReadTimeout(count), notAfter);
+        const SteadyTime end = std::min(m_now + SerialLine::ReadTimeout(count), notAfter);
         int got = 0;
         while (got < count && m_next < m_bytes.size() && kStart + m_bytes[m_next].at <= end) {
             m_now = std::max(m_now, kStart + m_bytes[m_next].at);
