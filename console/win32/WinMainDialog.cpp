@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "base/SocketApi.h"
+#include "base/SystemTime.h"
 #include "base/win32/WideText.h"
 #include "cardlist/StartupSettings.h"
 #include "console/ConsoleText.h"
@@ -24,8 +26,10 @@ namespace {
 enum Timer : UINT_PTR {
     kClockTimer = 1,     // every second: the time line and the countdown
     kIntervalTimer = 2,  // one correction per interval
-    kBoundaryTimer = 3,  // the second boundary a broadcast waits for
 };
+
+// The second boundary a broadcast waits for has come; wParam the shot.
+constexpr UINT kBoundaryReached = WM_APP + 3;
 
 // Menu 111, "设置" → "语言", as the window's context menu.
 enum LanguageCommand : UINT {
@@ -186,8 +190,10 @@ std::optional<std::intptr_t> CMainDialog::OnMessage(unsigned message, std::uintp
                 CheckClockChange();  // a new UTC offset shows at a tick
             } else if (wParam == kIntervalTimer) {
                 m_scheduler->OnIntervalTimer();
-            } else if (wParam == kBoundaryTimer) {
-                KillTimer(Window(), kBoundaryTimer);
+            }
+            return TRUE;
+        case kBoundaryReached:
+            if (wParam == m_boundaryShot) {
                 m_scheduler->OnBoundaryTimer();
             }
             return TRUE;
@@ -303,9 +309,16 @@ void CMainDialog::DisarmIntervalTimer() {
     KillTimer(Window(), kIntervalTimer);
 }
 
+// A window timer fires up to a tick of the system's clock late (10 to 16 ms): the
+// second boundary a broadcast waits for is slept to on a thread of its own, to the
+// millisecond, and posted. Arming again makes the shot not yet fired stale.
 void CMainDialog::ArmBoundaryTimer(std::chrono::milliseconds delay) {
-    SetTimer(Window(), kBoundaryTimer,
-             static_cast<UINT>(std::max<long long>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
+    const auto until = std::chrono::steady_clock::now() + delay;
+    const WPARAM shot = ++m_boundaryShot;
+    std::thread([window = Window(), until, shot] {
+        SleepUntil(until);
+        PostMessageW(window, kBoundaryReached, shot, 0);
+    }).detach();
 }
 
 void CMainDialog::CheckClockChange() {
@@ -391,7 +404,7 @@ void CMainDialog::OnCancel() {
     SaveSettings();
     KillTimer(Window(), kClockTimer);
     KillTimer(Window(), kIntervalTimer);
-    KillTimer(Window(), kBoundaryTimer);
+    ++m_boundaryShot;  // a shot under way finds nothing to do
     m_tray.SetIconHandle(nullptr);
     RemovePropW(Window(), kWindowMark);
     DestroyWindow(Window());

@@ -21,8 +21,9 @@ struct HBRUSH__;
 struct StartupSettings;
 
 // The Win32 main window, dialog 104: the interval, the mode, the two status lines and
-// the buttons, the scheduler on window timers 1 and 2 (and 3, the second boundary a
-// broadcast waits for), the results of IP mode as posted messages, the tray icon.
+// the buttons, the scheduler on window timers 1 and 2 (and a posted message at the
+// second boundary a broadcast waits for), the results of IP mode as posted messages,
+// the tray icon.
 class CMainDialog : public Win32Dialog, public SchedulerTimers, public MainWindowView {
 public:
     static constexpr unsigned kCorrectResult = 0x0400 + 100;  // WM_USER + 100
@@ -93,4 +94,5 @@ private:
     ClockChangeWatch m_clockChanges;
     HBRUSH__* m_statusBrush = nullptr;
     bool m_relaunch = false;
+    std::uintptr_t m_boundaryShot = 0;  // the boundary shot armed last
 };
