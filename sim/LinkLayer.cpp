@@ -17,7 +17,7 @@
 #include <iterator>
 #include <utility>
 
-#include "sim/ArrivalTime.h"
+#include "base/posix/ArrivalTime.h"
 
 namespace {
 

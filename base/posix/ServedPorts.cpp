@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "base/WakeSources.h"
+#include "base/posix/ArrivalTime.h"
 #include "base/posix/SendSource.h"
 
 namespace {
@@ -26,20 +27,6 @@ void WidenServedBuffer(int socket, int forceOption, int option) {
     if (setsockopt(socket, SOL_SOCKET, forceOption, &kServedBuffer, sizeof kServedBuffer) != 0) {
         setsockopt(socket, SOL_SOCKET, option, &kServedBuffer, sizeof kServedBuffer);
     }
-}
-
-// When the message arrived by its SO_TIMESTAMP, else now.
-std::int64_t ServedArrivalUs(msghdr& message) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMP) {
-            timeval stamp{};
-            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-            return std::int64_t{stamp.tv_sec} * 1000000 + stamp.tv_usec;
-        }
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return std::int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -121,7 +108,7 @@ std::optional<ServedPorts::Arrival> ServedPorts::Receive(int socket, std::uint8_
             arrival.destination = info.ipi_addr.s_addr;
         }
     }
-    arrival.arrivalUs = ServedArrivalUs(message);
+    arrival.arrivalUs = ArrivalTimeUs(message);
     return arrival;
 }
 

@@ -1,4 +1,4 @@
-#include "sim/ArrivalTime.h"
+#include "base/posix/ArrivalTime.h"
 
 #include <sys/time.h>
 
