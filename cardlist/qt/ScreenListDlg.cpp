@@ -109,7 +109,8 @@ CScreenListDlg::CScreenListDlg(CardStore& store, ReachRegister& reach, const Sta
       m_reach(reach),
       m_status(status),
       m_boxes(boxes),
-      m_clock(clock) {
+      m_clock(clock),
+      m_actions(store, *this) {
     m_widgets = BuildDialog(*this, CardListTemplate());
     m_list = m_widgets.Get<QTableWidget>(kCardList);
     setWindowIcon(ProgramIcon());
@@ -209,65 +210,41 @@ int CScreenListDlg::SelectedRow() const {
 }
 
 void CScreenListDlg::OnAdd() {
-    ScreenInfo record;
-    CParamAyScreen settings(record, m_boxes, this);
-    if (settings.exec() != QDialog::Accepted) {
-        return;
-    }
-    if (ListedAddress(m_store, record.Ip())) {
-        m_boxes.Show(PlainBox(this, BoxIcon::Warning, kCaptionError, ResText(kMsgIpInUse)));
-        return;
-    }
-    const FileOutcome written = m_store.AppendCard(record);
-    if (written) {
-        AddRow(record);
-    }
-    Saved(written);
+    m_actions.Add();
 }
 
 void CScreenListDlg::OnDelete() {
-    const int row = SelectedRow();
-    if (row < 0) {
-        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgSelectCard)));
-        return;
+    if (m_actions.Delete()) {
+        // The view would pass the selection to the next row (and a list filled again
+        // selects its even rows); the card deleted takes it with it, so that a second
+        // Delete removes nothing unchosen.
+        m_list->selectionModel()->clear();
     }
-    const FileOutcome written = m_store.RemoveCard(static_cast<std::size_t>(row));
-    if (written) {
-        m_list->removeRow(row);
-    }
-    Saved(written);
-    // The view would pass the selection to the next row (and a list filled again
-    // selects its even rows); the card deleted takes it with it, so that a second
-    // Delete removes nothing unchosen.
-    m_list->selectionModel()->clear();
 }
 
 void CScreenListDlg::OnModify() {
-    const int row = SelectedRow();
-    if (row < 0) {
-        m_boxes.Show(PlainBox(this, BoxIcon::None, kCaptionTip, ResText(kMsgSelectCard)));
-        return;
-    }
-    EditRow(row);
+    m_actions.Modify();
 }
 
 void CScreenListDlg::OnDoubleClick(int row) {
     if (row >= 0 && row < m_list->rowCount()) {
-        EditRow(row);
+        m_actions.EditRow(row);
     }
 }
 
-void CScreenListDlg::EditRow(int row) {
-    const auto index = static_cast<std::size_t>(row);
-    CParamAyScreen settings(m_store.At(index), m_boxes, this);
-    if (settings.exec() != QDialog::Accepted) {
-        return;
-    }
-    const FileOutcome written = m_store.SaveCard(index);
-    if (written && index < m_store.Count()) {
-        SetCells(row, m_store.At(index));
-    }
-    Saved(written);
+bool CScreenListDlg::EditCard(ScreenInfo& record) {
+    CParamAyScreen settings(record, m_boxes, this);
+    return settings.exec() == QDialog::Accepted;
+}
+
+void CScreenListDlg::ShowBox(CardListBox kind, int textId) {
+    const bool tip = kind == CardListBox::Tip;
+    m_boxes.Show(PlainBox(this, tip ? BoxIcon::None : BoxIcon::Warning,
+                          tip ? kCaptionTip : kCaptionError, ResText(textId)));
+}
+
+void CScreenListDlg::RemoveRow(int row) {
+    m_list->removeRow(row);
 }
 
 void CScreenListDlg::OnPassStart() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 
+#include "cardlist/CardListActions.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/ReachRegister.h"
 #include "cardlist/StatusLists.h"
@@ -19,7 +20,7 @@ class QTableWidget;
 // application. Each run fills the list afresh; every change goes to the settings
 // file at once. Rows are coloured by the status lists of the correction passes and
 // repainted as their results come in.
-class CScreenListDlg : public QDialog {
+class CScreenListDlg : public QDialog, private CardListView {
     Q_OBJECT
 public:
     // The store, the reach register and the pass's status lists must outlive the dialog.
@@ -54,16 +55,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void AddRow(const ScreenInfo& record);
-    void SetCells(int row, const ScreenInfo& record);
-    int SelectedRow() const;
-    // Runs the settings dialog on record `row` and stores it when it ends with OK.
-    void EditRow(int row);
+    bool EditCard(ScreenInfo& record) override;
+    int SelectedRow() const override;
+    void ShowBox(CardListBox kind, int textId) override;
+    void AddRow(const ScreenInfo& record) override;
+    void SetCells(int row, const ScreenInfo& record) override;
+    void RemoveRow(int row) override;
     void RepaintAddress(const std::string& address);
     // A change that could not be written, or was refused because another program
     // changed the file, is said with its reason. Either way the store's records are
     // the file's cards now; the rows are filled afresh when they show anything else.
-    void Saved(const FileOutcome& written);
+    void Saved(const FileOutcome& written) override;
     void FillRows();
     void ShowList(int captionId, const QString& heading, const std::vector<std::string>& lines);
 
@@ -75,4 +77,5 @@ private:
     DialogWidgets m_widgets;
     QTableWidget* m_list;
     QMenu* m_menu;
+    CardListActions m_actions;
 };

@@ -31,7 +31,10 @@ constexpr Column kColumns[] = {
 }  // namespace
 
 CScreenListDlg::CScreenListDlg(CardStore& store, const StatusLists& status)
-    : Win32Dialog(CardListTemplate(), DialogFrame::Modal), m_store(store), m_status(status) {}
+    : Win32Dialog(CardListTemplate(), DialogFrame::Modal),
+      m_store(store),
+      m_status(status),
+      m_actions(store, *this) {}
 
 bool CScreenListDlg::OnInitDialog() {
     SetProgramIcon(Window());
@@ -99,17 +102,17 @@ int CScreenListDlg::SelectedRow() const {
 void CScreenListDlg::OnCommand(int id, int /*code*/) {
     switch (id) {
         case kAddButton:
-            OnAdd();
+            m_actions.Add();
             break;
         case kDeleteButton:
-            OnDelete();
+            m_actions.Delete();
             break;
         case kModifyButton:
-            OnModify();
+            m_actions.Modify();
             break;
         case kCloseButton:  // also Return, the default button
             if (HasFocus(kCardList)) {
-                OnModify();  // Return on a row: the dialog hears it as Close
+                m_actions.Modify();  // Return on a row: the dialog hears it as Close
                 break;
             }
             EndModal(id);
@@ -122,59 +125,22 @@ void CScreenListDlg::OnCommand(int id, int /*code*/) {
     }
 }
 
-void CScreenListDlg::OnAdd() {
-    ScreenInfo record;
+bool CScreenListDlg::EditCard(ScreenInfo& record) {
     CParamAyScreen settings(record);
-    if (settings.RunModal(Window()) != IDOK) {
-        return;
-    }
-    if (ListedAddress(m_store, record.Ip())) {
-        ShowPlainBox(Window(), BoxIcon::Warning, kCaptionError, LoadResString(kMsgIpInUse));
-        return;
-    }
-    const FileOutcome written = m_store.AppendCard(record);
-    if (written) {
-        AddRow(record);
-    }
-    Saved(written);
+    return settings.RunModal(Window()) == IDOK;
 }
 
-void CScreenListDlg::OnDelete() {
-    const int row = SelectedRow();
-    if (row < 0) {
-        ShowPlainBox(Window(), BoxIcon::None, kCaptionTip, LoadResString(kMsgSelectCard));
-        return;
-    }
-    const FileOutcome written = m_store.RemoveCard(static_cast<std::size_t>(row));
-    if (written) {
-        ListView_DeleteItem(Control(kCardList), row);
-        // The card deleted takes the selection with it, so that a second Delete
-        // removes nothing unchosen.
-        ListView_SetItemState(Control(kCardList), -1, 0, LVIS_SELECTED);
-    }
-    Saved(written);
+void CScreenListDlg::ShowBox(CardListBox kind, int textId) {
+    const bool tip = kind == CardListBox::Tip;
+    ShowPlainBox(Window(), tip ? BoxIcon::None : BoxIcon::Warning,
+                 tip ? kCaptionTip : kCaptionError, LoadResString(textId));
 }
 
-void CScreenListDlg::OnModify() {
-    const int row = SelectedRow();
-    if (row < 0) {
-        ShowPlainBox(Window(), BoxIcon::None, kCaptionTip, LoadResString(kMsgSelectCard));
-        return;
-    }
-    EditRow(row);
-}
-
-void CScreenListDlg::EditRow(int row) {
-    const auto index = static_cast<std::size_t>(row);
-    CParamAyScreen settings(m_store.At(index));
-    if (settings.RunModal(Window()) != IDOK) {
-        return;
-    }
-    const FileOutcome written = m_store.SaveCard(index);
-    if (written && index < m_store.Count()) {
-        SetCells(row, m_store.At(index));
-    }
-    Saved(written);
+void CScreenListDlg::RemoveRow(int row) {
+    ListView_DeleteItem(Control(kCardList), row);
+    // The card deleted takes the selection with it, so that a second Delete
+    // removes nothing unchosen.
+    ListView_SetItemState(Control(kCardList), -1, 0, LVIS_SELECTED);
 }
 
 // A change that could not be written, or was refused because another program changed
@@ -226,7 +192,7 @@ std::optional<std::intptr_t> CScreenListDlg::OnMessage(unsigned message, std::ui
     } else if (header->code == NM_DBLCLK) {
         const int row = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem;
         if (row >= 0 && row < RowCount()) {
-            EditRow(row);
+            m_actions.EditRow(row);
         }
     } else {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cardlist/CardListActions.h"
 #include "cardlist/CardStore.h"
 #include "cardlist/StatusLists.h"
 #include "res/win32/DialogKit.h"
@@ -11,7 +12,7 @@
 // Delete, Modify and a double-click (or Return on a row) edit it through the
 // communication settings dialog, every change written to the settings file at once.
 // The rows are custom-drawn in the colours of their addresses' status.
-class CScreenListDlg : public Win32Dialog {
+class CScreenListDlg : public Win32Dialog, private CardListView {
 public:
     // The store and the pass's status lists must outlive the dialog.
     CScreenListDlg(CardStore& store, const StatusLists& status);
@@ -28,18 +29,18 @@ protected:
                                            std::intptr_t lParam) override;
 
 private:
+    bool EditCard(ScreenInfo& record) override;
+    int SelectedRow() const override;
+    void ShowBox(CardListBox kind, int textId) override;
+    void AddRow(const ScreenInfo& record) override;
+    void SetCells(int row, const ScreenInfo& record) override;
+    void RemoveRow(int row) override;
+    void Saved(const FileOutcome& written) override;
     void FillRows();
-    void AddRow(const ScreenInfo& record);
-    void SetCells(int row, const ScreenInfo& record);
-    int SelectedRow() const;
     int RowCount() const;
-    void OnAdd();
-    void OnDelete();
-    void OnModify();
-    void EditRow(int row);
-    void Saved(const FileOutcome& written);
     std::intptr_t OnCustomDraw(std::intptr_t lParam);
 
     CardStore& m_store;
     const StatusLists& m_status;
+    CardListActions m_actions;
 };
