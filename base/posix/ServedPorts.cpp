@@ -150,10 +150,12 @@ ServedPorts::Woken ServedPorts::Wait(const WakeSources& wake, int timeoutMs) {
         return woken;
     }
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.u64 == kStopTag) {
+        // A copy: epoll_event is packed, and its data is not aligned for a reference.
+        const std::uint64_t tag = events[i].data.u64;
+        if (tag == kStopTag) {
             woken.stop = true;
         } else {
-            woken.ready.push_back(events[i].data.u64);
+            woken.ready.push_back(tag);
         }
     }
     return woken;
