@@ -1,6 +1,7 @@
 #include "cardlist/CardEntry.h"
 
 #include "cardlist/CardStore.h"
+#include "link/CardModel.h"
 #include "link/IpAddress.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -76,4 +77,12 @@ std::optional<std::size_t> ListedAddress(const CardStore& store, std::string_vie
         }
     }
     return std::nullopt;
+}
+
+void StoreCardEntry(ScreenInfo& record, const CardEntry& entry, const CardChoices& choices) {
+    record.CardType = choices.model < 0 ? 0 : kCardModels[choices.model].family;
+    record.CommunicationMode = choices.communication;
+    record.SerialInterface = choices.serialInterface;
+    record.SetIp(entry.ip);
+    record.NetPort = entry.port;
 }

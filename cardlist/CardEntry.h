@@ -7,6 +7,7 @@
 #include <string_view>
 
 class CardStore;
+struct ScreenInfo;
 
 // Why a card's port and address were not accepted.
 enum class CardEntryError {
@@ -51,3 +52,15 @@ CardEntry CheckNewCardEntry(const CardStore& store, std::string_view ipText,
 // The first record whose address is the same address as ip, compared as addresses
 // (SameIpAddress): 10.0.0.01 is listed when 10.0.0.1 is.
 std::optional<std::size_t> ListedAddress(const CardStore& store, std::string_view ip);
+
+// The communication settings dialog's lists as chosen, each by its index: the card
+// model (-1 for none), the communication mode and the serial interface.
+struct CardChoices {
+    int model = -1;
+    int communication = 0;
+    int serialInterface = 0;
+};
+
+// What the dialog's OK keeps of an accepted entry and the lists: the model's family
+// (0 for none), the mode, the interface, the address and the port.
+void StoreCardEntry(ScreenInfo& record, const CardEntry& entry, const CardChoices& choices);

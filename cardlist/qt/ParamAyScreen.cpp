@@ -91,12 +91,9 @@ void CParamAyScreen::OnSet() {
                               QString::fromStdString(entry.Refusal())));
         return;
     }
-    const int model = m_model->currentIndex();
-    m_record.CardType = model < 0 ? 0 : kCardModels[model].family;
-    m_record.CommunicationMode = m_communication->currentIndex();
-    m_record.SerialInterface = m_interface->currentIndex();
-    m_record.SetIp(entry.ip);
-    m_record.NetPort = entry.port;
+    StoreCardEntry(
+        m_record, entry,
+        {m_model->currentIndex(), m_communication->currentIndex(), m_interface->currentIndex()});
     accept();
 }
 

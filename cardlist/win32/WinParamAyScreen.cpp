@@ -92,11 +92,7 @@ void CParamAyScreen::OnSet() {
         ShowPlainBox(Window(), BoxIcon::Warning, kCaptionWarning, entry.Refusal());
         return;
     }
-    const int model = Selection(kModelBox);
-    m_record.CardType = model < 0 ? 0 : kCardModels[model].family;
-    m_record.CommunicationMode = Selection(kCommunicationBox);
-    m_record.SerialInterface = Selection(kInterfaceBox);
-    m_record.SetIp(entry.ip);
-    m_record.NetPort = entry.port;
+    StoreCardEntry(m_record, entry,
+                   {Selection(kModelBox), Selection(kCommunicationBox), Selection(kInterfaceBox)});
     EndModal(IDOK);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "cardlist/CardStore.h"
+#include "cardlist/ScreenInfo.h"
+#include "link/CardModel.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "tests/cardlist/TempDir.h"
@@ -121,3 +125,30 @@ TEST(CardEntryTest, RefusalsNameThePortAndTheRule) {
 }
 
 }  // namespace
+
+// OK keeps the chosen model's family (0 when none is chosen), the lists' choices as
+// they stand, and the entry's address and port as accepted.
+TEST(CardEntryTest, OkStoresTheEntryAndTheChoices) {
+    const struct {
+        CardChoices choices;
+        std::int32_t family;
+    } cases[] = {
+        {{-1, 1, 0}, 0},
+        {{0, 1, 0}, kCardModels[0].family},
+        {{2, 0, 1}, kCardModels[2].family},
+        {{static_cast<int>(std::size(kCardModels)) - 1, 2, 1}, std::end(kCardModels)[-1].family},
+    };
+    const CardEntry entry = CheckCardEntry("192.168.001.010", "0006000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choices.model);
+        ScreenInfo record;
+        record.Name = "kept";
+        StoreCardEntry(record, entry, c.choices);
+        EXPECT_EQ(record.CardType, c.family);
+        EXPECT_EQ(record.CommunicationMode, c.choices.communication);
+        EXPECT_EQ(record.SerialInterface, c.choices.serialInterface);
+        EXPECT_EQ(record.Ip(), "192.168.001.010");
+        EXPECT_EQ(record.NetPort, 6000);
+        EXPECT_EQ(record.Name, "kept");
+    }
+}
